@@ -1,0 +1,58 @@
+#include "console/api/ApiError.h"
+
+#include <grpcpp/support/status.h>
+
+#include <array>
+
+namespace quillane {
+
+ApiError::ApiError(int code, QString message)
+    : m_code(code), m_message(std::move(message)), m_what(m_message.toStdString())
+{
+}
+
+bool ApiError::isSecondFactorRequired() const
+{
+    return m_code == 16 && m_message.toLower().contains("second factor");
+}
+
+QString ApiError::statusName(int code)
+{
+    static constexpr std::array<const char*, 17> names{
+        "OK", "CANCELLED", "UNKNOWN", "INVALID_ARGUMENT", "DEADLINE_EXCEEDED", "NOT_FOUND",
+        "ALREADY_EXISTS", "PERMISSION_DENIED", "RESOURCE_EXHAUSTED", "FAILED_PRECONDITION",
+        "ABORTED", "OUT_OF_RANGE", "UNIMPLEMENTED", "INTERNAL", "UNAVAILABLE", "DATA_LOSS",
+        "UNAUTHENTICATED"};
+    return code >= 0 && code < int(names.size()) ? names[size_t(code)] : "UNKNOWN";
+}
+
+ApiError ApiError::from(const grpc::Status& status)
+{
+    const int code = int(status.error_code());
+    QString message = QString::fromStdString(status.error_message());
+    if (message.isEmpty())
+        message = statusName(code);
+    if (code == 14)
+        message = "Cannot reach the server (" + message + ").";
+    return ApiError(code, message);
+}
+
+ApiError ApiError::from(const std::exception& failure)
+{
+    if (auto* apiError = dynamic_cast<const ApiError*>(&failure))
+        return *apiError;
+    return ApiError(unknownCode, QString::fromUtf8(failure.what()));
+}
+
+ApiError ApiError::from(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return from(e);
+    } catch (...) {
+        return ApiError(unknownCode, "Unexpected failure");
+    }
+}
+
+} // namespace quillane

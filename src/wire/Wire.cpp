@@ -1,0 +1,39 @@
+#include "wire/Wire.h"
+
+#include <google/protobuf/stubs/logging.h>
+#include <google/protobuf/unknown_field_set.h>
+
+namespace quillane {
+
+bool hasUnknownField(const google::protobuf::Message& message, int number)
+{
+    const auto& unknown = message.GetReflection()->GetUnknownFields(message);
+    for (int i = 0; i < unknown.field_count(); ++i) {
+        if (unknown.field(i).number() == number)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+void discardLog(google::protobuf::LogLevel, const char*, int, const std::string&)
+{
+}
+
+} // namespace
+
+void silenceProtobufLogging()
+{
+    google::protobuf::SetLogHandler(&discardLog);
+}
+
+namespace {
+
+// Static initialiser of the application library, so that the silence holds
+// in the application and in every test program before any message is parsed.
+[[maybe_unused]] const bool protobufLoggingSilenced = (silenceProtobufLogging(), true);
+
+} // namespace
+
+} // namespace quillane

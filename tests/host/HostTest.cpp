@@ -1,0 +1,91 @@
+// Starts the real executable, which loads the real application library.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HostRun {
+    QProcess::ExitStatus exitStatus;
+    int exitCode;
+    QByteArray out;
+    QByteArray err;
+};
+
+HostRun runHost(const QString& exe)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILLANE_HOST_REPORT", "1");
+    process.setProcessEnvironment(env);
+    process.start(exe, {});
+    EXPECT_TRUE(process.waitForFinished(30000)) << "host did not finish";
+    return {process.exitStatus(), process.exitCode(), process.readAllStandardOutput(),
+            process.readAllStandardError()};
+}
+
+// A copy of the executable in a bundle layout of its own, with `library`
+// (or nothing) where the application library belongs.
+QString bundleCopy(const QTemporaryDir& dir, const QByteArray* library)
+{
+    const QString contents = dir.filePath("Quillane.app/Contents");
+    QDir().mkpath(contents + "/MacOS");
+    QDir().mkpath(contents + "/Frameworks");
+    const QString exe = contents + "/MacOS/Quillane";
+    EXPECT_TRUE(QFile::copy(QUILLANE_HOST_EXE, exe));
+    if (library) {
+        QFile lib(contents + "/Frameworks/libApp.so");
+        EXPECT_TRUE(lib.open(QIODevice::WriteOnly));
+        lib.write(*library);
+    }
+    return exe;
+}
+
+TEST(Host, OpensTheWindowAndRegistersBothPluginsInOrder)
+{
+    const HostRun run = runHost(QUILLANE_HOST_EXE);
+    ASSERT_EQ(run.exitStatus, QProcess::NormalExit) << run.err.constData();
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+
+    const QJsonObject report = QJsonDocument::fromJson(run.out.trimmed()).object();
+    EXPECT_EQ(report["title"].toString(), "Quillane");
+    EXPECT_EQ(report["minimumWidth"].toInt(), 1040);
+    EXPECT_EQ(report["minimumHeight"].toInt(), 680);
+    EXPECT_EQ(report["width"].toInt(), 1320);
+    EXPECT_EQ(report["height"].toInt(), 820);
+    EXPECT_EQ(report["plugins"].toArray(), QJsonArray({"file_chooser", "keychain"}));
+    EXPECT_GT(report["contentChildren"].toInt(), 1) << "the library put nothing in the window";
+}
+
+TEST(Host, BundleLayoutHoldsInfoPlist)
+{
+    QFile plist(QUILLANE_BUNDLE_DIR "/Contents/Info.plist");
+    ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+    const QByteArray text = plist.readAll();
+    EXPECT_TRUE(text.contains("<string>com.velmora.quillane</string>"));
+    EXPECT_TRUE(text.contains("<key>CFBundleVersion</key>\n\t<string>10</string>"));
+    EXPECT_TRUE(text.contains("<key>CFBundleShortVersionString</key>\n\t<string>1.0.0</string>"));
+    EXPECT_TRUE(text.contains("<key>CFBundleExecutable</key>\n\t<string>Quillane</string>"));
+}
+
+TEST(Host, MissingOrBrokenLibraryIsReportedNotACrash)
+{
+    const QByteArray broken("this is not a shared library");
+    for (const QByteArray* library : {static_cast<const QByteArray*>(nullptr), &broken}) {
+        QTemporaryDir dir;
+        const HostRun run = runHost(bundleCopy(dir, library));
+        EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.err.contains("cannot load the application library")) << run.err.constData();
+    }
+}
+
+} // namespace
