@@ -1,5 +1,6 @@
 #include "wire/Wire.h"
 
+#include <grpc/support/log.h>
 #include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/unknown_field_set.h>
 
@@ -26,6 +27,8 @@ void discardLog(google::protobuf::LogLevel, const char*, int, const std::string&
 void silenceProtobufLogging()
 {
     google::protobuf::SetLogHandler(&discardLog);
+    // gRPC keeps a logger of its own.
+    gpr_set_log_function([](gpr_log_func_args*) {});
 }
 
 namespace {
