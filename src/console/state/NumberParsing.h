@@ -1,0 +1,31 @@
+#pragma once
+// Reading whole numbers that users type, and the limits of the wire fields
+// they end up in.
+
+#include <QStringView>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace quillane {
+
+// The largest number an LCN or a range bound can carry on the wire (the
+// fields are 32-bit). Anything above it is refused, never narrowed.
+inline constexpr qint64 maxWireNumber = std::numeric_limits<qint32>::max();
+
+inline constexpr bool fitsWireNumber(qint64 n)
+{
+    return n >= std::numeric_limits<qint32>::min() && n <= maxWireNumber;
+}
+
+// Reads `text`, with surrounding white space removed, as a whole number: an
+// optional "+" or "-" followed by one or more ASCII digits and nothing else.
+// Anything else, and a number that does not fit 64 bits, is unreadable
+// (none); an overflow never wraps.
+std::optional<qint64> readWholeNumber(QStringView text);
+
+// a + b, held at the nearest 64-bit limit instead of overflowing.
+qint64 saturatingAdd(qint64 a, qint64 b);
+
+} // namespace quillane

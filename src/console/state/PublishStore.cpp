@@ -1,0 +1,443 @@
+#include "console/state/PublishStore.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace quillane {
+
+namespace {
+
+const QString staleHint = QStringLiteral(" Press Validate to load the new change set.");
+
+} // namespace
+
+PublishStore::PublishStore(ConsoleApi& api, QObject* parent)
+    : Observable(parent)
+    , m_api(api)
+{
+}
+
+// --- derived values --------------------------------------------------------
+
+int PublishStore::errorCount() const
+{
+    return m_validation ? m_validation->error_count() : 0;
+}
+
+std::vector<cv1::Finding> PublishStore::ackWarnings() const
+{
+    std::vector<cv1::Finding> warnings;
+    if (!m_validation)
+        return warnings;
+    for (const cv1::Finding& finding : m_validation->findings()) {
+        if (!finding.ack_id().empty())
+            warnings.push_back(finding);
+    }
+    return warnings;
+}
+
+bool PublishStore::allAcknowledged() const
+{
+    if (!m_validation)
+        return true;
+    const auto& findings = m_validation->findings();
+    return std::all_of(findings.begin(), findings.end(), [&](const cv1::Finding& finding) {
+        return finding.ack_id().empty() || isAcknowledged(qs(finding.ack_id()));
+    });
+}
+
+bool PublishStore::canExport() const
+{
+    // The server's count decides; error findings are not counted here.
+    return m_validation && m_validation->error_count() == 0 && allAcknowledged();
+}
+
+QString PublishStore::reviewedHash() const
+{
+    return m_diff ? qs(m_diff->diff_hash()) : QString();
+}
+
+const google::protobuf::RepeatedPtrField<cv1::AccessChange>& PublishStore::accessChanges() const
+{
+    return (m_diff ? *m_diff : cv1::DiffResponse::default_instance()).access_changes();
+}
+
+bool PublishStore::accessChanging() const
+{
+    return !accessChanges().empty();
+}
+
+int PublishStore::pendingCount() const
+{
+    return int(std::count_if(m_requests->begin(), m_requests->end(), [](const cv1::PendingExport& r) {
+        return r.state() == cv1::EXPORT_REQUEST_STATE_PENDING;
+    }));
+}
+
+std::vector<FindingGroup> PublishStore::groups() const
+{
+    std::vector<FindingGroup> groups;
+    if (!m_validation)
+        return groups;
+    // One group per severity number and code, in order of first occurrence.
+    QHash<QString, size_t> byKey;
+    for (const cv1::Finding& finding : m_validation->findings()) {
+        const QString code = qs(finding.code());
+        const QString key = QString::number(int(finding.severity())) + u'|' + code;
+        const auto it = byKey.constFind(key);
+        if (it != byKey.cend()) {
+            groups[*it].findings.push_back(finding);
+            continue;
+        }
+        byKey.insert(key, groups.size());
+        groups.push_back({code, finding.severity(), {finding}});
+    }
+    // Errors first; then by code, UTF-16 code unit by code unit.
+    std::stable_sort(groups.begin(), groups.end(), [](const FindingGroup& a, const FindingGroup& b) {
+        const bool aError = a.severity == cv1::SEVERITY_ERROR;
+        const bool bError = b.severity == cv1::SEVERITY_ERROR;
+        if (aError != bError)
+            return aError;
+        return QString::compare(a.code, b.code, Qt::CaseSensitive) < 0;
+    });
+    return groups;
+}
+
+// --- calls -----------------------------------------------------------------
+
+template <class T>
+QCoro::Task<std::optional<T>> PublishStore::run(Call<T> call)
+{
+    QPointer<PublishStore> self(this);
+    ++m_busy;
+    m_error.reset();
+    notify();
+    std::optional<T> result;
+    std::optional<ApiError> failure;
+    try {
+        result = co_await call();
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    if (!self)
+        co_return std::optional<T>();
+    if (failure)
+        m_error = std::move(failure);
+    --m_busy;
+    notify();
+    co_return result;
+}
+
+template <class T>
+QCoro::Task<std::optional<T>> PublishStore::runBackground(Call<T> call)
+{
+    QPointer<PublishStore> self(this);
+    std::optional<ApiError> failure;
+    try {
+        co_return co_await call();
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+    // Foreground work shows its own outcome; a background failure is shown
+    // only when nothing else is running.
+    if (self && m_busy == 0) {
+        m_error = std::move(failure);
+        notify();
+    }
+    co_return std::optional<T>();
+}
+
+QCoro::Task<> PublishStore::validate()
+{
+    QPointer<PublishStore> self(this);
+    const Call<cv1::ValidateResponse> call = [this] { return m_api.validate(); };
+    auto response = co_await run(call);
+    if (!self || !response)
+        co_return;
+    m_validation = std::move(*response);
+    m_stale = false;
+    // Ticks survive for the warnings that come back with the same id.
+    QSet<QString> carried;
+    for (const cv1::Finding& finding : m_validation->findings())
+        carried.insert(qs(finding.ack_id()));
+    m_acknowledged.removeIf([&](const QString& id) { return !carried.contains(id); });
+    m_acknowledgedSet.intersect(carried);
+    notify();
+}
+
+QCoro::Task<> PublishStore::loadDiff()
+{
+    QPointer<PublishStore> self(this);
+    const Call<cv1::DiffResponse> call = [this] { return m_api.diff(); };
+    auto response = co_await run(call);
+    if (!self || !response)
+        co_return;
+    m_diff = std::move(*response);
+    notify();
+}
+
+QCoro::Task<> PublishStore::loadExports()
+{
+    QPointer<PublishStore> self(this);
+    const Call<std::vector<cv1::Export>> call = [this] { return m_api.listExports(); };
+    auto list = co_await runBackground(call);
+    if (!self || !list)
+        co_return;
+    m_exports = makeList(std::move(*list));
+    notify();
+}
+
+QCoro::Task<> PublishStore::loadRequests()
+{
+    QPointer<PublishStore> self(this);
+    const Call<std::vector<cv1::PendingExport>> call = [this] { return m_api.listExportRequests(); };
+    auto list = co_await runBackground(call);
+    if (!self || !list)
+        co_return;
+    m_requests = makeList(std::move(*list));
+    notify();
+}
+
+QCoro::Task<> PublishStore::reloadRequests()
+{
+    QPointer<PublishStore> self(this);
+    try {
+        std::vector<cv1::PendingExport> list = co_await m_api.listExportRequests();
+        if (!self)
+            co_return;
+        m_requests = makeList(std::move(list));
+    } catch (...) {
+        // The old list stays; the operation that asked shows its own outcome.
+    }
+    if (self)
+        notify();
+}
+
+QCoro::Task<> PublishStore::refreshAll()
+{
+    QPointer<PublishStore> self(this);
+    ++m_busy;
+    notify();
+    co_await validate();
+    if (!self)
+        co_return;
+    // The diff clears the error as it starts; a failed validation must stay
+    // shown, or the validate tab would wait for a result that never comes.
+    const std::optional<ApiError> validationFailure = m_error;
+    co_await loadDiff();
+    if (!self)
+        co_return;
+    if (validationFailure && !m_error)
+        m_error = validationFailure;
+    co_await loadExports();
+    if (!self)
+        co_return;
+    co_await loadRequests();
+    if (!self)
+        co_return;
+    --m_busy;
+    notify();
+}
+
+void PublishStore::markStale()
+{
+    if (!m_validation || m_stale)
+        return;
+    m_stale = true;
+    notify();
+}
+
+void PublishStore::staleIfAborted()
+{
+    if (!m_error || m_error->code() != 10)
+        return;
+    m_stale = true;
+    m_error = ApiError(10, m_error->message() + staleHint);
+}
+
+QStringList PublishStore::acknowledgedIds() const
+{
+    QStringList ids;
+    for (const cv1::Finding& finding : ackWarnings()) {
+        const QString id = qs(finding.ack_id());
+        if (isAcknowledged(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+QCoro::Task<bool> PublishStore::prepareExport()
+{
+    // Every export validates afresh; it goes ahead only when the new (or, if
+    // validating failed, the previous) validation allows it.
+    QPointer<PublishStore> self(this);
+    co_await validate();
+    if (!self || !canExport())
+        co_return false;
+    if (!m_diff) {
+        co_await loadDiff();
+        if (!self)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<std::optional<cv1::Export>> PublishStore::export_(QString note)
+{
+    QPointer<PublishStore> self(this);
+    if (!co_await prepareExport())
+        co_return std::nullopt;
+    const QStringList acknowledged = acknowledgedIds();
+    const QString hash = reviewedHash();
+    const Call<cv1::ExportResponse> call = [this, note, acknowledged, hash] {
+        return m_api.export_(note, acknowledged, hash);
+    };
+    auto response = co_await run(call);
+    if (!self)
+        co_return std::nullopt;
+    if (!response) {
+        staleIfAborted();
+        notify();
+        co_return std::nullopt;
+    }
+    m_lastExport = response->export_();
+    std::optional<ApiError> reloadFailure;
+    try {
+        std::vector<cv1::Export> exports = co_await m_api.listExports();
+        if (!self)
+            co_return std::nullopt;
+        m_exports = makeList(std::move(exports));
+    } catch (...) {
+        reloadFailure = ApiError::from(std::current_exception());
+    }
+    if (reloadFailure) {
+        // The export stands: show it before reporting the failed reload.
+        if (self)
+            notify();
+        throw *reloadFailure;
+    }
+    co_await loadDiff();
+    if (!self)
+        co_return std::nullopt;
+    notify();
+    co_return std::optional<cv1::Export>(m_lastExport); // a copy: the store keeps its own
+}
+
+QCoro::Task<std::optional<cv1::PendingExport>> PublishStore::requestExport(QString note)
+{
+    QPointer<PublishStore> self(this);
+    if (!co_await prepareExport())
+        co_return std::nullopt;
+    const QStringList acknowledged = acknowledgedIds();
+    const QString hash = reviewedHash();
+    const Call<cv1::PendingExport> call = [this, note, acknowledged, hash] {
+        return m_api.requestExport(hash, acknowledged, note);
+    };
+    auto created = co_await run(call);
+    if (!self)
+        co_return std::nullopt;
+    if (!created) {
+        staleIfAborted();
+        notify();
+        co_return std::nullopt;
+    }
+    std::vector<cv1::PendingExport> requests = co_await m_api.listExportRequests();
+    if (!self)
+        co_return std::nullopt;
+    m_requests = makeList(std::move(requests));
+    notify();
+    co_return created;
+}
+
+QCoro::Task<std::optional<cv1::Export>> PublishStore::approve(cv1::PendingExport request)
+{
+    QPointer<PublishStore> self(this);
+    const QString id = qs(request.id());
+    const QString hash = qs(request.diff_hash());
+    const Call<cv1::ExportResponse> call = [this, id, hash] { return m_api.approveExportRequest(id, hash); };
+    auto response = co_await run(call);
+    if (!self)
+        co_return std::nullopt;
+    if (!response) {
+        co_await reloadRequests();
+        co_return std::nullopt;
+    }
+    m_lastExport = response->export_();
+    std::optional<ApiError> reloadFailure;
+    try {
+        std::vector<cv1::Export> exports = co_await m_api.listExports();
+        if (!self)
+            co_return std::nullopt;
+        m_exports = makeList(std::move(exports));
+        std::vector<cv1::PendingExport> requests = co_await m_api.listExportRequests();
+        if (!self)
+            co_return std::nullopt;
+        m_requests = makeList(std::move(requests));
+    } catch (...) {
+        reloadFailure = ApiError::from(std::current_exception());
+    }
+    if (reloadFailure) {
+        if (self)
+            notify();
+        throw *reloadFailure;
+    }
+    co_await loadDiff();
+    if (!self)
+        co_return std::nullopt;
+    notify();
+    co_return std::optional<cv1::Export>(m_lastExport); // a copy: the store keeps its own
+}
+
+QCoro::Task<bool> PublishStore::reject(cv1::PendingExport request, QString reason)
+{
+    QPointer<PublishStore> self(this);
+    const QString id = qs(request.id());
+    const Call<cv1::PendingExport> call = [this, id, reason] { return m_api.rejectExportRequest(id, reason); };
+    auto updated = co_await run(call);
+    if (!self)
+        co_return false;
+    co_await reloadRequests();
+    co_return updated.has_value();
+}
+
+QCoro::Task<bool> PublishStore::cancel(cv1::PendingExport request)
+{
+    QPointer<PublishStore> self(this);
+    const QString id = qs(request.id());
+    const Call<cv1::PendingExport> call = [this, id] { return m_api.cancelExportRequest(id); };
+    auto updated = co_await run(call);
+    if (!self)
+        co_return false;
+    co_await reloadRequests();
+    co_return updated.has_value();
+}
+
+// --- acknowledgements ------------------------------------------------------
+
+void PublishStore::tick(const QString& ackId, bool on)
+{
+    if (on) {
+        if (!m_acknowledgedSet.contains(ackId)) {
+            m_acknowledgedSet.insert(ackId);
+            m_acknowledged.append(ackId);
+        }
+    } else if (m_acknowledgedSet.remove(ackId)) {
+        m_acknowledged.removeAll(ackId);
+    }
+}
+
+void PublishStore::setAcknowledged(const QString& ackId, bool on)
+{
+    tick(ackId, on);
+    notify();
+}
+
+void PublishStore::acknowledgeAll(bool on)
+{
+    for (const cv1::Finding& finding : ackWarnings())
+        tick(qs(finding.ack_id()), on);
+    notify();
+}
+
+} // namespace quillane

@@ -1,0 +1,78 @@
+#pragma once
+// Judging a proposed range of channel numbers for a bundle before anything
+// goes to the server, and the texts of the range fields.
+
+#include "wire/Wire.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <span>
+
+namespace quillane {
+
+// Stands for an open range end (0) wherever two ranges are compared: above
+// any real channel number. Never shown.
+inline constexpr qint64 openRangeEnd = qint64(1) << 40;
+
+// What is wrong with a proposed range.
+enum class RangeProblem {
+    none, // acceptable
+    field, // a bound, or the order of the bounds
+    overlap, // overlaps another bundle's range
+    outside, // channels of the bundle would lie outside it
+    collision, // a number would be held by two channels
+};
+
+// Immutable verdict on one proposed range.
+class RangeCheck {
+public:
+    static RangeCheck acceptable(QString summary, bool unchanged);
+    static RangeCheck refused(RangeProblem problem, QString message);
+
+    RangeProblem problem() const { return m_problem; }
+    // The problem for the user; empty when the range is acceptable.
+    const QString& message() const { return m_message; }
+    // The preview of an acceptable range; empty otherwise.
+    const QString& summary() const { return m_summary; }
+    // Acceptable, a bundle was given, and the range is its current one.
+    bool unchanged() const { return m_unchanged; }
+
+private:
+    RangeCheck(RangeProblem problem, QString message, QString summary, bool unchanged);
+
+    RangeProblem m_problem;
+    QString m_message;
+    QString m_summary;
+    bool m_unchanged;
+};
+
+// The start and end that the range fields (start and size) describe; none
+// where a field does not read. End 0 is an open range.
+struct RangeFields {
+    std::optional<qint64> start;
+    std::optional<qint64> end;
+};
+
+// Reads the start text and the size text. An empty size, "open" (any case)
+// or "0" means open ended; a size of 1 or more gives start + size - 1.
+// Bounds are not judged here; checkBundleRange does that.
+RangeFields parseRangeFields(QStringView startText, QStringView sizeText);
+
+// Judges `start`..`end` (end 0 = open) for `bundle`, or for a bundle that does
+// not exist yet when `bundle` is none, against all `bundles` and `channels`.
+// `moveChannels`: the bundle's numbered channels move along with its start.
+// Never fails; every outcome is a verdict.
+RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
+                            std::span<const cv1::Bundle> bundles,
+                            std::span<const cv1::Channel> channels,
+                            qint64 start, qint64 end, bool moveChannels);
+
+// "100–199", or "500+" for an open range.
+QString formatRange(qint64 start, qint64 end);
+
+// The number of numbers in the range as text; empty for an open range.
+QString sizeText(qint64 start, qint64 end);
+
+} // namespace quillane

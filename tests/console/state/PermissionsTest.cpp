@@ -1,0 +1,95 @@
+#include "console/state/Permissions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace quillane;
+
+namespace {
+
+// The rights held, in a fixed order, as one line.
+std::string rights(const Permissions& p)
+{
+    std::string out;
+    const auto add = [&](bool held, const char* name) {
+        if (held)
+            out += out.empty() ? name : std::string(" ") + name;
+    };
+    add(p.isOwner(), "owner");
+    add(p.manageUsers(), "users");
+    add(p.editCatalogue(), "catalogue");
+    add(p.editPrices(), "prices");
+    add(p.editCost(), "cost");
+    add(p.saveProfile(), "profile");
+    add(p.exportRelease(), "export");
+    return out;
+}
+
+constexpr auto unlisted = static_cast<cv1::Role>(42);
+
+TEST(Permissions, RightsFollowTheRoles)
+{
+    const struct {
+        const char* name;
+        Permissions permissions;
+        std::string rights;
+    } cases[] = {
+        {"signedOut", Permissions(), ""},
+        {"owner", {cv1::ROLE_OWNER}, "owner users catalogue prices cost profile export"},
+        {"catalogue", {cv1::ROLE_CATALOGUE}, "catalogue profile"},
+        {"commercial", {cv1::ROLE_COMMERCIAL}, "prices cost profile"},
+        {"engineer", {cv1::ROLE_ENGINEER}, "export"},
+        {"readOnlyRoles",
+         {cv1::ROLE_VIEWER, cv1::ROLE_SCHEDULER, cv1::ROLE_TENANT_VIEWER, cv1::ROLE_TENANT_ENGINEER,
+          cv1::ROLE_TENANT_OWNER},
+         ""},
+        {"unspecified", {cv1::ROLE_UNSPECIFIED}, ""},
+        {"unlistedNumber", {unlisted}, ""},
+        {"catalogueAndCommercial", {cv1::ROLE_CATALOGUE, cv1::ROLE_COMMERCIAL}, "catalogue prices cost profile"},
+        {"engineerAndUnlisted", {cv1::ROLE_ENGINEER, unlisted}, "export"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rights(c.permissions), c.rights) << c.name;
+}
+
+TEST(Permissions, ForUserCollapsesDuplicatesAndKeepsUnlistedNumbers)
+{
+    cv1::User user;
+    user.add_roles(cv1::ROLE_COMMERCIAL);
+    user.add_roles(cv1::ROLE_COMMERCIAL);
+    user.add_roles(unlisted);
+    const Permissions p = Permissions::forUser(user);
+    EXPECT_EQ(p.roles(), (QSet<int>{cv1::ROLE_COMMERCIAL, 42}));
+    EXPECT_EQ(rights(p), "prices cost profile");
+}
+
+TEST(RoleTexts, LabelAndHelpOfEveryRole)
+{
+    const struct {
+        cv1::Role role;
+        std::string label;
+        std::string help;
+    } cases[] = {
+        {cv1::ROLE_OWNER, "Owner", "Everything, including users; exports and approves exports"},
+        {cv1::ROLE_CATALOGUE, "Catalogue", "Channels, bundles and packages (structure); no prices, no export"},
+        {cv1::ROLE_COMMERCIAL, "Commercial", "Prices and commercial terms; no export"},
+        {cv1::ROLE_ENGINEER, "Engineer",
+         "Exports, and approves a change that affects subscribers when someone else made it"},
+        {cv1::ROLE_VIEWER, "Viewer", "Reads everything except device counts; changes nothing"},
+        {cv1::ROLE_SCHEDULER, "Scheduler (EPG)", "Edits the programme guide in Sorvane EPG; read-only here"},
+        {cv1::ROLE_TENANT_VIEWER, "Tenant viewer",
+         "Roostane: reads tenants, relays and gateways; nothing of the catalogue"},
+        {cv1::ROLE_TENANT_ENGINEER, "Tenant engineer", "Roostane: tenant engineering; nothing of the catalogue"},
+        {cv1::ROLE_TENANT_OWNER, "Tenant owner", "Roostane: owns tenants (privileged); nothing of the catalogue"},
+        {cv1::ROLE_UNSPECIFIED, "Unknown", ""},
+        {unlisted, "Unknown", ""},
+        {static_cast<cv1::Role>(-1), "Unknown", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(roleLabel(c.role).toStdString(), c.label) << int(c.role);
+        EXPECT_EQ(roleHelp(c.role).toStdString(), c.help) << int(c.role);
+    }
+}
+
+} // namespace

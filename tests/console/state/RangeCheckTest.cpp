@@ -1,0 +1,267 @@
+#include "console/state/RangeCheck.h"
+
+#include "NumberPlanFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace quillane;
+using quillane::test::bundle;
+using quillane::test::channel;
+using quillane::test::text;
+
+namespace {
+
+std::string problemName(RangeProblem problem)
+{
+    switch (problem) {
+    case RangeProblem::none: return "none";
+    case RangeProblem::field: return "field";
+    case RangeProblem::overlap: return "overlap";
+    case RangeProblem::outside: return "outside";
+    case RangeProblem::collision: return "collision";
+    }
+    return "?";
+}
+
+// "problem: text", where the text is the message of a refusal or the summary
+// of an acceptable range; " [unchanged]" when the range is the current one.
+std::string verdict(const RangeCheck& check)
+{
+    const bool ok = check.problem() == RangeProblem::none;
+    if (ok != check.message().isEmpty() || ok == check.summary().isEmpty())
+        return "a verdict must carry exactly one of message and summary";
+    if (!ok && check.unchanged())
+        return "a refused range cannot be unchanged";
+    return problemName(check.problem()) + ": " + text(ok ? check.summary() : check.message())
+        + (check.unchanged() ? " [unchanged]" : "");
+}
+
+const cv1::Bundle news = bundle("b-news", "News", 100, 199);
+const cv1::Bundle films = bundle("b-films", "Films", 300, 399);
+const cv1::Bundle sports = bundle("b-sports", "Sports", 400, 499);
+
+// News holds 101, 105 and 150 and one channel without a number; one channel
+// is unbundled at 260.
+std::vector<cv1::Channel> catalogue()
+{
+    return {
+        channel("n1", 101, "b-news", "News One"),
+        channel("n0", 0, "b-news", "News Zero"),
+        channel("n2", 105, "b-news"),
+        channel("n3", 150, "b-news"),
+        channel("f1", 300, "b-films", "Cinema One"),
+        channel("u1", 260, "", "Loose"),
+    };
+}
+
+std::vector<cv1::Channel> with(std::vector<cv1::Channel> channels, cv1::Channel extra, bool atFront = false)
+{
+    channels.insert(atFront ? channels.begin() : channels.end(), std::move(extra));
+    return channels;
+}
+
+struct RangeCase {
+    const char* name;
+    std::optional<cv1::Bundle> judged; // none: a bundle that does not exist yet
+    qint64 start;
+    qint64 end;
+    bool moveChannels;
+    std::string expected;
+    std::vector<cv1::Bundle> bundles = {news, films};
+    std::vector<cv1::Channel> channels = catalogue();
+};
+
+// Parameterised tests are named by their case.
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CheckBundleRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(CheckBundleRange, GivesTheVerdict)
+{
+    const RangeCase& c = GetParam();
+    EXPECT_EQ(verdict(checkBundleRange(c.judged, c.bundles, c.channels, c.start, c.end, c.moveChannels)),
+              c.expected);
+}
+
+const std::string badStart = "field: The start must be between 1 and 9999.";
+
+INSTANTIATE_TEST_SUITE_P(Bounds, CheckBundleRange, ::testing::Values(
+    RangeCase{"start0", std::nullopt, 0, 50, false, badStart},
+    RangeCase{"start10000", std::nullopt, 10000, 0, false, badStart},
+    RangeCase{"startNegative", std::nullopt, -3, 10, false, badStart},
+    RangeCase{"startHuge", std::nullopt, std::numeric_limits<qint64>::max(), 0, false, badStart},
+    RangeCase{"endAbove9999", std::nullopt, 9999, 10000, false,
+              "field: The range must end at 9999 or less."},
+    RangeCase{"endBeforeStart", std::nullopt, 200, 150, false, "field: The range ends before it starts."},
+    RangeCase{"endNegative", std::nullopt, 200, -1, false, "field: The range ends before it starts."},
+    RangeCase{"openAt9999", std::nullopt, 9999, 0, false, "none: Range becomes 9999+; no channel moves"},
+    RangeCase{"boundsBeforeOverlap", news, 300, 10000, false,
+              "field: The range must end at 9999 or less."}
+), [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Overlap, CheckBundleRange, ::testing::Values(
+    RangeCase{"twoOpenRanges", std::nullopt, 5000, 0, false, "overlap: Overlaps Extra (1000+)",
+              {bundle("b-extra", "Extra", 1000, 0)}, {}},
+    RangeCase{"openProposalOverBundleAbove", std::nullopt, 500, 0, false, "overlap: Overlaps Late (600–699)",
+              {bundle("b-late", "Late", 600, 699)}, {}},
+    RangeCase{"openProposalClearOfBundleBelow", std::nullopt, 500, 0, false,
+              "none: Range becomes 500+; no channel moves", {bundle("b-early", "Early", 100, 499)}, {}},
+    RangeCase{"sharedLastNumber", std::nullopt, 199, 250, false, "overlap: Overlaps News (100–199)"},
+    RangeCase{"sharedFirstNumber", std::nullopt, 50, 100, false, "overlap: Overlaps News (100–199)"},
+    RangeCase{"firstInListOrder", std::nullopt, 150, 350, false, "overlap: Overlaps News (100–199)"},
+    RangeCase{"otherBundleOverlapsWhenMoving", news, 250, 320, true, "overlap: Overlaps Films (300–399)"},
+    RangeCase{"ownRangeIsSkipped", news, 100, 199, true, "none: Range 100–199 [unchanged]"},
+    // A bundle listed with an empty id is still another bundle when none is
+    // being edited.
+    RangeCase{"newBundleMeetsBundleWithEmptyId", std::nullopt, 350, 360, false,
+              "overlap: Overlaps Draft (300–399)", {bundle("", "Draft", 300, 399)}, {}},
+    RangeCase{"newBundleClear", std::nullopt, 500, 599, false,
+              "none: Range becomes 500–599; no channel moves"}
+), [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(ChannelsOfTheBundle, CheckBundleRange, ::testing::Values(
+    RangeCase{"moveWithRange", news, 200, 299, true,
+              "none: 3 channels move from 101–150 to 201–250; range 200–299"},
+    RangeCase{"moveOneChannel", news, 200, 299, true, "none: 1 channel moves from 105 to 205; range 200–299",
+              {news}, {channel("n2", 105, "b-news"), channel("n0", 0, "b-news")}},
+    RangeCase{"moveDownKeepsInside", news, 50, 199, true,
+              "none: 3 channels move from 101–150 to 51–100; range 50–199"},
+    RangeCase{"moveOpenEnded", news, 200, 0, true,
+              "none: 3 channels move from 101–150 to 201–250; range 200+", {news}},
+    RangeCase{"newStartWithoutMoving", news, 200, 299, false, "outside: 3 channels would fall outside the range"},
+    RangeCase{"shrinkWithoutMoving", news, 100, 120, false, "outside: 1 channel would fall outside the range"},
+    RangeCase{"shrinkWhileMoving", news, 100, 120, true, "outside: 1 channel would fall outside the range"},
+    RangeCase{"moveTooFarForTheEnd", news, 150, 152, true, "outside: 2 channels would fall outside the range"},
+    RangeCase{"growWhileMoving", news, 100, 299, true, "none: Range becomes 100–299; no channel moves"},
+    RangeCase{"growWithoutMoving", news, 100, 299, false,
+              "none: Range becomes 100–299; the channels keep their numbers"},
+    RangeCase{"openTheEnd", news, 100, 0, false, "none: Range becomes 100+; the channels keep their numbers",
+              {news}},
+    RangeCase{"bundleWithoutNumbers", news, 200, 299, true, "none: Range becomes 200–299; no channel moves",
+              {news}, {channel("n0", 0, "b-news"), channel("u1", 150, "")}},
+    // Unbundled channels have an empty bundle id; a new bundle owns none of them.
+    RangeCase{"newBundleOwnsNoUnbundledChannel", std::nullopt, 200, 250, false,
+              "none: Range becomes 200–250; no channel moves"},
+    RangeCase{"newBundleAroundUnbundledChannel", std::nullopt, 250, 280, false,
+              "none: Range becomes 250–280; no channel moves"}
+), [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Collision, CheckBundleRange, ::testing::Values(
+    RangeCase{"movedOntoOtherBundleListedAfter", news, 200, 299, true, "collision: 205 is taken by Sports Max (Sports)",
+              {news, films, sports}, with(catalogue(), channel("s1", 205, "b-sports", "Sports Max"))},
+    RangeCase{"movedOntoOtherBundleListedBefore", news, 200, 299, true,
+              "collision: 205 is taken by Sports Max (Sports)",
+              {news, films, sports}, with(catalogue(), channel("s1", 205, "b-sports", "Sports Max"), true)},
+    RangeCase{"movedOntoUnbundled", news, 200, 299, true, "collision: 250 is taken by Free Two (no bundle)",
+              {news, films}, with(catalogue(), channel("u2", 250, "", "Free Two"))},
+    RangeCase{"holderBundleNotListed", news, 200, 299, true, "collision: 201 is taken by x1 (b-gone)",
+              {news, films}, with(catalogue(), channel("x1", 201, "b-gone"))},
+    RangeCase{"existingDuplicateAnywhere", films, 300, 399, false,
+              "collision: 500 is taken by Dup One (no bundle)",
+              {news, films}, with(with(catalogue(), channel("d1", 500, "", "Dup One")),
+                                   channel("d2", 500, "", "Dup Two"))},
+    RangeCase{"newBundleWhileUnbundledShareANumber", std::nullopt, 600, 699, false,
+              "collision: 500 is taken by Dup One (no bundle)",
+              {news, films}, with(with(catalogue(), channel("d1", 500, "", "Dup One")),
+                                   channel("d2", 500, "", "Dup Two"))},
+    // Without moving, the bundle's channels keep their numbers; a stranger
+    // already on one of them is reported.
+    RangeCase{"strangerOnAKeptNumber", news, 100, 299, false, "collision: 105 is taken by Intruder (Films)",
+              {news, films}, with(catalogue(), channel("f2", 105, "b-films", "Intruder"))},
+    RangeCase{"unnumberedChannelsNeverCollide", news, 200, 299, true,
+              "none: 3 channels move from 101–150 to 201–250; range 200–299",
+              {news, films}, with(catalogue(), channel("u3", 0, "", "No Number"))}
+), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckBundleRange, IsUnchangedOnlyForTheBundlesOwnRange)
+{
+    const auto channels = catalogue();
+    const std::vector<cv1::Bundle> bundles{news, films};
+    EXPECT_TRUE(checkBundleRange(news, bundles, channels, 100, 199, false).unchanged());
+    EXPECT_FALSE(checkBundleRange(news, bundles, channels, 100, 198, false).unchanged());
+    EXPECT_FALSE(checkBundleRange(std::nullopt, {}, {}, 100, 199, false).unchanged())
+        << "a new bundle is never unchanged";
+    EXPECT_FALSE(checkBundleRange(news, bundles, channels, 100, 120, false).unchanged())
+        << "a refused range is never unchanged";
+}
+
+struct FieldsCase {
+    const char* name;
+    const char* startText;
+    const char* sizeText;
+    std::optional<qint64> start;
+    std::optional<qint64> end;
+};
+
+class ParseRangeFields : public ::testing::TestWithParam<FieldsCase> {};
+
+TEST_P(ParseRangeFields, ReadsStartAndEnd)
+{
+    const FieldsCase& c = GetParam();
+    const RangeFields fields = parseRangeFields(QString::fromUtf8(c.startText), QString::fromUtf8(c.sizeText));
+    EXPECT_EQ(fields.start, c.start);
+    EXPECT_EQ(fields.end, c.end);
+}
+
+constexpr auto none = std::nullopt;
+constexpr qint64 maxInt64 = std::numeric_limits<qint64>::max();
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseRangeFields, ::testing::Values(
+    FieldsCase{"emptyStart", "", "100", none, none},
+    FieldsCase{"blankStart", "   ", "", none, none},
+    FieldsCase{"startNotANumber", "abc", "100", none, none},
+    FieldsCase{"startWithUnit", "100x", "", none, none},
+    FieldsCase{"startExponent", "1e3", "", none, none},
+    FieldsCase{"startNonAsciiDigits", "١٠٠", "", none, none},
+    FieldsCase{"startOverflows", "9223372036854775808", "1", none, none},
+    FieldsCase{"emptySize", " 100 ", "", 100, 0},
+    FieldsCase{"openAnyCase", "100", "  OpEn ", 100, 0},
+    FieldsCase{"sizeZero", "100", "0", 100, 0},
+    FieldsCase{"size100", "100", "100", 100, 199},
+    FieldsCase{"size1", "100", "1", 100, 100},
+    FieldsCase{"signedStart", "+100", "1", 100, 100},
+    FieldsCase{"negativeSize", "100", "-5", 100, none},
+    FieldsCase{"sizeNotANumber", "100", "ten", 100, none},
+    FieldsCase{"sizeOverflows", "100", "99999999999999999999", 100, none},
+    FieldsCase{"startZeroUnchecked", "0", "5", 0, 4},
+    FieldsCase{"startAboveLimitUnchecked", "12000", "", 12000, 0},
+    FieldsCase{"endPastInt64IsHeld", "100", "9223372036854775807", 100, maxInt64}
+), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseRangeFields, AHugeSizeIsRefusedAsAnEndAboveTheLimit)
+{
+    const RangeFields fields = parseRangeFields(u"100", u"9223372036854775807");
+    ASSERT_TRUE(fields.start && fields.end);
+    EXPECT_EQ(verdict(checkBundleRange(std::nullopt, {}, {}, *fields.start, *fields.end, false)),
+              "field: The range must end at 9999 or less.");
+}
+
+TEST(RangeTexts, FormatAndSize)
+{
+    const struct {
+        qint64 start;
+        qint64 end;
+        std::string range;
+        std::string size;
+    } cases[] = {
+        {100, 199, "100–199", "100"},
+        {500, 0, "500+", ""},
+        {7, 7, "7–7", "1"},
+        {9999, 0, "9999+", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text(formatRange(c.start, c.end)), c.range) << c.start << " " << c.end;
+        EXPECT_EQ(text(sizeText(c.start, c.end)), c.size) << c.start << " " << c.end;
+    }
+}
+
+} // namespace
