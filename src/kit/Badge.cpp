@@ -1,0 +1,93 @@
+#include "kit/Badge.h"
+
+#include "kit/Paint.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <cmath>
+
+namespace quillane {
+
+namespace {
+
+const QMargins badgePadding(6, 1, 6, 1);
+const QMargins bannerPadding(10, 7, 10, 7);
+
+} // namespace
+
+// --- badge ---
+
+VelmoraBadge::VelmoraBadge(QWidget* parent) : VelmoraBadge(Config{}, parent) {}
+
+VelmoraBadge::VelmoraBadge(Config config, QWidget* parent) : QWidget(parent), m_config(std::move(config))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    VelmoraTheme::follow(this);
+}
+
+void VelmoraBadge::configure(const Config& config)
+{
+    const bool resized = config.text != m_config.text;
+    m_config = config;
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+VelmoraTextStyle VelmoraBadge::textStyle() const
+{
+    return VelmoraTextRecipe{VelmoraTextRole::caption, toneRole(m_config.tone), QFont::DemiBold}.resolve(this);
+}
+
+QSize VelmoraBadge::sizeHint() const
+{
+    const VelmoraTextStyle style = textStyle();
+    const int textWidth = int(std::ceil(QFontMetricsF(style.font).horizontalAdvance(m_config.text)));
+    return {badgePadding.left() + textWidth + badgePadding.right(),
+            badgePadding.top() + style.lineHeightPx() + badgePadding.bottom()};
+}
+
+void VelmoraBadge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const VelmoraTextStyle style = textStyle();
+    kitpaint::box(painter, QRectF(rect()), 8, kitpaint::withAlpha(style.color, 0.15));
+    painter.setFont(style.font);
+    painter.setPen(style.color);
+    painter.drawText(rect().marginsRemoved(badgePadding), Qt::AlignCenter, m_config.text);
+}
+
+// --- banner ---
+
+VelmoraBanner::VelmoraBanner(QWidget* parent) : VelmoraBanner(Config{}, parent) {}
+
+VelmoraBanner::VelmoraBanner(Config config, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config)), m_label(new VelmoraLabel(this))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(bannerPadding);
+    m_label->setWordWrap(true);
+    m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(m_label);
+    VelmoraTheme::follow(this);
+    configure(m_config);
+}
+
+void VelmoraBanner::configure(const Config& config)
+{
+    m_config = config;
+    m_label->setText(config.text);
+    m_label->setRecipe({VelmoraTextRole::body, toneRole(config.tone)});
+    update();
+}
+
+void VelmoraBanner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor tone = toneColor(VelmoraTheme::of(this), m_config.tone);
+    kitpaint::box(painter, QRectF(rect()), 6, kitpaint::withAlpha(tone, 0.12), kitpaint::withAlpha(tone, 0.4));
+}
+
+} // namespace quillane

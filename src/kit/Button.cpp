@@ -1,0 +1,243 @@
+#include "kit/Button.h"
+
+#include "kit/Paint.h"
+#include "kit/Spinner.h"
+#include "kit/Text.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace quillane {
+
+namespace {
+
+constexpr qreal radius = 6;
+constexpr int glyphSize = 14;
+constexpr int glyphGap = 5;
+constexpr int spinnerRadius = 6;
+constexpr int spinnerGap = 6;
+constexpr int primaryPressAlpha = 51;
+constexpr int primaryHoverAlpha = 26;
+
+} // namespace
+
+VelmoraButton::VelmoraButton(QWidget* parent) : VelmoraButton(Config{}, parent) {}
+
+VelmoraButton::VelmoraButton(Config config, QWidget* parent) : QAbstractButton(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // A copy: the action may reconfigure or delete this button.
+        const std::function<void()> action = m_config.onPressed;
+        if (action && !m_config.busy)
+            action();
+    });
+    VelmoraTheme::follow(this, [this] { updateGeometry(); });
+    configure(std::move(config));
+}
+
+void VelmoraButton::configure(Config config)
+{
+    const bool resized = config.label != m_config.label || config.icon != m_config.icon
+        || config.compact != m_config.compact || config.busy != m_config.busy;
+    m_config = std::move(config);
+    apply();
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+void VelmoraButton::setBusy(bool busy)
+{
+    Config c = m_config;
+    c.busy = busy;
+    configure(std::move(c));
+}
+
+void VelmoraButton::setOnPressed(std::function<void()> onPressed)
+{
+    Config c = m_config;
+    c.onPressed = std::move(onPressed);
+    configure(std::move(c));
+}
+
+void VelmoraButton::setLabel(const QString& label)
+{
+    Config c = m_config;
+    c.label = label;
+    configure(std::move(c));
+}
+
+void VelmoraButton::apply()
+{
+    const bool enabled = bool(m_config.onPressed) && !m_config.busy;
+    setEnabled(enabled);
+    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // Not setText: an "&" in a label would make a keyboard mnemonic.
+    setAccessibleName(m_config.label);
+    if (!enabled)
+        setDown(false);
+    VelmoraActivityIndicator::animate(this, m_config.busy && isVisible());
+}
+
+VelmoraButton::Look VelmoraButton::look() const
+{
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    Look l;
+    switch (m_config.kind) {
+    case VelmoraButtonKind::primary:
+        l = {p.accent, p.onAccent, QColor(), 0};
+        break;
+    case VelmoraButtonKind::destructive:
+        l = {p.control, p.danger, p.separator, 1};
+        break;
+    case VelmoraButtonKind::plain:
+        l = {QColor(Qt::transparent), p.accent, QColor(), 0};
+        break;
+    case VelmoraButtonKind::secondary:
+    default:
+        l = {p.control, p.text, p.separator, 1};
+        break;
+    }
+    if (isEnabled() && (isDown() || m_hovered)) {
+        QColor tint;
+        if (m_config.kind == VelmoraButtonKind::primary)
+            tint = QColor(0, 0, 0, isDown() ? primaryPressAlpha : primaryHoverAlpha);
+        else
+            tint = isDown() ? p.selectionInactive : p.hover;
+        l.fill = kitpaint::over(l.fill, tint);
+    }
+    if (!isEnabled())
+        l.content = kitpaint::withAlpha(l.content, 0.4);
+    if (hasFocus()) {
+        l.border = p.accent;
+        l.borderWidth = 2;
+    }
+    return l;
+}
+
+QMargins VelmoraButton::padding() const
+{
+    return m_config.compact ? QMargins(8, 3, 8, 3) : QMargins(12, 5, 12, 5);
+}
+
+QSize VelmoraButton::contentSize() const
+{
+    const VelmoraTextStyle text = VelmoraText::body(this);
+    int w = 0;
+    int h = 0;
+    const bool hasLabel = !m_config.label.isEmpty();
+    if (m_config.busy) {
+        w += spinnerRadius * 2 + spinnerGap;
+        h = spinnerRadius * 2;
+    } else if (m_config.icon != VelmoraGlyph::none) {
+        w += glyphSize + (hasLabel ? glyphGap : 0);
+        h = glyphSize;
+    }
+    if (hasLabel) {
+        w += int(std::ceil(QFontMetricsF(text.font).horizontalAdvance(m_config.label)));
+        h = std::max(h, text.lineHeightPx());
+    }
+    return {w, h};
+}
+
+QSize VelmoraButton::sizeHint() const
+{
+    const QMargins pad = padding();
+    const QSize content = contentSize();
+    // An empty button is still as tall as one with a label.
+    const int h = std::max(content.height(), VelmoraText::body(this).lineHeightPx());
+    return {pad.left() + content.width() + pad.right(), pad.top() + h + pad.bottom()};
+}
+
+QSize VelmoraButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QRect VelmoraButton::glyphRect() const
+{
+    const QSize content = contentSize();
+    const int x = (width() - content.width()) / 2;
+    if (m_config.busy)
+        return {x, (height() - spinnerRadius * 2) / 2, spinnerRadius * 2, spinnerRadius * 2};
+    if (m_config.icon != VelmoraGlyph::none)
+        return {x, (height() - glyphSize) / 2, glyphSize, glyphSize};
+    return {};
+}
+
+void VelmoraButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const Look l = look();
+    kitpaint::box(painter, QRectF(rect()), radius, l.fill, l.border, l.borderWidth);
+
+    const QSize content = contentSize();
+    int x = (width() - content.width()) / 2;
+    const QRect glyph = glyphRect();
+    if (m_config.busy) {
+        VelmoraActivityIndicator::paint(painter, QRectF(glyph).center(), spinnerRadius, l.content);
+        x += spinnerRadius * 2 + spinnerGap;
+    } else if (m_config.icon != VelmoraGlyph::none) {
+        VelmoraIcon::paint(painter, m_config.icon, glyph, l.content);
+        x += glyphSize + (m_config.label.isEmpty() ? 0 : glyphGap);
+    }
+    if (!m_config.label.isEmpty()) {
+        const VelmoraTextStyle text = VelmoraText::body(this);
+        painter.setFont(text.font);
+        painter.setPen(l.content);
+        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         m_config.label);
+    }
+}
+
+void VelmoraButton::keyPressEvent(QKeyEvent* event)
+{
+    // Space is QAbstractButton's own; Return and Enter activate as well.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
+        && isEnabled()) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void VelmoraButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void VelmoraButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void VelmoraButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
+        update();
+    QAbstractButton::changeEvent(event);
+}
+
+void VelmoraButton::showEvent(QShowEvent* event)
+{
+    VelmoraActivityIndicator::animate(this, m_config.busy);
+    QAbstractButton::showEvent(event);
+}
+
+void VelmoraButton::hideEvent(QHideEvent* event)
+{
+    VelmoraActivityIndicator::animate(this, false);
+    QAbstractButton::hideEvent(event);
+}
+
+} // namespace quillane

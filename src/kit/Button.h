@@ -1,0 +1,84 @@
+#pragma once
+// The console's push button.
+//
+// A button is enabled exactly when it has an `onPressed` action and is not
+// busy. It takes the focus only from the keyboard (Tab), never by itself and
+// never from a click, and Space, Return or Enter activate it while it holds
+// the focus. A busy button keeps its label and shows a spinner in place of
+// its glyph.
+//
+//   ┌─ radius 6 ───────────────────────────────────────┐
+//   │ padX │ [spinner r6 + 6 | glyph 14 (+5)] label │ padX │   padX 12 / 8 compact
+//   └──────────────────────────────────────────────────┘   padY  5 / 3 compact
+
+#include "kit/Icon.h"
+#include "kit/Theme.h"
+
+#include <QAbstractButton>
+
+#include <functional>
+
+namespace quillane {
+
+enum class VelmoraButtonKind { primary, secondary, destructive, plain };
+
+class VelmoraButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Config {
+        QString label{};
+        VelmoraGlyph icon = VelmoraGlyph::none;
+        VelmoraButtonKind kind = VelmoraButtonKind::secondary;
+        bool compact = false;
+        bool busy = false;
+        std::function<void()> onPressed{}; // none: the button is disabled
+    };
+
+    explicit VelmoraButton(QWidget* parent = nullptr);
+    explicit VelmoraButton(Config config, QWidget* parent = nullptr);
+
+    void configure(Config config);
+    const Config& config() const { return m_config; }
+
+    // Single fields, for owners that push one value at a time.
+    void setBusy(bool busy);
+    void setOnPressed(std::function<void()> onPressed);
+    void setLabel(const QString& label);
+
+    QString label() const { return m_config.label; }
+    bool isBusy() const { return m_config.busy; }
+
+    // Colours of the current look, for tests and for subclasses.
+    struct Look {
+        QColor fill;    // invalid: nothing painted
+        QColor content; // text, glyph and spinner
+        QColor border;  // invalid: no border
+        int borderWidth = 0;
+    };
+    Look look() const;
+
+    // Where the spinner or glyph sits (empty when there is neither).
+    QRect glyphRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void apply();
+    QSize contentSize() const;
+    QMargins padding() const;
+
+    Config m_config;
+    bool m_hovered = false;
+};
+
+} // namespace quillane

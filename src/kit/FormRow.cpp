@@ -1,0 +1,108 @@
+#include "kit/FormRow.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+constexpr int rowGap = 5;
+constexpr int labelTop = 5;
+constexpr int labelRight = 10;
+constexpr int helpGap = 3;
+
+} // namespace
+
+VelmoraFormRow::VelmoraFormRow(QWidget* parent) : VelmoraFormRow(Config{}, nullptr, parent) {}
+
+VelmoraFormRow::VelmoraFormRow(Config config, QWidget* child, QWidget* parent)
+    : QWidget(parent),
+      m_labelColumn(new QWidget(this)),
+      m_label(new VelmoraLabel(QString(), {VelmoraTextRole::body, VelmoraRole::textSecondary}, m_labelColumn)),
+      m_help(new VelmoraLabel(QString(), {VelmoraTextRole::caption}, this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, rowGap, 0, rowGap);
+    row->setSpacing(0);
+
+    auto* labelLayout = new QVBoxLayout(m_labelColumn);
+    labelLayout->setContentsMargins(0, labelTop, labelRight, 0);
+    m_label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_label->setWordWrap(true);
+    labelLayout->addWidget(m_label);
+    labelLayout->addStretch(1);
+    row->addWidget(m_labelColumn, 0, Qt::AlignTop);
+
+    m_field = new QVBoxLayout;
+    m_field->setContentsMargins(0, 0, 0, 0);
+    m_field->setSpacing(helpGap);
+    m_help->setWordWrap(true);
+    m_field->addWidget(m_help);
+    row->addLayout(m_field, 1);
+    row->setAlignment(m_field, Qt::AlignTop);
+
+    configure(config);
+    setChild(child);
+}
+
+void VelmoraFormRow::configure(const Config& config)
+{
+    m_config = config;
+    m_labelColumn->setFixedWidth(config.labelWidth);
+    m_label->setText(config.label);
+    m_help->setText(config.help);
+    m_help->setVisible(!config.help.isEmpty());
+}
+
+void VelmoraFormRow::setChild(QWidget* child)
+{
+    if (child == m_child)
+        return;
+    if (m_child) {
+        m_field->removeWidget(m_child);
+        m_child->hide();
+        m_child->deleteLater();
+    }
+    m_child = child;
+    if (child) {
+        m_field->insertWidget(0, child);
+        child->show();
+    }
+}
+
+// --- selectable text ---
+
+VelmoraSelectableText::VelmoraSelectableText(QWidget* parent) : VelmoraSelectableText(Config{}, parent) {}
+
+VelmoraSelectableText::VelmoraSelectableText(Config config, QWidget* parent) : VelmoraLabel(parent)
+{
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setCursor(Qt::IBeamCursor);
+    VelmoraTheme::follow(this, [this] { restyleSelection(); });
+    configure(config);
+}
+
+void VelmoraSelectableText::configure(const Config& config)
+{
+    setRecipe(config.style);
+    if (config.text != text()) {
+        setText(config.text);
+        setSelection(0, 0); // a new text starts without a selection
+    }
+    restyleSelection();
+}
+
+void VelmoraSelectableText::restyleSelection()
+{
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    QPalette pal = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::Highlight, p.accent);
+        pal.setColor(group, QPalette::HighlightedText, p.onAccent);
+    }
+    setPalette(pal);
+}
+
+} // namespace quillane

@@ -1,0 +1,71 @@
+#pragma once
+// The labelled form row and read-only selectable text.
+//
+//   row:  5 px above and below, columns aligned at the top
+//   ┌ labelWidth ──────────┐┌ rest ─────────────────┐
+//   │ 5 px                 ││ child                 │
+//   │      label (right) 10││ 3 px                  │
+//   │                      ││ help (caption)        │
+//   └──────────────────────┘└───────────────────────┘
+
+#include "kit/Text.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace quillane {
+
+class VelmoraFormRow : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        QString label{};
+        QString help{};        // empty: none
+        int labelWidth = 150;
+    };
+
+    explicit VelmoraFormRow(QWidget* parent = nullptr);
+    VelmoraFormRow(Config config, QWidget* child, QWidget* parent = nullptr);
+
+    void configure(const Config& config);
+    const Config& config() const { return m_config; }
+
+    // The field; the row takes it over. A replaced field is deleted later.
+    void setChild(QWidget* child);
+    QWidget* child() const { return m_child; }
+
+    VelmoraLabel* labelWidget() const { return m_label; }
+    VelmoraLabel* helpLabel() const { return m_help; }
+
+private:
+    Config m_config;
+    QWidget* m_labelColumn;
+    VelmoraLabel* m_label;
+    VelmoraLabel* m_help;
+    QVBoxLayout* m_field;
+    QPointer<QWidget> m_child;
+};
+
+// Text that the user can select and copy but not change. Setting an equal
+// text keeps the user's selection; a new text replaces it (and the
+// selection goes).
+class VelmoraSelectableText : public VelmoraLabel {
+    Q_OBJECT
+public:
+    struct Config {
+        QString text{};
+        VelmoraTextRecipe style{};
+    };
+
+    explicit VelmoraSelectableText(QWidget* parent = nullptr);
+    explicit VelmoraSelectableText(Config config, QWidget* parent = nullptr);
+
+    void configure(const Config& config);
+
+private:
+    void restyleSelection();
+};
+
+} // namespace quillane

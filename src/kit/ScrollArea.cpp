@@ -1,0 +1,96 @@
+#include "kit/ScrollArea.h"
+
+#include <QEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace quillane {
+
+VelmoraScrollArea::VelmoraScrollArea(QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    // The area sizes its content itself: QScrollArea's own resizing would
+    // let a word-wrapped label's minimum height (measured at a tiny width)
+    // make the content far taller than it is.
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus); // the content's fields are the tab stops, not the area
+}
+
+void VelmoraScrollArea::setContent(QWidget* content)
+{
+    if (content == m_content)
+        return;
+    if (m_content) {
+        m_content->removeEventFilter(this);
+        takeWidget();
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content) {
+        setWidget(content);
+        content->setAutoFillBackground(false);
+        content->installEventFilter(this);
+    }
+    fit();
+    updateGeometry();
+}
+
+int VelmoraScrollArea::contentHeight(int width) const
+{
+    if (!m_content)
+        return 0;
+    const int hint = m_content->sizeHint().height();
+    if (!m_content->hasHeightForWidth())
+        return hint;
+    const int h = m_content->heightForWidth(width);
+    return h >= 0 ? h : hint;
+}
+
+QSize VelmoraScrollArea::sizeHint() const
+{
+    if (!m_content)
+        return {0, 0};
+    const int width = m_preferredWidth > 0 ? m_preferredWidth : viewport()->width();
+    const QMargins m = contentsMargins();
+    return {m_content->sizeHint().width() + m.left() + m.right(), contentHeight(width) + m.top() + m.bottom()};
+}
+
+QSize VelmoraScrollArea::minimumSizeHint() const
+{
+    return {0, 0};
+}
+
+void VelmoraScrollArea::fit()
+{
+    if (!m_content)
+        return;
+    const int width = viewport()->width();
+    m_content->resize(width, contentHeight(width));
+}
+
+bool VelmoraScrollArea::viewportEvent(QEvent* event)
+{
+    // The viewport narrows when the scroll bar comes: the content follows.
+    if (event->type() == QEvent::Resize)
+        fit();
+    return QScrollArea::viewportEvent(event);
+}
+
+bool VelmoraScrollArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        // The content changed what it needs: size it again and let the
+        // container know that this area's hint changed.
+        QTimer::singleShot(0, this, [this] {
+            fit();
+            updateGeometry();
+        });
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+} // namespace quillane

@@ -1,0 +1,40 @@
+#pragma once
+// A vertically scrolling area whose content always spans its width and is
+// exactly as tall as that width needs (wrapped text included); it scrolls
+// only when the content is taller than the area. Its size hint asks for the
+// content's whole height, so a container can give it just that.
+
+#include <QPointer>
+#include <QScrollArea>
+
+namespace quillane {
+
+class VelmoraScrollArea : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit VelmoraScrollArea(QWidget* parent = nullptr);
+
+    // The content; the area takes it over. A replaced one is deleted later.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // The width the content gets when the area is not laid out yet; 0 uses
+    // the area's own width.
+    void setPreferredContentWidth(int width) { m_preferredWidth = width; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int contentHeight(int width) const;
+    void fit();
+
+    QPointer<QWidget> m_content;
+    int m_preferredWidth = 0;
+};
+
+} // namespace quillane

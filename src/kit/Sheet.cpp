@@ -1,0 +1,133 @@
+#include "kit/Sheet.h"
+
+#include "kit/Children.h"
+#include "kit/Paint.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+constexpr qreal panelRadius = 12;
+const QMargins headerPadding(20, 16, 20, 8);
+const QMargins contentPadding(20, 4, 20, 12);
+const QMargins actionsPadding(20, 4, 20, 16);
+constexpr int subtitleGap = 2;
+constexpr int actionGap = 8;
+const char* const gapProperty = "velmoraFlexibleGap";
+
+} // namespace
+
+VelmoraRoute::Options velmoraSheetOptions()
+{
+    VelmoraRoute::Options o;
+    o.barrier = QColor(0, 0, 0, 0x66);
+    o.barrierDismissible = false;
+    o.escapeCloses = true;
+    o.transitionMs = 120;
+    o.verticalMargin = 80;
+    o.shadowColor = QColor::fromRgba(0x55000000);
+    o.shadowOffset = {0, 10};
+    o.shadowBlur = 30;
+    o.shadowRadius = panelRadius;
+    return o;
+}
+
+VelmoraSheet::VelmoraSheet(QWidget* parent) : VelmoraSheet(Config{}, parent) {}
+
+VelmoraSheet::VelmoraSheet(Config config, QWidget* parent)
+    : QWidget(parent),
+      m_header(new QWidget(this)),
+      m_title(new VelmoraLabel(QString(), {VelmoraTextRole::headline}, m_header)),
+      m_subtitle(new VelmoraLabel(QString(), {VelmoraTextRole::secondary}, m_header)),
+      m_scroll(new VelmoraScrollArea(this)),
+      m_holder(new QWidget),
+      m_actionsRow(new QWidget(this)),
+      m_actions(new QHBoxLayout(m_actionsRow))
+{
+    setFont(VelmoraText::body(this).font);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1); // inside the border
+    column->setSpacing(0);
+
+    auto* header = new QVBoxLayout(m_header);
+    header->setContentsMargins(headerPadding);
+    header->setSpacing(subtitleGap);
+    m_title->setWordWrap(true);
+    m_subtitle->setWordWrap(true);
+    header->addWidget(m_title);
+    header->addWidget(m_subtitle);
+    column->addWidget(m_header);
+
+    auto* holder = new QVBoxLayout(m_holder);
+    holder->setContentsMargins(contentPadding);
+    holder->setSpacing(0);
+    m_scroll->setContent(m_holder);
+    column->addWidget(m_scroll, 1);
+
+    m_actions->setContentsMargins(actionsPadding);
+    m_actions->setSpacing(actionGap);
+    column->addWidget(m_actionsRow);
+    m_actionsRow->hide();
+
+    VelmoraTheme::follow(this);
+    configure(config);
+}
+
+void VelmoraSheet::configure(const Config& config)
+{
+    m_config = config;
+    setFixedWidth(config.width);
+    m_scroll->setPreferredContentWidth(config.width - 2);
+    m_title->setText(config.title);
+    m_subtitle->setText(config.subtitle);
+    m_subtitle->setVisible(!config.subtitle.isEmpty());
+}
+
+void VelmoraSheet::setContent(QWidget* content)
+{
+    if (content == m_content)
+        return;
+    auto* holder = static_cast<QVBoxLayout*>(m_holder->layout());
+    if (m_content) {
+        holder->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        holder->addWidget(content);
+}
+
+QWidget* VelmoraSheet::flexibleGap()
+{
+    auto* gap = new QWidget;
+    gap->setProperty(gapProperty, true);
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    return gap;
+}
+
+void VelmoraSheet::setActions(const QList<QWidget*>& actions)
+{
+    bool hasGap = false;
+    for (QWidget* w : actions)
+        hasGap = hasGap || (w && w->property(gapProperty).toBool());
+    kitchildren::replace(m_actions, m_actionWidgets, actions, [](QBoxLayout* layout, QWidget* w, int) {
+        layout->addWidget(w, w->property(gapProperty).toBool() ? 1 : 0);
+    });
+    if (!hasGap)
+        m_actions->insertStretch(0, 1);
+    m_actionsRow->setVisible(!m_actionWidgets.isEmpty());
+}
+
+void VelmoraSheet::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    kitpaint::box(painter, QRectF(rect()), panelRadius, p.bar, p.separator);
+}
+
+} // namespace quillane

@@ -1,0 +1,413 @@
+#include "kit/TextField.h"
+
+#include "kit/Icon.h"
+#include "kit/Paint.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace quillane {
+
+namespace {
+
+const QMargins fieldPadding(8, 5, 8, 5);
+constexpr int errorGap = 3;
+constexpr qreal fieldRadius = 6;
+
+// Colours of a kit editor: transparent base (the kit paints the box),
+// `text` or `textTertiary`, a selection tinted with the accent.
+QPalette editorPalette(const QWidget* context, QPalette pal)
+{
+    const VelmoraPalette& p = VelmoraTheme::of(context);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        pal.setColor(group, QPalette::Base, Qt::transparent);
+        pal.setColor(group, QPalette::Window, Qt::transparent);
+        pal.setColor(group, QPalette::Text, disabled ? p.textTertiary : p.text);
+        pal.setColor(group, QPalette::PlaceholderText, p.textTertiary);
+        pal.setColor(group, QPalette::Highlight, kitpaint::over(p.control, p.selection));
+        pal.setColor(group, QPalette::HighlightedText, p.text);
+    }
+    return pal;
+}
+
+QLineEdit* makeLineEdit(QWidget* parent)
+{
+    auto* line = new QLineEdit(parent);
+    line->setFrame(false);
+    line->setTextMargins(0, 0, 0, 0);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setAttribute(Qt::WA_MacShowFocusRect, false);
+    return line;
+}
+
+} // namespace
+
+// --- controller ---
+
+TextController::TextController(QObject* parent) : QObject(parent) {}
+
+TextController::TextController(const QString& text, QObject* parent) : QObject(parent), m_text(text) {}
+
+void TextController::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    Q_EMIT textChanged(m_text);
+}
+
+// --- text field ---
+
+VelmoraTextField::VelmoraTextField(QWidget* parent) : VelmoraTextField(Config{}, parent) {}
+
+VelmoraTextField::VelmoraTextField(Config config, QWidget* parent)
+    : QWidget(parent), m_box(new QWidget(this)), m_error(new VelmoraLabel(this))
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(errorGap);
+    auto* boxLayout = new QVBoxLayout(m_box);
+    boxLayout->setContentsMargins(fieldPadding);
+    boxLayout->setSpacing(0);
+    column->addWidget(m_box);
+    m_error->setRecipe({VelmoraTextRole::caption, VelmoraRole::danger});
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    VelmoraTheme::follow(this, [this] { restyle(); });
+    configure(std::move(config));
+}
+
+QWidget* VelmoraTextField::editor() const
+{
+    return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_multi);
+}
+
+void VelmoraTextField::configure(Config config)
+{
+    const bool single = config.obscure || config.maxLines <= 1;
+    const bool rebuild = !editor() || (m_line != nullptr) != single;
+    const bool obscureChanged = config.obscure != m_config.obscure;
+    m_config = std::move(config);
+    if (rebuild)
+        rebuildEditor();
+
+    if (m_line) {
+        if (obscureChanged || rebuild)
+            m_line->setEchoMode(m_config.obscure ? QLineEdit::Password : QLineEdit::Normal);
+        if (m_line->placeholderText() != m_config.placeholder)
+            m_line->setPlaceholderText(m_config.placeholder);
+        m_line->setAlignment(m_config.textAlign | Qt::AlignVCenter);
+    } else {
+        if (m_multi->placeholderText() != m_config.placeholder)
+            m_multi->setPlaceholderText(m_config.placeholder);
+        QTextOption option = m_multi->document()->defaultTextOption();
+        option.setAlignment(m_config.textAlign);
+        m_multi->document()->setDefaultTextOption(option);
+    }
+    editor()->setEnabled(m_config.enabled);
+    // The field hands the focus to its editor, but never to a disabled one
+    // (a focus proxy would be focused whatever its state).
+    setFocusProxy(m_config.enabled ? editor() : nullptr);
+    setFocusPolicy(m_config.enabled ? editor()->focusPolicy() : Qt::NoFocus);
+    m_error->setText(m_config.error);
+    m_error->setVisible(!m_config.error.isEmpty());
+    bind(m_config.controller);
+    fitLines();
+    update();
+}
+
+void VelmoraTextField::setError(const QString& error)
+{
+    Config c = m_config;
+    c.error = error;
+    configure(std::move(c));
+}
+
+void VelmoraTextField::setEnabledField(bool enabled)
+{
+    Config c = m_config;
+    c.enabled = enabled;
+    configure(std::move(c));
+}
+
+void VelmoraTextField::rebuildEditor()
+{
+    // The old editor may be the sender of the edit that led here, so it
+    // goes later, not now.
+    if (QWidget* old = editor()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_line = nullptr;
+    m_multi = nullptr;
+    if (isSingleLine()) {
+        m_line = makeLineEdit(m_box);
+        connect(m_line, &QLineEdit::textEdited, this, &VelmoraTextField::userEdited);
+        connect(m_line, &QLineEdit::returnPressed, this, [this] {
+            const auto submit = m_config.onSubmitted;
+            if (submit && m_line)
+                submit(m_line->text());
+        });
+    } else {
+        m_multi = new QPlainTextEdit(m_box);
+        m_multi->setFrameShape(QFrame::NoFrame);
+        m_multi->setBackgroundVisible(false);
+        m_multi->document()->setDocumentMargin(0);
+        m_multi->setTabChangesFocus(true);
+        m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        m_multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_multi->viewport()->setAutoFillBackground(false);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+            if (!m_pushing && m_multi)
+                userEdited(m_multi->toPlainText());
+            fitLines();
+        });
+    }
+    m_box->layout()->addWidget(editor());
+    // Binding again pushes the controller's text into the new editor.
+    disconnect(m_binding);
+    m_bound = nullptr;
+    restyle();
+}
+
+void VelmoraTextField::bind(TextController* controller)
+{
+    if (controller == m_bound && m_binding)
+        return;
+    disconnect(m_binding);
+    m_bound = controller;
+    if (controller) {
+        m_binding = connect(controller, &TextController::textChanged, this, &VelmoraTextField::pushToEditor);
+        pushToEditor(controller->text());
+    }
+}
+
+void VelmoraTextField::pushToEditor(const QString& text)
+{
+    // Only a differing text is set: setting equal text would move the
+    // cursor, drop the selection and clear the undo history.
+    m_pushing = true;
+    if (m_line && m_line->text() != text) {
+        m_line->setText(text);
+    } else if (m_multi && m_multi->toPlainText() != text) {
+        m_multi->setPlainText(text);
+    }
+    m_pushing = false;
+}
+
+void VelmoraTextField::userEdited(const QString& text)
+{
+    const auto changed = m_config.onChanged;
+    if (m_bound)
+        m_bound->setText(text);
+    if (changed)
+        changed(text);
+}
+
+void VelmoraTextField::restyle()
+{
+    const VelmoraTextStyle style = VelmoraText::body(this);
+    if (QWidget* e = editor()) {
+        e->setFont(style.font);
+        e->setPalette(editorPalette(this, e->palette()));
+    }
+    fitLines();
+    update();
+}
+
+int VelmoraTextField::visibleLines() const
+{
+    if (!m_multi)
+        return 1;
+    const int maxLines = std::max(1, m_config.maxLines);
+    const int minLines = std::clamp(m_config.minLines > 0 ? m_config.minLines : 1, 1, maxLines);
+    // The plain-text layout measures its document in lines, wrapped ones included.
+    const int used = int(std::ceil(m_multi->document()->documentLayout()->documentSize().height()));
+    return std::clamp(used, minLines, maxLines);
+}
+
+void VelmoraTextField::fitLines()
+{
+    const VelmoraTextStyle style = VelmoraText::body(this);
+    const QFontMetrics metrics(style.font);
+    if (m_line) {
+        m_line->setFixedHeight(std::max(metrics.height(), style.lineHeightPx()));
+        return;
+    }
+    if (!m_multi)
+        return;
+    const int lines = visibleLines();
+    m_multi->setFixedHeight(lines * metrics.lineSpacing() + 2 * m_multi->frameWidth());
+    m_multi->setVerticalScrollBarPolicy(
+        lines >= std::max(1, m_config.maxLines) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+QRect VelmoraTextField::boxRect() const
+{
+    return m_box->geometry();
+}
+
+void VelmoraTextField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    const QColor fill = m_config.enabled ? p.control : p.group;
+    const QColor border = m_config.error.isEmpty() ? p.separator : p.danger;
+    kitpaint::box(painter, QRectF(boxRect()), fieldRadius, fill, border);
+}
+
+void VelmoraTextField::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    if (m_config.autofocus && m_config.enabled && editor())
+        editor()->setFocus(Qt::OtherFocusReason);
+}
+
+// --- search field ---
+
+namespace {
+
+constexpr int searchGlyph = 13;
+constexpr int magnifierInset = 6;
+constexpr int clearInset = 5;
+constexpr int glyphInsetY = 8;
+constexpr int glyphTextGap = 4;
+const QMargins searchPadding(6, 4, 6, 4);
+
+} // namespace
+
+VelmoraSearchField::VelmoraSearchField(QWidget* parent) : VelmoraSearchField(Config{}, parent) {}
+
+VelmoraSearchField::VelmoraSearchField(Config config, QWidget* parent)
+    : QWidget(parent), m_line(makeLineEdit(this))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setMouseTracking(true);
+    setCursor(Qt::IBeamCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(magnifierInset + searchGlyph + glyphTextGap, searchPadding.top(),
+                            clearInset + searchGlyph + glyphTextGap, searchPadding.bottom());
+    row->addWidget(m_line);
+    setFocusProxy(m_line);
+    setFocusPolicy(m_line->focusPolicy());
+    connect(m_line, &QLineEdit::textEdited, this, &VelmoraSearchField::userEdited);
+    connect(m_line, &QLineEdit::textChanged, this, [this] { update(); });
+    VelmoraTheme::follow(this, [this] { restyle(); });
+    restyle();
+    configure(std::move(config));
+}
+
+void VelmoraSearchField::configure(Config config)
+{
+    m_config = std::move(config);
+    setFixedWidth(m_config.width);
+    if (m_line->placeholderText() != m_config.placeholder)
+        m_line->setPlaceholderText(m_config.placeholder);
+    bind(m_config.controller);
+}
+
+void VelmoraSearchField::bind(TextController* controller)
+{
+    if (controller == m_bound && m_binding)
+        return;
+    disconnect(m_binding);
+    m_bound = controller;
+    if (controller) {
+        m_binding = connect(controller, &TextController::textChanged, this, &VelmoraSearchField::pushToEditor);
+        pushToEditor(controller->text());
+    }
+}
+
+void VelmoraSearchField::pushToEditor(const QString& text)
+{
+    if (m_line->text() != text)
+        m_line->setText(text);
+}
+
+void VelmoraSearchField::userEdited(const QString& text)
+{
+    const auto changed = m_config.onChanged;
+    if (m_bound)
+        m_bound->setText(text);
+    if (changed)
+        changed(text);
+}
+
+void VelmoraSearchField::clearText()
+{
+    if (m_line->text().isEmpty())
+        return;
+    m_line->clear();
+    userEdited(QString());
+}
+
+void VelmoraSearchField::restyle()
+{
+    const VelmoraTextStyle style = VelmoraText::body(this);
+    m_line->setFont(style.font);
+    m_line->setPalette(editorPalette(this, m_line->palette()));
+    const int textHeight = std::max(QFontMetrics(style.font).height(), style.lineHeightPx());
+    m_line->setFixedHeight(textHeight);
+    setFixedHeight(std::max(searchPadding.top() + textHeight + searchPadding.bottom(),
+                            glyphInsetY + searchGlyph + glyphInsetY));
+    update();
+}
+
+QRect VelmoraSearchField::magnifierRect() const
+{
+    return {magnifierInset, (height() - searchGlyph) / 2, searchGlyph, searchGlyph};
+}
+
+QRect VelmoraSearchField::clearButtonRect() const
+{
+    if (m_line->text().isEmpty())
+        return {};
+    return {width() - clearInset - searchGlyph, (height() - searchGlyph) / 2, searchGlyph, searchGlyph};
+}
+
+void VelmoraSearchField::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    kitpaint::box(painter, QRectF(rect()), 6, p.control, p.separator);
+    VelmoraIcon::paint(painter, VelmoraGlyph::magnifier, magnifierRect(), p.textTertiary);
+    const QRect clear = clearButtonRect();
+    if (!clear.isEmpty())
+        VelmoraIcon::paint(painter, VelmoraGlyph::clearCircle, clear, p.textTertiary);
+}
+
+void VelmoraSearchField::mousePressEvent(QMouseEvent* event)
+{
+    // The clear button's hit area is a little larger than its glyph.
+    const QRect clear = clearButtonRect().adjusted(-3, -3, 3, 3);
+    if (event->button() == Qt::LeftButton && clear.contains(event->position().toPoint())) {
+        clearText();
+        event->accept();
+        return;
+    }
+    m_line->setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void VelmoraSearchField::mouseMoveEvent(QMouseEvent* event)
+{
+    const QRect clear = clearButtonRect().adjusted(-3, -3, 3, 3);
+    setCursor(clear.contains(event->position().toPoint()) ? Qt::ArrowCursor : Qt::IBeamCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace quillane

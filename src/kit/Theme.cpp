@@ -1,0 +1,282 @@
+#include "kit/Theme.h"
+
+#include "kit/Text.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+QColor argb(quint32 value)
+{
+    return QColor::fromRgba(value);
+}
+
+const VelmoraPalette lightPalette{
+    VelmoraBrightness::light,
+    argb(0xFFECECEC), argb(0xFFE3E3E5), argb(0xFFFFFFFF), argb(0xFFF6F6F7), argb(0xFFFFFFFF), argb(0x1F000000),
+    argb(0xFF1D1D1F), argb(0x99000000), argb(0x4D000000),
+    argb(0xFF0A60FF), argb(0xFFFFFFFF), argb(0x0F000000), argb(0x290A60FF), argb(0x1F000000),
+    argb(0xFFD70015), argb(0xFF248A3D), argb(0xFFB25000),
+};
+
+const VelmoraPalette darkPalette{
+    VelmoraBrightness::dark,
+    argb(0xFF2A2A2C), argb(0xFF323235), argb(0xFF1E1E1E), argb(0xFF2C2C2E), argb(0xFF3A3A3C), argb(0x26FFFFFF),
+    argb(0xFFF5F5F7), argb(0x99FFFFFF), argb(0x4DFFFFFF),
+    argb(0xFF0A84FF), argb(0xFFFFFFFF), argb(0x14FFFFFF), argb(0x4D0A84FF), argb(0x26FFFFFF),
+    argb(0xFFFF453A), argb(0xFF32D74B), argb(0xFFFF9F0A),
+};
+
+// An opaque colour that looks like `over` composited on `base`; standard
+// widgets draw some palette roles where translucency would show through.
+QColor flatten(const QColor& base, const QColor& over)
+{
+    const qreal a = over.alphaF();
+    return QColor::fromRgbF(base.redF() * (1 - a) + over.redF() * a,
+                            base.greenF() * (1 - a) + over.greenF() * a,
+                            base.blueF() * (1 - a) + over.blueF() * a);
+}
+
+// Fusion with the kit's few platform choices: bullets for hidden
+// characters and a 2 px text cursor.
+class VelmoraStyle : public QProxyStyle {
+public:
+    VelmoraStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TextCursorWidth)
+            return 2;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
+
+QColor VelmoraPalette::color(VelmoraRole role) const
+{
+    switch (role) {
+    case VelmoraRole::bar: return bar;
+    case VelmoraRole::sidebar: return sidebar;
+    case VelmoraRole::content: return content;
+    case VelmoraRole::group: return group;
+    case VelmoraRole::control: return control;
+    case VelmoraRole::separator: return separator;
+    case VelmoraRole::text: return text;
+    case VelmoraRole::textSecondary: return textSecondary;
+    case VelmoraRole::textTertiary: return textTertiary;
+    case VelmoraRole::accent: return accent;
+    case VelmoraRole::onAccent: return onAccent;
+    case VelmoraRole::hover: return hover;
+    case VelmoraRole::selection: return selection;
+    case VelmoraRole::selectionInactive: return selectionInactive;
+    case VelmoraRole::danger: return danger;
+    case VelmoraRole::success: return success;
+    case VelmoraRole::warning: return warning;
+    }
+    return text;
+}
+
+const VelmoraPalette& VelmoraPalette::light()
+{
+    return lightPalette;
+}
+
+const VelmoraPalette& VelmoraPalette::dark()
+{
+    return darkPalette;
+}
+
+const VelmoraPalette& VelmoraPalette::forBrightness(VelmoraBrightness b)
+{
+    return b == VelmoraBrightness::dark ? darkPalette : lightPalette;
+}
+
+VelmoraRole toneRole(VelmoraTone tone)
+{
+    switch (tone) {
+    case VelmoraTone::neutral: return VelmoraRole::textSecondary;
+    case VelmoraTone::accent: return VelmoraRole::accent;
+    case VelmoraTone::success: return VelmoraRole::success;
+    case VelmoraTone::warning: return VelmoraRole::warning;
+    case VelmoraTone::danger: return VelmoraRole::danger;
+    }
+    return VelmoraRole::textSecondary;
+}
+
+QColor toneColor(const VelmoraPalette& palette, VelmoraTone tone)
+{
+    return palette.color(toneRole(tone));
+}
+
+// --- appearance ---
+
+VelmoraAppearance* VelmoraAppearance::instance()
+{
+    // Parented to the application so that it goes with it; made on first use.
+    static QPointer<VelmoraAppearance> single;
+    if (!single)
+        single = new VelmoraAppearance;
+    return single;
+}
+
+VelmoraAppearance::VelmoraAppearance() : QObject(QCoreApplication::instance())
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    m_brightness = detect(qEnvironmentVariable("GTK_THEME"), QGuiApplication::palette());
+}
+
+VelmoraBrightness VelmoraAppearance::detect(const QString& gtkTheme, const QPalette& platformPalette)
+{
+    const QString variant = gtkTheme.section(QLatin1Char(':'), 1).trimmed().toLower();
+    if (variant == QLatin1String("dark"))
+        return VelmoraBrightness::dark;
+    if (variant == QLatin1String("light"))
+        return VelmoraBrightness::light;
+    return platformPalette.color(QPalette::Active, QPalette::Window).lightness() < 128
+        ? VelmoraBrightness::dark
+        : VelmoraBrightness::light;
+}
+
+void VelmoraAppearance::setOverride(std::optional<VelmoraBrightness> brightness)
+{
+    m_override = brightness;
+    reevaluate();
+}
+
+bool VelmoraAppearance::eventFilter(QObject* watched, QEvent* event)
+{
+    // The application object hears of every change of the platform palette;
+    // the kit never sets the application palette itself, so this one stays
+    // the platform's.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        reevaluate();
+    return false;
+}
+
+void VelmoraAppearance::reevaluate()
+{
+    const VelmoraBrightness next = m_override
+        ? *m_override
+        : detect(qEnvironmentVariable("GTK_THEME"), QGuiApplication::palette());
+    if (next == m_brightness)
+        return;
+    m_brightness = next;
+    Q_EMIT changed();
+}
+
+// --- theme scope ---
+
+VelmoraTheme::VelmoraTheme(QWidget* parent, VelmoraThemeData data) : QWidget(parent), m_data(data)
+{
+    installStyle();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setAutoFillBackground(true);
+    applyPalette();
+    follow(this, [this] { applyPalette(); });
+}
+
+void VelmoraTheme::setChild(QWidget* child)
+{
+    if (child == m_child)
+        return;
+    if (m_child)
+        m_child->deleteLater();
+    m_child = child;
+    if (child)
+        layout()->addWidget(child);
+}
+
+void VelmoraTheme::applyPalette()
+{
+    setPalette(qtPalette(of(this)));
+    setFont(VelmoraText::body(this).font);
+}
+
+const VelmoraPalette& VelmoraTheme::of(const QWidget* context)
+{
+    // Asking for the data first keeps the lookup the same shape as the
+    // scope's own; the palette depends only on the appearance.
+    (void)dataOf(context);
+    return VelmoraPalette::forBrightness(VelmoraAppearance::instance()->brightness());
+}
+
+VelmoraThemeData VelmoraTheme::dataOf(const QWidget* context)
+{
+    for (const QWidget* w = context; w; w = w->parentWidget()) {
+        if (auto* scope = qobject_cast<const VelmoraTheme*>(w))
+            return scope->data();
+    }
+    return {};
+}
+
+QPalette VelmoraTheme::qtPalette(const VelmoraPalette& p)
+{
+    QPalette q;
+    const QColor separator = flatten(p.content, p.separator);
+    const QColor strongLine = flatten(p.content, p.textTertiary);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool disabled = group == QPalette::Disabled;
+        const QColor text = disabled ? p.textTertiary : p.text;
+        q.setColor(group, QPalette::Window, p.content);
+        q.setColor(group, QPalette::WindowText, text);
+        q.setColor(group, QPalette::Base, disabled ? p.group : p.control);
+        q.setColor(group, QPalette::AlternateBase, flatten(p.content, p.hover));
+        q.setColor(group, QPalette::Text, text);
+        q.setColor(group, QPalette::PlaceholderText, p.textTertiary);
+        q.setColor(group, QPalette::Button, p.control);
+        q.setColor(group, QPalette::ButtonText, text);
+        q.setColor(group, QPalette::BrightText, p.onAccent);
+        q.setColor(group, QPalette::Highlight, group == QPalette::Active ? p.accent : flatten(p.content, p.selectionInactive));
+        q.setColor(group, QPalette::HighlightedText, group == QPalette::Active ? p.onAccent : p.text);
+        q.setColor(group, QPalette::Link, p.accent);
+        q.setColor(group, QPalette::LinkVisited, p.accent);
+        q.setColor(group, QPalette::ToolTipBase, p.bar);
+        q.setColor(group, QPalette::ToolTipText, p.text);
+        q.setColor(group, QPalette::Light, p.isDark() ? p.control.lighter(130) : p.content);
+        q.setColor(group, QPalette::Midlight, flatten(p.control, p.hover));
+        q.setColor(group, QPalette::Mid, separator);
+        q.setColor(group, QPalette::Dark, strongLine);
+        q.setColor(group, QPalette::Shadow, QColor(0, 0, 0, p.isDark() ? 160 : 60));
+    }
+    return q;
+}
+
+void VelmoraTheme::installStyle()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (dynamic_cast<VelmoraStyle*>(QApplication::style()))
+        return;
+    QApplication::setStyle(new VelmoraStyle);
+}
+
+void VelmoraTheme::follow(QWidget* widget, std::function<void()> restyle)
+{
+    QObject::connect(VelmoraAppearance::instance(), &VelmoraAppearance::changed, widget,
+                     [widget, restyle = std::move(restyle)] {
+                         if (restyle)
+                             restyle();
+                         widget->update();
+                     });
+}
+
+} // namespace quillane

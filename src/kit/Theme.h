@@ -1,0 +1,145 @@
+#pragma once
+// The kit's colours: two constant palettes of named roles, the five status
+// tones, the theme scope and the light-or-dark appearance they follow.
+//
+// Controls never name a colour value: they ask `VelmoraTheme::of(this)` for
+// the palette and pick a role. Which palette that is depends only on the
+// appearance (`VelmoraAppearance`), so one switch recolours every screen.
+
+#include <QColor>
+#include <QObject>
+#include <QPalette>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace quillane {
+
+enum class VelmoraBrightness { light, dark };
+
+// The colour roles of a palette; `VelmoraPalette::color` maps each to its value.
+enum class VelmoraRole {
+    bar,               // navigation bar, sheet panel, table header row
+    sidebar,           // sidebar background
+    content,           // default screen background, ruler track
+    group,             // section box; disabled text field and select
+    control,           // secondary/destructive button fill, enabled fields
+    separator,         // every border and 1 px separator line
+    text,              // primary text
+    textSecondary,     // captions, form labels, the neutral tone
+    textTertiary,      // placeholders, disabled text
+    accent,            // primary button, focus ring, switch/checkbox on, selected sidebar entry
+    onAccent,          // text and glyphs on an accent fill
+    hover,             // fill under the pointer
+    selection,         // selected list row; selected row of a focused table
+    selectionInactive, // selected row of an unfocused table; pressed fill; segmented track
+    danger,            // errors and destructive actions
+    success,           // success tone
+    warning,           // warning tone
+};
+
+// One of the two constant palettes. Values are ARGB; nothing creates others.
+struct VelmoraPalette {
+    VelmoraBrightness brightness;
+    QColor bar, sidebar, content, group, control, separator;
+    QColor text, textSecondary, textTertiary;
+    QColor accent, onAccent, hover, selection, selectionInactive;
+    QColor danger, success, warning;
+
+    QColor color(VelmoraRole role) const;
+    bool isDark() const { return brightness == VelmoraBrightness::dark; }
+
+    static const VelmoraPalette& light();
+    static const VelmoraPalette& dark();
+    static const VelmoraPalette& forBrightness(VelmoraBrightness b);
+};
+
+// Status colouring of badges and banners; screens choose the tone.
+enum class VelmoraTone { neutral, accent, success, warning, danger };
+
+VelmoraRole toneRole(VelmoraTone tone);
+QColor toneColor(const VelmoraPalette& palette, VelmoraTone tone);
+
+enum class VelmoraLook { standard };
+
+struct VelmoraThemeData {
+    VelmoraLook look = VelmoraLook::standard;
+    friend bool operator==(const VelmoraThemeData&, const VelmoraThemeData&) = default;
+};
+
+// The light or dark appearance of the system, observed once per process.
+//
+// Sources, strongest first: an override (tests, the review gallery), the
+// desktop's own explicit choice where one can be read without blocking (a
+// GTK theme variant such as "Adwaita:dark"), and otherwise the lightness of
+// the platform palette, which the platform themes of macOS and the Linux
+// desktops keep in step with the system appearance. A change of the platform
+// palette re-evaluates and emits `changed()`.
+class VelmoraAppearance : public QObject {
+    Q_OBJECT
+public:
+    static VelmoraAppearance* instance();
+
+    VelmoraBrightness brightness() const { return m_brightness; }
+    void setOverride(std::optional<VelmoraBrightness> brightness);
+    std::optional<VelmoraBrightness> override() const { return m_override; }
+
+    // Reads the appearance from a GTK theme name ("Adwaita:dark") or, when it
+    // names no variant, from the lightness of a palette's window colour.
+    static VelmoraBrightness detect(const QString& gtkTheme, const QPalette& platformPalette);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    VelmoraAppearance();
+    void reevaluate();
+
+    VelmoraBrightness m_brightness = VelmoraBrightness::light;
+    std::optional<VelmoraBrightness> m_override;
+};
+
+// The theme scope: a container placed high in the widget tree that carries
+// one `VelmoraThemeData` to everything below it and gives its subtree the
+// kit's QPalette and body font, so that standard Qt widgets match the kit.
+class VelmoraTheme : public QWidget {
+    Q_OBJECT
+public:
+    explicit VelmoraTheme(QWidget* parent = nullptr, VelmoraThemeData data = {});
+
+    const VelmoraThemeData& data() const { return m_data; }
+    // Replacing the data never restyles dependants by itself.
+    void setData(const VelmoraThemeData& data) { m_data = data; }
+
+    // Puts `child` as the scope's only content, filling it.
+    void setChild(QWidget* child);
+    QWidget* child() const { return m_child; }
+
+    // The palette of the current appearance. `context` may be null or
+    // outside any scope: a palette is always returned.
+    static const VelmoraPalette& of(const QWidget* context);
+    // The data of the nearest enclosing scope, or the default data.
+    static VelmoraThemeData dataOf(const QWidget* context);
+
+    // The QPalette that standard widgets use under the kit palette.
+    static QPalette qtPalette(const VelmoraPalette& palette);
+
+    // Installs the kit's Fusion-based style on the application (idempotent).
+    static void installStyle();
+
+    // Calls `restyle` (when given) and repaints `widget` whenever the
+    // appearance changes, for as long as `widget` lives.
+    static void follow(QWidget* widget, std::function<void()> restyle = {});
+
+private:
+    void applyPalette();
+
+    VelmoraThemeData m_data;
+    QWidget* m_child = nullptr;
+};
+
+} // namespace quillane

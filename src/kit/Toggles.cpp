@@ -1,0 +1,310 @@
+#include "kit/Toggles.h"
+
+#include "kit/Icon.h"
+#include "kit/Paint.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace quillane {
+
+namespace {
+
+constexpr QSize switchBox(42, 26);
+constexpr int switchGap = 4;
+constexpr int checkSize = 14;
+constexpr int checkGap = 6;
+
+bool isActivateKey(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Space && !event->isAutoRepeat();
+}
+
+// Shared set-up of a control with a leading painted part and a label.
+void setUpLabelled(QWidget* control, VelmoraLabel* label, int leadingWidth, int minHeight)
+{
+    control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(control);
+    row->setContentsMargins(leadingWidth, 0, 0, 0);
+    row->setSpacing(0);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(label);
+    row->addStrut(minHeight);
+}
+
+void applyEnabled(QWidget* control, VelmoraLabel* label, bool enabled)
+{
+    control->setEnabled(enabled);
+    control->setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    control->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    label->setRecipe({VelmoraTextRole::body, enabled ? VelmoraRole::text : VelmoraRole::textTertiary});
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QColor& accent)
+{
+    kitpaint::box(painter, rect, radius, QColor(), accent, 2);
+}
+
+} // namespace
+
+// --- switch ---
+
+VelmoraSwitch::VelmoraSwitch(QWidget* parent) : VelmoraSwitch(Config{}, parent) {}
+
+VelmoraSwitch::VelmoraSwitch(Config config, QWidget* parent) : QWidget(parent), m_label(new VelmoraLabel(this))
+{
+    setUpLabelled(this, m_label, switchBox.width() + switchGap, switchBox.height());
+    VelmoraTheme::follow(this);
+    configure(std::move(config));
+}
+
+void VelmoraSwitch::configure(Config config)
+{
+    m_config = std::move(config);
+    m_label->setText(m_config.label);
+    m_label->setVisible(!m_config.label.isEmpty());
+    layout()->setContentsMargins(switchBox.width() + (m_config.label.isEmpty() ? 0 : switchGap), 0, 0, 0);
+    applyEnabled(this, m_label, bool(m_config.onChanged));
+    update();
+}
+
+QRect VelmoraSwitch::switchRect() const
+{
+    return {0, (height() - switchBox.height()) / 2, switchBox.width(), switchBox.height()};
+}
+
+void VelmoraSwitch::request()
+{
+    const auto changed = m_config.onChanged;
+    if (changed)
+        changed(!m_config.value);
+}
+
+void VelmoraSwitch::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void VelmoraSwitch::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        request();
+}
+
+void VelmoraSwitch::keyPressEvent(QKeyEvent* event)
+{
+    if (isActivateKey(event)) {
+        request();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VelmoraSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    // The platform switch (38 x 22) scaled into the 42 x 26 box.
+    const QRectF box = switchRect();
+    const QRectF track = box.adjusted(1, 2, -1, -2);
+    const qreal r = track.height() / 2;
+    kitpaint::box(painter, track, r, m_config.value ? p.accent : kitpaint::over(p.control, p.selectionInactive));
+    const qreal knob = track.height() - 4;
+    const qreal x = m_config.value ? track.right() - 2 - knob : track.left() + 2;
+    const QRectF knobRect(x, track.top() + 2, knob, knob);
+    kitpaint::shadow(painter, knobRect, knob / 2, QColor(0, 0, 0, 40), {0, 1}, 2);
+    kitpaint::box(painter, knobRect, knob / 2, Qt::white);
+    if (hasFocus())
+        paintFocusRing(painter, track.adjusted(-1, -1, 1, 1), r + 1, p.accent);
+}
+
+// --- checkbox ---
+
+VelmoraCheckbox::VelmoraCheckbox(QWidget* parent) : VelmoraCheckbox(Config{}, parent) {}
+
+VelmoraCheckbox::VelmoraCheckbox(Config config, QWidget* parent) : QWidget(parent), m_label(new VelmoraLabel(this))
+{
+    setUpLabelled(this, m_label, checkSize + checkGap, checkSize);
+    VelmoraTheme::follow(this);
+    configure(std::move(config));
+}
+
+void VelmoraCheckbox::configure(Config config)
+{
+    m_config = std::move(config);
+    m_label->setText(m_config.label);
+    applyEnabled(this, m_label, bool(m_config.onChanged));
+    update();
+}
+
+QRect VelmoraCheckbox::boxRect() const
+{
+    return {0, (height() - checkSize) / 2, checkSize, checkSize};
+}
+
+void VelmoraCheckbox::request()
+{
+    const auto changed = m_config.onChanged;
+    if (changed)
+        changed(!m_config.value);
+}
+
+void VelmoraCheckbox::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void VelmoraCheckbox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        request();
+}
+
+void VelmoraCheckbox::keyPressEvent(QKeyEvent* event)
+{
+    if (isActivateKey(event)) {
+        request();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VelmoraCheckbox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    const QRectF box = boxRect();
+    if (m_config.value) {
+        kitpaint::box(painter, box, 3, p.accent);
+        VelmoraIcon::paint(painter, VelmoraGlyph::check, box.adjusted(1, 1, -1, -1), p.onAccent);
+    } else {
+        kitpaint::box(painter, box, 3, p.control, p.textTertiary);
+    }
+    if (hasFocus())
+        paintFocusRing(painter, box, 3, p.accent);
+}
+
+// --- segmented control ---
+
+namespace {
+
+constexpr int trackInset = 2;
+const QMargins segmentPadding(10, 2, 10, 2);
+const QColor darkThumb = QColor::fromRgba(0xFF636366);
+
+} // namespace
+
+VelmoraSegmentedControl::VelmoraSegmentedControl(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    VelmoraTheme::follow(this, [this] { updateGeometry(); });
+}
+
+void VelmoraSegmentedControl::configureIndices(Config config)
+{
+    const bool resized = config.segments != m_config.segments;
+    m_config = std::move(config);
+    if (m_config.selected >= m_config.segments.size())
+        m_config.selected = -1;
+    const bool enabled = bool(m_config.onChosen);
+    setEnabled(enabled);
+    setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+int VelmoraSegmentedControl::segmentWidth() const
+{
+    const QFontMetricsF metrics(VelmoraText::body(this).font);
+    qreal widest = 0;
+    for (const QString& s : m_config.segments)
+        widest = std::max(widest, metrics.horizontalAdvance(s));
+    return segmentPadding.left() + int(std::ceil(widest)) + segmentPadding.right();
+}
+
+QSize VelmoraSegmentedControl::sizeHint() const
+{
+    const int n = int(m_config.segments.size());
+    const int h = segmentPadding.top() + VelmoraText::body(this).lineHeightPx() + segmentPadding.bottom();
+    return {2 * trackInset + n * segmentWidth(), 2 * trackInset + h};
+}
+
+QRect VelmoraSegmentedControl::segmentRect(int index) const
+{
+    if (index < 0 || index >= m_config.segments.size())
+        return {};
+    const int n = int(m_config.segments.size());
+    const int inner = width() - 2 * trackInset;
+    const int left = trackInset + inner * index / n;
+    const int right = trackInset + inner * (index + 1) / n;
+    return {left, trackInset, right - left, height() - 2 * trackInset};
+}
+
+void VelmoraSegmentedControl::choose(int index)
+{
+    if (index < 0 || index >= m_config.segments.size())
+        return;
+    const auto chosen = m_config.onChosen;
+    if (chosen)
+        chosen(index);
+}
+
+void VelmoraSegmentedControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    for (int i = 0; i < m_config.segments.size(); ++i) {
+        if (segmentRect(i).contains(event->position().toPoint())) {
+            choose(i);
+            return;
+        }
+    }
+}
+
+void VelmoraSegmentedControl::keyPressEvent(QKeyEvent* event)
+{
+    const int n = int(m_config.segments.size());
+    const int current = m_config.selected;
+    if (event->key() == Qt::Key_Left && n > 0) {
+        choose(current < 0 ? 0 : std::max(0, current - 1));
+        return;
+    }
+    if (event->key() == Qt::Key_Right && n > 0) {
+        choose(current < 0 ? 0 : std::min(n - 1, current + 1));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VelmoraSegmentedControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    if (!isEnabled())
+        painter.setOpacity(0.5);
+    kitpaint::box(painter, QRectF(rect()), 9, p.selectionInactive);
+    const QRect thumb = segmentRect(m_config.selected);
+    if (!thumb.isEmpty()) {
+        kitpaint::shadow(painter, thumb, 7, QColor(0, 0, 0, 30), {0, 1}, 2);
+        kitpaint::box(painter, QRectF(thumb), 7, p.isDark() ? darkThumb : QColor(Qt::white));
+    }
+    const VelmoraTextStyle text = VelmoraText::body(this);
+    painter.setFont(text.font);
+    painter.setPen(p.text);
+    for (int i = 0; i < m_config.segments.size(); ++i)
+        painter.drawText(segmentRect(i), Qt::AlignCenter, m_config.segments[i]);
+    if (hasFocus())
+        paintFocusRing(painter, QRectF(rect()), 9, p.accent);
+}
+
+} // namespace quillane

@@ -1,0 +1,186 @@
+#include "KitTestSupport.h"
+
+#include "kit/FormRow.h"
+#include "kit/TextField.h"
+#include "kit/Toggles.h"
+
+#include <QVBoxLayout>
+
+namespace quillane::test {
+namespace {
+
+class FormControlsTest : public KitTest {
+protected:
+    void show(QWidget* w)
+    {
+        auto* column = new QVBoxLayout(window.home());
+        column->addWidget(w, 0, Qt::AlignLeft);
+        column->addStretch(1);
+        window.show();
+    }
+
+    KitWindow window{QSize(400, 200)};
+};
+
+// The switch and the checkbox share their contract: every way of flipping
+// them asks the owner for the opposite value and changes nothing itself;
+// without a callback nothing reacts and the label is greyed.
+template <typename Control>
+void checkControlledFlip(std::function<void(QWidget*)> show, std::function<QRect(Control*)> part)
+{
+    for (bool value : {false, true}) {
+        QList<bool> asked;
+        auto* control = new Control({value, "Catch-up", [&](bool v) { asked << v; }});
+        show(control);
+        QTest::mouseClick(control, Qt::LeftButton, {}, part(control).center());
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->labelWidget()->geometry().center());
+        control->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(control, Qt::Key_Space);
+        EXPECT_EQ(asked, QList<bool>(3, !value));
+        EXPECT_EQ(control->value(), value) << "the control never changes its own value";
+        EXPECT_EQ(control->labelWidget()->palette().color(QPalette::WindowText), VelmoraPalette::light().text);
+
+        // The owner pushes the new value back.
+        auto config = control->config();
+        config.value = !value;
+        control->configure(config);
+        EXPECT_EQ(control->value(), !value);
+        delete control;
+    }
+
+    auto* inert = new Control({true, "Catch-up", {}});
+    show(inert);
+    QTest::mouseClick(inert, Qt::LeftButton, {}, part(inert).center());
+    QTest::mouseClick(inert, Qt::LeftButton, {}, inert->labelWidget()->geometry().center());
+    QTest::keyClick(inert, Qt::Key_Space);
+    EXPECT_FALSE(inert->isEnabled());
+    EXPECT_EQ(inert->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(inert->value());
+    EXPECT_EQ(inert->labelWidget()->palette().color(QPalette::WindowText), VelmoraPalette::light().textTertiary);
+}
+
+TEST_F(FormControlsTest, switchAsksForTheOppositeValueAndNeverFlipsItself)
+{
+    auto* column = new QVBoxLayout(window.home());
+    window.show();
+    checkControlledFlip<VelmoraSwitch>(
+        [&](QWidget* w) { column->addWidget(w); w->show(); QApplication::processEvents(); },
+        [](VelmoraSwitch* s) { return s->switchRect(); });
+}
+
+TEST_F(FormControlsTest, checkboxAsksForTheOppositeValueAndNeverTicksItself)
+{
+    auto* column = new QVBoxLayout(window.home());
+    window.show();
+    checkControlledFlip<VelmoraCheckbox>(
+        [&](QWidget* w) { column->addWidget(w); w->show(); QApplication::processEvents(); },
+        [](VelmoraCheckbox* c) { return c->boxRect(); });
+}
+
+TEST_F(FormControlsTest, switchShowsItsValueInTheAccentColour)
+{
+    auto* on = new VelmoraSwitch({true, "", [](bool) {}});
+    auto* off = new VelmoraSwitch({false, "", [](bool) {}});
+    auto* column = new QVBoxLayout(window.home());
+    column->addWidget(on);
+    column->addWidget(off);
+    window.show();
+    EXPECT_EQ(on->switchRect().size(), QSize(42, 26));
+    // Left of the knob when on, right of it when off: the track.
+    const QPoint leftOfTrack(8, 13);
+    const QPoint rightOfTrack(34, 13);
+    EXPECT_COLOR_NEAR(probeAt(on, leftOfTrack), light().accent, 2);
+    EXPECT_COLOR_NEAR(probeAt(off, rightOfTrack), onTop(light().control, light().selectionInactive), 2);
+    EXPECT_COLOR_NEAR(probeAt(on, rightOfTrack), QColor(Qt::white), 2) << "the knob";
+}
+
+enum class Kind { base = 1, addon = 2, films = 3, unlisted = 99 };
+
+TEST_F(FormControlsTest, segmentedReportsTheChosenValueAndShowsOnlyWhatItIsGiven)
+{
+    const QList<std::pair<Kind, QString>> kinds = {{Kind::base, "Base"}, {Kind::addon, "Add-on"}, {Kind::films, "Films"}};
+    QList<Kind> asked;
+    auto* control = new VelmoraSegmented<Kind>({kinds, Kind::addon, [&](const Kind& k) { asked << k; }});
+    show(control);
+    EXPECT_EQ(control->indexConfig().selected, 1);
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(2).center());
+    QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(1).center());
+    control->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control, Qt::Key_Left);
+    EXPECT_EQ(asked, (QList<Kind>{Kind::films, Kind::addon, Kind::base}));
+    EXPECT_EQ(control->indexConfig().selected, 1) << "it never selects by itself";
+
+    // A value outside the segments (an unlisted wire value) selects none,
+    // and the thumb is not drawn: every segment shows the track.
+    auto config = control->config();
+    config.value = Kind::unlisted;
+    control->configure(config);
+    EXPECT_EQ(control->indexConfig().selected, -1);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        const QRect r = control->segmentRect(i);
+        EXPECT_COLOR_NEAR(probeAt(control, {r.left() + 4, r.top() + 3}),
+                          onTop(light().content, light().selectionInactive), 3)
+            << "segment " << i;
+    }
+}
+
+TEST_F(FormControlsTest, segmentedWithoutCallbackIsHalfOpaqueAndIgnoresThePointer)
+{
+    QList<int> asked;
+    auto* enabled = new VelmoraSegmented<int>({{{1, "Base"}, {2, "Films"}}, 1, [&](const int& v) { asked << v; }});
+    auto* inert = new VelmoraSegmented<int>({{{1, "Base"}, {2, "Films"}}, 1, {}});
+    auto* column = new QVBoxLayout(window.home());
+    column->addWidget(enabled, 0, Qt::AlignLeft);
+    column->addWidget(inert, 0, Qt::AlignLeft);
+    window.show();
+    QTest::mouseClick(inert, Qt::LeftButton, {}, inert->segmentRect(1).center());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_FALSE(inert->isEnabled());
+    // The thumb of the selected segment: white when enabled, half of it over
+    // the content when not.
+    const QPoint inThumb = inert->segmentRect(0).topLeft() + QPoint(4, 3);
+    EXPECT_COLOR_NEAR(probeAt(enabled, inThumb), QColor(Qt::white), 2);
+    const QColor track = onTop(light().content, alphaScaled(light().selectionInactive, 0.5));
+    EXPECT_COLOR_NEAR(probeAt(inert, inThumb), onTop(track, alphaScaled(Qt::white, 0.5)), 8);
+}
+
+TEST_F(FormControlsTest, formRowLaysOutLabelFieldAndHelp)
+{
+    TextController value;
+    auto* field = new VelmoraTextField({.controller = &value});
+    auto* row = new VelmoraFormRow({"LCN to", "Empty or 0 = open ended.", 120}, field);
+    auto* column = new QVBoxLayout(window.home());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(row);
+    column->addStretch(1);
+    window.show();
+    const QRect label = row->labelWidget()->geometry();
+    const QPoint labelInRow = row->labelWidget()->mapTo(row, QPoint(0, 0));
+    EXPECT_EQ(field->mapTo(row, QPoint(0, 0)), QPoint(120, 5));
+    EXPECT_EQ(labelInRow.y(), 5 + 5);
+    EXPECT_EQ(labelInRow.x() + label.width(), 120 - 10);
+    EXPECT_TRUE(row->labelWidget()->alignment().testFlag(Qt::AlignRight));
+    EXPECT_EQ(row->helpLabel()->mapTo(row, QPoint(0, 0)).y(), 5 + field->height() + 3);
+    EXPECT_EQ(row->labelWidget()->palette().color(QPalette::WindowText), light().textSecondary);
+
+    row->configure({"LCN to", "", 120});
+    EXPECT_FALSE(row->helpLabel()->isVisible());
+}
+
+TEST_F(FormControlsTest, selectableTextKeepsTheSelectionForAnEqualText)
+{
+    auto* text = new VelmoraSelectableText({"deploy.sh console-pull exp-42", {VelmoraTextRole::body}});
+    show(text);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    text->setSelection(0, 9);
+    ASSERT_EQ(text->selectedText(), "deploy.sh");
+    text->configure({"deploy.sh console-pull exp-42", {VelmoraTextRole::body}});
+    EXPECT_EQ(text->selectedText(), "deploy.sh");
+    text->configure({"deploy.sh console-pull exp-43", {VelmoraTextRole::body}});
+    EXPECT_EQ(text->text(), "deploy.sh console-pull exp-43");
+    EXPECT_EQ(text->selectedText(), "");
+}
+
+} // namespace
+} // namespace quillane::test

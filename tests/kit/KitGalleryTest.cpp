@@ -1,0 +1,473 @@
+// Renders every control family of the kit, in each state and in both
+// palettes, to PNG files for review:
+//   $QUILLANE_TEST_OUTPUT_DIR/kit-gallery/<light|dark>-<page>.png
+// Run: test_kit --gtest_filter='KitGallery.*'
+
+#include "KitTestSupport.h"
+
+#include "kit/Badge.h"
+#include "kit/Button.h"
+#include "kit/Dialog.h"
+#include "kit/FormRow.h"
+#include "kit/Icon.h"
+#include "kit/List.h"
+#include "kit/Scaffold.h"
+#include "kit/Sheet.h"
+#include "kit/Sidebar.h"
+#include "kit/Spinner.h"
+#include "kit/SplitView.h"
+#include "kit/TextField.h"
+#include "kit/Toggles.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quillane::test {
+namespace {
+
+struct Sample {
+    QString caption{};
+    std::function<QWidget*()> make{};
+    std::function<void(QWidget*)> prepare{}; // after show: hover, press, focus
+    QSize size{};                              // empty: the widget's own size hint
+};
+
+QString outputDir()
+{
+    const QString dir = QStringLiteral(QUILLANE_TEST_OUTPUT_DIR) + QStringLiteral("/kit-gallery");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString appearanceName()
+{
+    return VelmoraAppearance::instance()->brightness() == VelmoraBrightness::dark ? QStringLiteral("dark")
+                                                                                  : QStringLiteral("light");
+}
+
+// Shows each sample alone in a themed window (so that each can hold the
+// focus), grabs it and lays the pictures out in a grid with captions.
+QImage renderSamples(const QList<Sample>& samples, int columns)
+{
+    QList<QImage> shots;
+    for (const Sample& s : samples) {
+        KitWindow host({10, 10});
+        auto* layout = new QVBoxLayout(host.home());
+        layout->setContentsMargins(12, 12, 12, 12);
+        QWidget* w = s.make();
+        layout->addWidget(w);
+        const QSize hint = w->sizeHint().expandedTo(w->minimumSizeHint());
+        QSize inner = hint;
+        if (s.size.width() > 0) {
+            inner.setWidth(s.size.width());
+            inner.setHeight(s.size.height() > 0 ? s.size.height()
+                                : w->hasHeightForWidth() ? w->heightForWidth(s.size.width())
+                                                         : hint.height());
+        }
+        w->setMinimumSize(inner);
+        host.resize(inner + QSize(24, 24));
+        host.show();
+        if (s.prepare)
+            s.prepare(w);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        shots.append(host.window->grab().toImage());
+    }
+    const VelmoraPalette& p = VelmoraTheme::of(nullptr);
+    int cellW = 0;
+    int cellH = 0;
+    for (const QImage& i : shots) {
+        cellW = std::max(cellW, i.width());
+        cellH = std::max(cellH, i.height());
+    }
+    cellW = std::max(cellW, 160);
+    const int captionH = 18;
+    const int rows = (int(shots.size()) + columns - 1) / columns;
+    QImage sheet(columns * (cellW + 8) + 8, rows * (cellH + captionH + 8) + 8, QImage::Format_ARGB32);
+    sheet.fill(p.isDark() ? QColor(0x10, 0x10, 0x10) : QColor(0xD8, 0xD8, 0xDC));
+    QPainter painter(&sheet);
+    QFont captionFont = QApplication::font();
+    captionFont.setPixelSize(11);
+    painter.setFont(captionFont);
+    for (int i = 0; i < shots.size(); ++i) {
+        const int x = 8 + (i % columns) * (cellW + 8);
+        const int y = 8 + (i / columns) * (cellH + captionH + 8);
+        painter.setPen(p.isDark() ? Qt::white : Qt::black);
+        painter.drawText(QRect(x, y, cellW, captionH), Qt::AlignLeft | Qt::AlignVCenter, samples[i].caption);
+        painter.drawImage(x, y + captionH, shots[i]);
+    }
+    return sheet;
+}
+
+void save(const QImage& image, const QString& page)
+{
+    const QString path = outputDir() + QLatin1Char('/') + appearanceName() + QLatin1Char('-') + page + ".png";
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+}
+
+QList<Sample> themeSamples()
+{
+    QList<Sample> out;
+    const QList<std::pair<QString, VelmoraRole>> roles = {
+        {"bar", VelmoraRole::bar},
+        {"sidebar", VelmoraRole::sidebar},
+        {"content", VelmoraRole::content},
+        {"group", VelmoraRole::group},
+        {"control", VelmoraRole::control},
+        {"separator", VelmoraRole::separator},
+        {"text", VelmoraRole::text},
+        {"textSecondary", VelmoraRole::textSecondary},
+        {"textTertiary", VelmoraRole::textTertiary},
+        {"accent", VelmoraRole::accent},
+        {"onAccent", VelmoraRole::onAccent},
+        {"hover", VelmoraRole::hover},
+        {"selection", VelmoraRole::selection},
+        {"selectionInactive", VelmoraRole::selectionInactive},
+        {"danger", VelmoraRole::danger},
+        {"success", VelmoraRole::success},
+        {"warning", VelmoraRole::warning},
+    };
+    for (const auto& [name, role] : roles) {
+        out.append({name, [role = role] {
+                        auto* swatch = new VelmoraScaffold(VelmoraScaffold::Config{role});
+                        swatch->setFixedSize(140, 36);
+                        return swatch;
+                    }});
+    }
+    const QList<std::pair<QString, VelmoraTextRecipe>> styles = {
+        {"body", {VelmoraTextRole::body}},
+        {"body 600", {VelmoraTextRole::body, {}, QFont::DemiBold}},
+        {"secondary", {VelmoraTextRole::secondary}},
+        {"caption", {VelmoraTextRole::caption}},
+        {"caption danger", {VelmoraTextRole::caption, VelmoraRole::danger}},
+        {"headline", {VelmoraTextRole::headline}},
+        {"title", {VelmoraTextRole::title}},
+    };
+    for (const auto& [name, recipe] : styles)
+        out.append({name, [recipe = recipe] { return new VelmoraLabel("Quillane channel line-up", recipe); }});
+    return out;
+}
+
+QList<Sample> buttonSamples()
+{
+    QList<Sample> out;
+    const QList<std::pair<QString, VelmoraButtonKind>> kinds = {{"primary", VelmoraButtonKind::primary},
+                                                                {"secondary", VelmoraButtonKind::secondary},
+                                                                {"destructive", VelmoraButtonKind::destructive},
+                                                                {"plain", VelmoraButtonKind::plain}};
+    for (const auto& [name, kind] : kinds) {
+        auto make = [kind = kind](VelmoraButton::Config c) {
+            return [kind, c] {
+                VelmoraButton::Config config = c;
+                config.kind = kind;
+                return new VelmoraButton(config);
+            };
+        };
+        const auto action = [] {};
+        out.append({name + " enabled", make({.label = "Save", .onPressed = action})});
+        out.append({name + " hovered", make({.label = "Save", .onPressed = action}), [](QWidget* w) { hover(w); }});
+        out.append({name + " pressed", make({.label = "Save", .onPressed = action}),
+                    [](QWidget* w) { static_cast<VelmoraButton*>(w)->setDown(true); }});
+        out.append({name + " focused", make({.label = "Save", .onPressed = action}),
+                    [](QWidget* w) { w->setFocus(Qt::TabFocusReason); }});
+        out.append({name + " disabled", make({.label = "Save"})});
+        out.append({name + " busy", make({.label = "Save", .busy = true, .onPressed = action})});
+        out.append({name + " icon + label",
+                    make({.label = "New bundle", .icon = VelmoraGlyph::plus, .onPressed = action})});
+        out.append({name + " icon only", make({.icon = VelmoraGlyph::refresh, .onPressed = action})});
+        out.append({name + " compact", make({.label = "Edit", .compact = true, .onPressed = action})});
+        out.append({name + " empty", make({.onPressed = action})});
+    }
+    return out;
+}
+
+QList<Sample> decorationSamples()
+{
+    QList<Sample> out;
+    const QList<std::pair<QString, VelmoraTone>> tones = {{"neutral", VelmoraTone::neutral},
+                                                          {"accent", VelmoraTone::accent},
+                                                          {"success", VelmoraTone::success},
+                                                          {"warning", VelmoraTone::warning},
+                                                          {"danger", VelmoraTone::danger}};
+    for (const auto& [name, tone] : tones)
+        out.append({"badge " + name, [tone = tone] { return new VelmoraBadge({"ON AIR", tone}); }});
+    for (const auto& [name, tone] : tones) {
+        out.append({"banner " + name,
+                    [tone = tone] {
+                        return new VelmoraBanner({"The range 100–199 overlaps bundle Films. Choose another start "
+                                                  "or shrink the other bundle first.",
+                                                  tone});
+                    },
+                    {}, QSize(300, 0)});
+    }
+    const QList<VelmoraGlyph> glyphs = {
+        VelmoraGlyph::television, VelmoraGlyph::stack,       VelmoraGlyph::box,         VelmoraGlyph::cloudUpload,
+        VelmoraGlyph::docSearch,  VelmoraGlyph::people,      VelmoraGlyph::person,      VelmoraGlyph::magnifier,
+        VelmoraGlyph::clearCircle, VelmoraGlyph::chevronDown, VelmoraGlyph::chevronUp,  VelmoraGlyph::chevronLeft,
+        VelmoraGlyph::chevronRight, VelmoraGlyph::check,     VelmoraGlyph::plus,        VelmoraGlyph::minus,
+        VelmoraGlyph::close,      VelmoraGlyph::trash,       VelmoraGlyph::pencil,      VelmoraGlyph::refresh,
+        VelmoraGlyph::warning,    VelmoraGlyph::info,        VelmoraGlyph::lock,        VelmoraGlyph::copy,
+        VelmoraGlyph::upload,     VelmoraGlyph::download,    VelmoraGlyph::sidebar,     VelmoraGlyph::ellipsis};
+    out.append({"icons 15 / 24 px", [glyphs] {
+                    auto* row = new QWidget;
+                    auto* grid = new QVBoxLayout(row);
+                    for (int size : {15, 24}) {
+                        auto* line = new QHBoxLayout;
+                        for (VelmoraGlyph g : glyphs)
+                            line->addWidget(new VelmoraIcon({.icon = g, .size = size, .role = VelmoraRole::accent}));
+                        grid->addLayout(line);
+                    }
+                    return row;
+                }});
+    out.append({"spinner", [] { return new VelmoraSpinner; }});
+    return out;
+}
+
+QList<Sample> formSamples()
+{
+    static TextController filled("Cinema One");
+    static TextController empty;
+    static TextController secret("correct horse battery");
+    static TextController notes("Key group note\nSecond line\nThird line\nFourth line");
+    static TextController search("news");
+    const auto changed = [](const QString&) {};
+    QList<Sample> out;
+    out.append({"text field placeholder",
+                [=] { return new VelmoraTextField({.controller = &empty, .placeholder = "b5", .onChanged = changed}); },
+                {}, QSize(260, 0)});
+    out.append({"text field with text", [=] { return new VelmoraTextField({.controller = &filled}); }, {},
+                QSize(260, 0)});
+    out.append({"text field focused", [=] { return new VelmoraTextField({.controller = &filled}); },
+                [](QWidget* w) { w->setFocus(); }, QSize(260, 0)});
+    out.append({"text field error",
+                [=] { return new VelmoraTextField({.controller = &filled, .error = "A label is required."}); }, {},
+                QSize(260, 0)});
+    out.append({"text field disabled",
+                [=] { return new VelmoraTextField({.controller = &filled, .enabled = false}); }, {}, QSize(260, 0)});
+    out.append({"text field obscured", [=] { return new VelmoraTextField({.controller = &secret, .obscure = true}); },
+                {}, QSize(260, 0)});
+    out.append({"text field 3..6 lines",
+                [=] { return new VelmoraTextField({.controller = &notes, .maxLines = 6, .minLines = 3}); }, {},
+                QSize(260, 0)});
+    out.append({"text field right-aligned",
+                [=] {
+                    return new VelmoraTextField({.controller = &filled, .textAlign = Qt::AlignRight});
+                },
+                {}, QSize(260, 0)});
+    out.append({"search empty",
+                [=] { return new VelmoraSearchField({.controller = &empty, .placeholder = "Search channels"}); }});
+    out.append({"search with text",
+                [=] { return new VelmoraSearchField({.controller = &search, .placeholder = "Search channels"}); }});
+    out.append({"form row with help",
+                [=] {
+                    return new VelmoraFormRow({"LCN to", "Empty or 0 = open ended.", 120},
+                                              new VelmoraTextField({.controller = &filled}));
+                },
+                {}, QSize(380, 0)});
+    out.append({"selectable text", [] {
+                    return new VelmoraSelectableText({"deploy.sh console-pull exp-42", {VelmoraTextRole::body}});
+                }});
+    const auto flip = [](bool) {};
+    out.append({"switch on", [=] { return new VelmoraSwitch({true, "Catch-up", flip}); }});
+    out.append({"switch off", [=] { return new VelmoraSwitch({false, "Catch-up", flip}); }});
+    out.append({"switch focused", [=] { return new VelmoraSwitch({true, "Catch-up", flip}); },
+                [](QWidget* w) { w->setFocus(Qt::TabFocusReason); }});
+    out.append({"switch disabled", [] { return new VelmoraSwitch({true, "Catch-up", {}}); }});
+    out.append({"checkbox on", [=] { return new VelmoraCheckbox({true, "Acknowledge", flip}); }});
+    out.append({"checkbox off", [=] { return new VelmoraCheckbox({false, "Acknowledge", flip}); }});
+    out.append({"checkbox disabled", [] { return new VelmoraCheckbox({true, "Acknowledge", {}}); }});
+    const QList<std::pair<int, QString>> kinds = {{1, "Base"}, {2, "Add-on"}, {3, "Films"}};
+    out.append({"segmented", [=] { return new VelmoraSegmented<int>({kinds, 2, [](const int&) {}}); }});
+    out.append({"segmented none", [=] { return new VelmoraSegmented<int>({kinds, 9, [](const int&) {}}); }});
+    out.append({"segmented disabled", [=] { return new VelmoraSegmented<int>({kinds, 1, {}}); }});
+    return out;
+}
+
+QWidget* sidebarSample(const QString& selected)
+{
+    auto* sidebar = new VelmoraSidebar({{{"channels", "Channels", VelmoraGlyph::television, "128"},
+                                         {"bundles", "Bundles", VelmoraGlyph::stack, "9"},
+                                         {"packages", "Packages", VelmoraGlyph::box, "4"},
+                                         {"publish", "Publish", VelmoraGlyph::cloudUpload, ""},
+                                         {"audit", "Audit", VelmoraGlyph::docSearch, ""},
+                                         {"users", "Users with a very long section name", VelmoraGlyph::people, ""}},
+                                        selected,
+                                        [](const QString&) {}});
+    auto* gap = new QWidget;
+    gap->setFixedHeight(14);
+    sidebar->setHeader(gap);
+    auto* footer = new VelmoraLabel("ana.reyes · owner", {VelmoraTextRole::caption});
+    footer->setContentsMargins(12, 8, 12, 10);
+    sidebar->setFooter(footer);
+    return sidebar;
+}
+
+QWidget* screenSample(const QString& title, const QString& subtitle)
+{
+    auto* scaffold = new VelmoraScaffold;
+    auto* bar = new VelmoraNavBar({title, subtitle});
+    bar->setLeading({new VelmoraButton({.icon = VelmoraGlyph::sidebar, .kind = VelmoraButtonKind::plain,
+                                        .onPressed = [] {}})});
+    bar->setTrailing({new VelmoraSearchField({.placeholder = "Search channels"}),
+                      new VelmoraButton({.label = "New bundle", .icon = VelmoraGlyph::plus,
+                                         .kind = VelmoraButtonKind::primary, .onPressed = [] {}})});
+    scaffold->setNavBar(bar);
+    auto* pane = new VelmoraSplitPane({460, 320});
+    auto* list = new VelmoraList;
+    list->setChildren({new VelmoraRow({"Basic", "b1 · 1–99", false, [] {}}),
+                       new VelmoraRow({"Films", "b3 · 300–349", true, [] {}}),
+                       new VelmoraRow({"Sports", "b4 · 400+", false, [] {}})});
+    pane->setMain(list);
+    pane->setDetail(new VelmoraEmpty({"Choose a package on the left.", false}));
+    scaffold->setBody(pane);
+    return scaffold;
+}
+
+QList<Sample> frameSamples()
+{
+    QList<Sample> out;
+    out.append({"shell: split view, sidebar, scaffold, nav bar, split pane",
+                [] {
+                    auto* split = new VelmoraSplitView({true, 200});
+                    split->setSidebar(sidebarSample("bundles"));
+                    split->setContent(screenSample("Packages", "4 templates"));
+                    return split;
+                },
+                [](QWidget* w) {
+                    auto* split = static_cast<VelmoraSplitView*>(w);
+                    auto* sidebar = static_cast<VelmoraSidebar*>(split->sidebar());
+                    hover(sidebar->row("audit"));
+                    hover(sidebar->row("bundles"));
+                },
+                QSize(1100, 360)});
+    out.append({"nav bar with a long title", [] {
+                    return screenSample("A navigation bar title far longer than the space it is given in this bar",
+                                        "with a subtitle that is also far too long to fit in the space");
+                },
+                {}, QSize(520, 120)});
+    out.append({"split view without sidebar",
+                [] {
+                    auto* split = new VelmoraSplitView({false, 200});
+                    split->setSidebar(sidebarSample("channels"));
+                    split->setContent(screenSample("Channels", ""));
+                    return split;
+                },
+                {}, QSize(700, 160)});
+    return out;
+}
+
+QList<Sample> listSamples()
+{
+    QList<Sample> out;
+    out.append({"section, one child",
+                [] {
+                    auto* s = new VelmoraSection({"Errors"});
+                    s->setChildren({new VelmoraRow({"Channel c12 has no number", "channel c12"})});
+                    return s;
+                },
+                {}, QSize(420, 0)});
+    out.append({"section, three children",
+                [] {
+                    auto* s = new VelmoraSection({"Changes"});
+                    auto* badge = new VelmoraRow({"Cinema One", "profile changed"});
+                    badge->setTrailing(new VelmoraBadge({"changed", VelmoraTone::warning}));
+                    s->setChildren({new VelmoraRow({"ANC", "added"}), badge, new VelmoraRow({"Myx", "removed"})});
+                    return s;
+                },
+                {}, QSize(420, 0)});
+    out.append({"list: plain, hovered, selected, selected+hovered",
+                [] {
+                    auto* list = new VelmoraList;
+                    list->setChildren({new VelmoraRow({"Basic", "b1", false, [] {}}),
+                                       new VelmoraRow({"Hovered", "b2", false, [] {}}),
+                                       new VelmoraRow({"Selected", "b3", true, [] {}}),
+                                       new VelmoraRow({"Selected, hovered", "b4", true, [] {}}),
+                                       new VelmoraRow({"No action, hovered", "b5", false, {}})});
+                    return list;
+                },
+                [](QWidget* w) {
+                    auto rows = w->findChildren<VelmoraRow*>();
+                    hover(rows[1]);
+                    hover(rows[3]);
+                    hover(rows[4]);
+                },
+                QSize(360, 240)});
+    out.append({"empty, busy", [] { return new VelmoraEmpty({"Signing in…", true}); }, {}, QSize(300, 120)});
+    out.append({"empty", [] { return new VelmoraEmpty({"No channels match.", false}); }, {}, QSize(300, 120)});
+    return out;
+}
+
+QWidget* bundleForm(TextController* label, TextController* start)
+{
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new VelmoraFormRow({"Label", "", 120}, new VelmoraTextField({.controller = label})));
+    column->addWidget(new VelmoraFormRow(
+        {"Kind", "", 120},
+        new VelmoraSegmented<int>({{{1, "Base"}, {2, "Add-on"}, {3, "Films"}}, 1, [](const int&) {}})));
+    column->addWidget(new VelmoraFormRow({"LCN from", "", 120},
+                                         new VelmoraTextField({.controller = start, .textAlign = Qt::AlignRight})));
+    column->addWidget(new VelmoraBanner({"The range 300–349 overlaps bundle Films.", VelmoraTone::danger}));
+    return form;
+}
+
+QImage renderOverlays()
+{
+    static TextController label("Films");
+    static TextController start("300");
+    KitWindow host({900, 560});
+    auto* home = screenSample("Bundles", "");
+    auto* layout = new QVBoxLayout(host.home());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(home);
+    host.show();
+    showVelmoraSheet<bool>(
+        host.home(),
+        [](VelmoraSheetHandle<bool> handle) {
+            auto* sheet = new VelmoraSheet({"Edit Films", "b3 · 300–349", 520});
+            sheet->setContent(bundleForm(&label, &start));
+            sheet->setActions({new VelmoraButton({.label = "Delete", .kind = VelmoraButtonKind::destructive,
+                                                  .onPressed = [] {}}),
+                               VelmoraSheet::flexibleGap(),
+                               new VelmoraButton({.label = "Cancel", .onPressed = [handle] { handle.close(false); }}),
+                               new VelmoraButton({.label = "Save", .kind = VelmoraButtonKind::primary,
+                                                  .onPressed = [] {}})});
+            return sheet;
+        },
+        [](std::optional<bool>) {});
+    showVelmoraConfirm(host.home(), "Delete Films?",
+                       "A bundle that still holds channels, is used by a package, or was ever published cannot be "
+                       "deleted.",
+                       [](bool) {});
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return host.window->grab().toImage();
+}
+
+class KitGallery : public KitTest, public ::testing::WithParamInterface<VelmoraBrightness> {};
+
+TEST_P(KitGallery, rendersEveryControlFamily)
+{
+    VelmoraAppearance::instance()->setOverride(GetParam());
+    save(renderSamples(themeSamples(), 6), "theme");
+    save(renderSamples(buttonSamples(), 10), "buttons");
+    save(renderSamples(decorationSamples(), 5), "decorations");
+    save(renderSamples(formSamples(), 4), "form");
+    save(renderSamples(frameSamples(), 1), "frames");
+    save(renderSamples(listSamples(), 3), "lists");
+    save(renderOverlays(), "overlays");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPalettes, KitGallery,
+                         ::testing::Values(VelmoraBrightness::light, VelmoraBrightness::dark),
+                         [](const auto& info) {
+                             return info.param == VelmoraBrightness::dark ? std::string("dark")
+                                                                          : std::string("light");
+                         });
+
+} // namespace
+} // namespace quillane::test

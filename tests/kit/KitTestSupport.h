@@ -1,0 +1,158 @@
+#pragma once
+// Shared set-up of the kit tests: a forced appearance, instant page
+// transitions, a themed host window with a navigator, pixel probes and
+// simulated input.
+
+#include "kit/App.h"
+#include "kit/Navigator.h"
+#include "kit/Theme.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QEnterEvent>
+#include <QImage>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QColor& c, std::ostream* os)
+{
+    *os << "#" << c.name(QColor::HexArgb).toStdString();
+}
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << "QRect(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+}
+QT_END_NAMESPACE
+
+namespace quillane::test {
+
+// Channel-wise distance of two colours (alpha included).
+inline int colorDistance(const QColor& a, const QColor& b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+}
+
+// `over` composited on the opaque `base`, as the screen shows it.
+inline QColor onTop(const QColor& base, const QColor& over)
+{
+    const qreal a = over.alphaF();
+    return QColor::fromRgbF(base.redF() * (1 - a) + over.redF() * a, base.greenF() * (1 - a) + over.greenF() * a,
+                            base.blueF() * (1 - a) + over.blueF() * a);
+}
+
+#define EXPECT_COLOR_NEAR(actual, expected, tolerance)                                                          \
+    EXPECT_LE(::quillane::test::colorDistance((actual), (expected)), (tolerance))                               \
+        << "actual " << (actual).name(QColor::HexArgb).toStdString() << ", expected "                           \
+        << (expected).name(QColor::HexArgb).toStdString()
+
+// `color` with its alpha multiplied by `factor`.
+inline QColor alphaScaled(const QColor& color, qreal factor)
+{
+    QColor c = color;
+    c.setAlphaF(color.alphaF() * factor);
+    return c;
+}
+
+// What `widget` shows at `point` (its own coordinates), over an opaque
+// background of `base` where it paints nothing.
+inline QColor probe(QWidget* widget, QPoint point, const QColor& base = Qt::white)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(base);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(point);
+}
+
+inline QColor probeAt(QWidget* widget, QPoint point)
+{
+    QImage image = widget->window()->grab().toImage();
+    return image.pixelColor(widget->mapTo(widget->window(), point));
+}
+
+inline void hover(QWidget* widget, bool inside = true)
+{
+    if (inside) {
+        const QPointF p(widget->width() / 2.0, widget->height() / 2.0);
+        QEnterEvent enter(p, widget->mapTo(widget->window(), p), widget->mapToGlobal(p));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+// A window with the kit's theme scope and a navigator whose home is a
+// plain widget of `size`; tests put their widgets into `home()`.
+class KitWindow {
+public:
+    explicit KitWindow(QSize size = {800, 600})
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto* scope = new VelmoraTheme(window.get());
+        scope->setGeometry(QRect(QPoint(), size));
+        navigator = new VelmoraNavigator;
+        homeWidget = new QWidget;
+        navigator->setHome(homeWidget);
+        scope->setChild(navigator);
+        this->scope = scope;
+    }
+
+    QWidget* home() const { return homeWidget; }
+
+    void show()
+    {
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        (void)QTest::qWaitForWindowExposed(window.get());
+        (void)QTest::qWaitForWindowActive(window.get());
+    }
+
+    void resize(QSize size)
+    {
+        window->resize(size);
+        scope->setGeometry(QRect(QPoint(), size));
+    }
+
+    std::unique_ptr<QWidget> window;
+    QPointer<VelmoraTheme> scope;
+    QPointer<VelmoraNavigator> navigator;
+    QPointer<QWidget> homeWidget;
+};
+
+// Every kit test runs in the light appearance unless it says otherwise,
+// with page transitions off so that opening and closing take one turn of
+// the event loop.
+class KitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VelmoraTheme::installStyle();
+        VelmoraAppearance::instance()->setOverride(VelmoraBrightness::light);
+        VelmoraRoute::setTransitionOverride(0);
+    }
+
+    void TearDown() override
+    {
+        VelmoraRoute::setTransitionOverride(std::nullopt);
+        VelmoraAppearance::instance()->setOverride(std::nullopt);
+    }
+
+    const VelmoraPalette& light() const { return VelmoraPalette::light(); }
+    const VelmoraPalette& dark() const { return VelmoraPalette::dark(); }
+};
+
+} // namespace quillane::test
