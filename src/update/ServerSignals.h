@@ -51,7 +51,7 @@ public:
 
     // Runs on the main thread, once for the headers and once for the
     // trailers of every reply that carries a signal (repeats must be harmless).
-    virtual void noteSignals(const ServerSignals& signals) = 0;
+    virtual void noteSignals(const ServerSignals& found) = 0;
 
     static ServerSignalsReceiver* installed() { return s_installed.load(); }
     // Installs `receiver` for the whole process (nullptr removes it). The

@@ -1,0 +1,281 @@
+// Cost of the console client over loopback TLS, next to a bare gRPC client
+// (blocking stub) on the same server:
+//  - 2,000 sequential listBundles calls: mean and p99 latency per call;
+//  - one listChannels of 20,000 realistic channels, from the request to the
+//    decoded list on the main thread.
+// Run from a Release build: console_api_bench
+
+#include "console/api/Connections.h"
+#include "console/api/GrpcConsoleApi.h"
+#include "console/api/RpcMethods.h"
+
+#include "support/TestConsoleServer.h"
+#include "support/TestPki.h"
+
+#include "velmora/console/v1/services.grpc.pb.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+#include <grpcpp/client_context.h>
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace quillane;
+using Clock = std::chrono::steady_clock;
+
+constexpr int sequentialCalls = 2000;
+constexpr int catalogueChannels = 20000;
+
+// Runs `task` on the event loop until it finishes.
+template <class T>
+T run(QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    QEventLoop loop;
+    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            value = co_await std::move(t);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner(std::move(task));
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+void run(QCoro::Task<> task)
+{
+    run([](QCoro::Task<> t) -> QCoro::Task<bool> {
+        co_await std::move(t);
+        co_return true;
+    }(std::move(task)));
+}
+
+cv1::ListBundlesResponse bundles()
+{
+    cv1::ListBundlesResponse reply;
+    for (int i = 0; i < 12; ++i) {
+        cv1::Bundle* b = reply.add_bundles();
+        b->set_id("bundle-" + std::to_string(i));
+        b->set_version(3 + i);
+        b->set_label("Bundle " + std::to_string(i));
+        b->set_kind(cv1::BundleKind(1 + i % 3));
+        b->set_lcn_start(100 * (i + 1));
+        b->set_lcn_end(100 * (i + 1) + 99);
+        b->set_price_centavos(12900 + i);
+        b->set_channel_count(40);
+        b->mutable_updated_at()->set_seconds(1'700'000'000 + i);
+        b->set_updated_by("ana");
+    }
+    return reply;
+}
+
+cv1::ListChannelsResponse catalogue()
+{
+    cv1::ListChannelsResponse reply;
+    for (int i = 0; i < catalogueChannels; ++i) {
+        const std::string n = std::to_string(i);
+        cv1::Channel* c = reply.add_channels();
+        c->set_id("ch-" + n);
+        c->set_version(1 + i % 17);
+        c->set_bundle_id("bundle-" + std::to_string(i % 12));
+        c->set_lcn(100 + i);
+        c->set_updated_by("catalogue.editor");
+        c->mutable_updated_at()->set_seconds(1'700'000'000 + i);
+        cv1::ChannelProfile* p = c->mutable_profile();
+        p->set_display_name("Channel " + n + " HD");
+        p->set_short_name("CH" + n);
+        p->mutable_description_short()->set_en("News and current affairs around the clock.");
+        p->mutable_description_short()->set_tl("Balita at kasalukuyang pangyayari buong araw.");
+        p->mutable_description_long()->set_en(
+            "A general entertainment channel with news, drama, films and live events from the region.");
+        p->set_genre("News");
+        p->add_languages("en");
+        p->add_languages("tl");
+        p->set_content_rating("PG");
+        p->set_carriage_class(cv1::CarriageClass(1 + i % 3));
+        p->mutable_content_cost()->set_licensor("Licensor " + std::to_string(i % 50));
+        p->mutable_content_cost()->set_contract_ref("CR-2024-" + n);
+        p->mutable_content_cost()->set_start_date("2024-01-01");
+        p->mutable_content_cost()->set_end_date("2026-12-31");
+        p->mutable_content_cost()->set_amount_centavos(250000);
+        p->mutable_territory()->add_include_psgc("1380600000");
+        p->mutable_rights()->set_dvr(true);
+        p->mutable_rights()->set_catch_up(i % 2 == 0);
+        p->set_epg_source_id("epg-" + n);
+        cv1::ChannelTechnical* t = c->mutable_technical();
+        t->set_kind("linear");
+        t->set_source_group("sg-" + std::to_string(i % 8));
+        t->set_encoder_host("enc-" + std::to_string(i % 20) + ".headend.local");
+        t->set_row_index(i);
+        t->set_tsi(1000 + i);
+        for (int v = 0; v < 2; ++v) {
+            cv1::Logo* logo = c->add_logos();
+            logo->set_variant(cv1::LogoVariant(1 + v));
+            logo->set_asset_id("asset-" + n + "-" + std::to_string(v));
+            logo->set_mime_type("image/png");
+            logo->set_size_bytes(24000);
+        }
+    }
+    reply.set_total(catalogueChannels);
+    return reply;
+}
+
+struct Bench {
+    test::TestConsoleServer server;
+    size_t catalogueBytes = 0;
+
+    Bench()
+    {
+        server.reply(rpc::console::listBundles.path, test::ScriptedReply::with(bundles()));
+        const cv1::ListChannelsResponse all = catalogue();
+        catalogueBytes = all.ByteSizeLong();
+        server.reply(rpc::console::listChannels.path, test::ScriptedReply::with(all));
+    }
+
+    // The same channel a bare client would use: same trust and options,
+    // without the console's call layer.
+    std::shared_ptr<grpc::Channel> bareChannel() const
+    {
+        grpc::SslCredentialsOptions tls;
+        tls.pem_root_certs = test::TestPki::shared().caPem().toStdString();
+        return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(server.port()), grpc::SslCredentials(tls),
+                                         connectionArguments(server.endpoint(), QString()));
+    }
+};
+
+Bench& bench()
+{
+    static Bench instance;
+    return instance;
+}
+
+void report(benchmark::State& state, std::vector<double> micros)
+{
+    std::sort(micros.begin(), micros.end());
+    const double mean = std::accumulate(micros.begin(), micros.end(), 0.0) / double(micros.size());
+    state.counters["mean_us"] = mean;
+    state.counters["p50_us"] = micros[micros.size() / 2];
+    state.counters["p99_us"] = micros[size_t(double(micros.size()) * 0.99)];
+    state.counters["calls"] = double(micros.size());
+}
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+void ConsoleListBundles(benchmark::State& state)
+{
+    GrpcConsoleApi api(test::TestPki::shared().caPem(), bench().server.endpoint(), [] {});
+    api.setToken("bench-token");
+    run(api.listBundles()); // connect first
+    std::vector<double> micros;
+    for (auto _ : state) {
+        micros.clear();
+        for (int i = 0; i < sequentialCalls; ++i) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(run(api.listBundles()));
+            micros.push_back(since(start));
+        }
+    }
+    report(state, micros);
+    run(api.close());
+}
+
+void BareListBundles(benchmark::State& state)
+{
+    auto stub = cv1::CatalogService::NewStub(bench().bareChannel());
+    auto once = [&] {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+        context.AddMetadata("authorization", "Bearer bench-token");
+        cv1::ListBundlesResponse reply;
+        if (!stub->ListBundles(&context, cv1::ListBundlesRequest(), &reply).ok())
+            std::abort();
+        return reply;
+    };
+    once();
+    std::vector<double> micros;
+    for (auto _ : state) {
+        micros.clear();
+        for (int i = 0; i < sequentialCalls; ++i) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(once());
+            micros.push_back(since(start));
+        }
+    }
+    report(state, micros);
+}
+
+void ConsoleListChannels20k(benchmark::State& state)
+{
+    GrpcConsoleApi api(test::TestPki::shared().caPem(), bench().server.endpoint(), [] {});
+    run(api.listBundles());
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const cv1::ListChannelsResponse reply = run(api.listChannels(cv1::ListChannelsRequest()));
+        micros.push_back(since(start));
+        if (reply.channels_size() != catalogueChannels)
+            std::abort();
+    }
+    report(state, micros);
+    state.counters["reply_MB"] = double(bench().catalogueBytes) / 1e6;
+    run(api.close());
+}
+
+void BareListChannels20k(benchmark::State& state)
+{
+    auto stub = cv1::CatalogService::NewStub(bench().bareChannel());
+    {
+        grpc::ClientContext context;
+        cv1::ListBundlesResponse reply;
+        stub->ListBundles(&context, cv1::ListBundlesRequest(), &reply);
+    }
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        grpc::ClientContext context;
+        cv1::ListChannelsResponse reply;
+        if (!stub->ListChannels(&context, cv1::ListChannelsRequest(), &reply).ok()
+            || reply.channels_size() != catalogueChannels)
+            std::abort();
+        micros.push_back(since(start));
+    }
+    report(state, micros);
+}
+
+BENCHMARK(ConsoleListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsoleListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The two server connections: where they go, the one certificate authority
+// they trust, and every option they run with.
+
+#include "console/api/Endpoint.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <grpcpp/channel.h>
+#include <grpcpp/support/channel_arguments.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace quillane {
+
+// The certificate authority asset cannot be used. A start-up error: without
+// it no connection could be trusted.
+class PilotCaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the asset lives in the application bundle
+// (Contents/Resources/assets/velmora-ca.crt next to Contents/MacOS).
+QString pilotCaPath();
+
+// Reads the certificate authority asset whole. Fails with PilotCaError when
+// the file cannot be read, is empty, or holds anything but PEM certificates:
+// an empty root set would silently mean the system's roots.
+QCoro::Task<QByteArray> loadPilotCa(QString path = pilotCaPath());
+
+// Throws PilotCaError unless `pem` holds one or more PEM certificates and
+// nothing else.
+void checkPilotCa(const QByteArray& pem);
+
+// The built-in endpoints (build-time settings).
+Endpoint consoleEndpoint();
+Endpoint identityEndpoint();
+
+// The identity connection's user agent ("Quillane 1.0.0 macOS").
+QString identityUserAgent();
+
+// Options of the connections. The defaults are the product's; tests pass
+// shorter ones.
+struct ConnectionTimings {
+    std::chrono::milliseconds connectTimeout{10'000};
+    std::chrono::milliseconds idleTimeout{300'000};
+    std::chrono::milliseconds initialBackoff{1'000};
+    std::chrono::milliseconds maxBackoff{120'000};
+    std::chrono::milliseconds keepAliveInterval{30'000};
+    std::chrono::milliseconds keepAliveTimeout{20'000};
+};
+
+// The largest reply accepted: enough for a full catalogue.
+inline constexpr int maxReplyBytes = 64 * 1024 * 1024;
+
+// The channel arguments of a connection to `endpoint`; an empty user agent
+// leaves the library's default.
+grpc::ChannelArguments connectionArguments(const Endpoint& endpoint, const QString& userAgent,
+                                           const ConnectionTimings& timings = {});
+
+// A new console connection to `endpoint` that trusts only `caPem`. Lazy:
+// nothing is sent before the first call. Throws PilotCaError for an empty CA.
+std::shared_ptr<grpc::Channel> createConsoleChannel(const Endpoint& endpoint, const QByteArray& caPem,
+                                                    const ConnectionTimings& timings = {});
+
+// The identity connection (identityEndpoint() unless given), user agent
+// identityUserAgent(). Lazy; throws PilotCaError for an empty CA.
+std::shared_ptr<grpc::Channel> createIdentityChannel(const QByteArray& caPem,
+                                                     const Endpoint& endpoint = identityEndpoint(),
+                                                     const ConnectionTimings& timings = {});
+
+// Hands out one channel until it is older than `lifetime`, then makes a
+// fresh one for later calls. Calls already running keep their channel (and
+// its connection) until they end, so a running stream is not cut. Main
+// thread only.
+class RenewingChannel {
+public:
+    static constexpr std::chrono::milliseconds defaultLifetime{3'000'000};
+
+    explicit RenewingChannel(std::function<std::shared_ptr<grpc::Channel>()> make,
+                             std::chrono::milliseconds lifetime = defaultLifetime);
+
+    std::shared_ptr<grpc::Channel> current();
+    // Drops the channel; the next current() makes a new one.
+    void reset();
+
+private:
+    std::function<std::shared_ptr<grpc::Channel>()> m_make;
+    std::chrono::milliseconds m_lifetime;
+    std::shared_ptr<grpc::Channel> m_channel;
+    std::chrono::steady_clock::time_point m_born;
+};
+
+} // namespace quillane

@@ -1,0 +1,206 @@
+#include "console/api/GrpcConsoleApiCore.h"
+
+namespace quillane {
+
+using namespace apicore;
+
+namespace {
+
+QCoro::Task<cv1::LoginResponse> checkedLogin(QCoro::Task<cv1::LoginResponse> task)
+{
+    cv1::LoginResponse reply = co_await std::move(task);
+    // The token goes into the metadata of every later call.
+    if (!rpc::isUsableToken(qs(reply.token())))
+        throw ApiError(int(grpc::StatusCode::INTERNAL), GrpcConsoleApi::unusableTokenText);
+    co_return reply;
+}
+
+QCoro::Task<QByteArray> fetchAsset(std::shared_ptr<Core> core, cv1::GetAssetRequest request)
+{
+    if (core->closed)
+        throw Core::closedError();
+    const CallTicket ticket(core);
+    const bool carriedToken = rpc::isUsableToken(core->token);
+    std::function<void(QByteArray&, cv1::GetAssetResponse&&)> append = [](QByteArray& bytes,
+                                                                          cv1::GetAssetResponse&& part) {
+        if (part.content_case() == cv1::GetAssetResponse::kChunk)
+            bytes.append(part.chunk().data(), qsizetype(part.chunk().size()));
+    };
+    rpc::Outcome<QByteArray> outcome = co_await rpc::collect(
+        core->channel.current(), methods::getAsset, request, core->callOptions(core->options.assetTimeout), append);
+    if (!outcome.status.ok())
+        core->fail(outcome.status, carriedToken);
+    co_return std::move(outcome.reply);
+}
+
+QCoro::Task<cv1::UploadLogoResponse> sendLogo(std::shared_ptr<Core> core, std::vector<cv1::UploadLogoRequest> parts)
+{
+    if (core->closed)
+        throw Core::closedError();
+    const CallTicket ticket(core);
+    const bool carriedToken = rpc::isUsableToken(core->token);
+    rpc::Outcome<cv1::UploadLogoResponse> outcome = co_await rpc::call(
+        core->channel.current(), methods::uploadLogo, parts, core->callOptions(core->options.assetTimeout));
+    if (!outcome.status.ok())
+        core->fail(outcome.status, carriedToken);
+    co_return std::move(outcome.reply);
+}
+
+// --- the change stream -----------------------------------------------------------
+
+void postToMain(std::function<void()> action)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(action), Qt::QueuedConnection);
+}
+
+void deliverEnd(const std::shared_ptr<WatchState>& state, const grpc::Status& status)
+{
+    state->ticket.reset();
+    if (std::exchange(state->cancelled, true))
+        return;
+    std::optional<ApiError> failure;
+    if (!status.ok())
+        failure = ApiError::from(status);
+    if (state->handlers.onEnd)
+        state->handlers.onEnd(failure);
+}
+
+class Subscription final : public WatchSubscription {
+public:
+    explicit Subscription(std::shared_ptr<WatchState> state) : m_state(std::move(state)) {}
+    ~Subscription() override { cancel(); }
+
+    void cancel() override { cancelStream(m_state); }
+
+private:
+    std::shared_ptr<WatchState> m_state;
+};
+
+} // namespace
+
+// --- construction and session -------------------------------------------------------
+
+GrpcConsoleApi::GrpcConsoleApi(QByteArray caCertificate, Endpoint endpoint, std::function<void()> onExpired,
+                               Options options)
+{
+    if (caCertificate.trimmed().isEmpty())
+        throw PilotCaError("The certificate authority of the servers is empty.");
+    m_core = std::make_shared<Core>(std::move(caCertificate), std::move(endpoint), std::move(onExpired), options);
+}
+
+GrpcConsoleApi::GrpcConsoleApi(QByteArray caCertificate, Endpoint endpoint, std::function<void()> onExpired)
+    : GrpcConsoleApi(std::move(caCertificate), std::move(endpoint), std::move(onExpired), Options())
+{
+}
+
+GrpcConsoleApi::~GrpcConsoleApi()
+{
+    m_core->shutDown();
+}
+
+void GrpcConsoleApi::setToken(QString token)
+{
+    m_core->token = rpc::isUsableToken(token) ? token : QString();
+}
+
+QString GrpcConsoleApi::token() const
+{
+    return m_core->token;
+}
+
+QCoro::Task<cv1::LoginResponse> GrpcConsoleApi::login(QString username, QString password, QString totp)
+{
+    cv1::LoginRequest request;
+    request.set_username(utf8(username));
+    request.set_password(utf8(password));
+    request.set_totp(utf8(totp));
+    return checkedLogin(unary(m_core, methods::login, std::move(request), true));
+}
+
+QCoro::Task<> GrpcConsoleApi::logout()
+{
+    return discarded(unary(m_core, methods::logout, cv1::LogoutRequest()));
+}
+
+QCoro::Task<cv1::User> GrpcConsoleApi::whoAmI()
+{
+    return mapped(unary(m_core, methods::whoAmI, cv1::WhoAmIRequest()),
+                  [](cv1::WhoAmIResponse reply) { return std::move(*reply.mutable_user()); });
+}
+
+QCoro::Task<> GrpcConsoleApi::changePassword(QString oldPassword, QString newPassword)
+{
+    cv1::ChangePasswordRequest request;
+    request.set_old_password(utf8(oldPassword));
+    request.set_new_password(utf8(newPassword));
+    return discarded(unary(m_core, methods::changePassword, std::move(request)));
+}
+
+QCoro::Task<QByteArray> GrpcConsoleApi::getAsset(QString assetId)
+{
+    cv1::GetAssetRequest request;
+    request.set_asset_id(utf8(assetId));
+    return fetchAsset(m_core, std::move(request));
+}
+
+std::unique_ptr<WatchSubscription> GrpcConsoleApi::watch(WatchHandlers handlers)
+{
+    auto state = std::make_shared<WatchState>();
+    state->handlers = std::move(handlers);
+    state->ticket = std::make_shared<CallTicket>(m_core);
+    if (m_core->closed) {
+        postToMain([state] { deliverEnd(state, grpc::Status(grpc::StatusCode::UNAVAILABLE, closedText)); });
+        return std::make_unique<Subscription>(state);
+    }
+
+    rpc::StreamHandlers stream;
+    // Decoded on the library's thread, delivered on the main thread unless
+    // the subscription was cancelled in between.
+    stream.onMessage = [state](grpc::ByteBuffer& bytes) {
+        auto event = std::make_shared<cv1::ChangeEvent>();
+        if (!rpc::decodeInto(bytes, *event))
+            return false;
+        postToMain([state, event] {
+            if (!state->cancelled && state->handlers.onEvent)
+                state->handlers.onEvent(*event);
+        });
+        return true;
+    };
+    stream.onDone = [state](grpc::Status status, int) {
+        postToMain([state, status] { deliverEnd(state, status); });
+    };
+    std::vector<grpc::ByteBuffer> request;
+    request.push_back(rpc::encode(cv1::WatchRequest()));
+    state->call = rpc::startStream(m_core->channel.current(), methods::watch.path, std::move(request),
+                                   m_core->callOptions(std::nullopt), std::move(stream));
+    std::erase_if(m_core->openStreams, [](const auto& stream) { return stream.expired(); });
+    m_core->openStreams.push_back(state);
+    return std::make_unique<Subscription>(state);
+}
+
+QCoro::Task<> GrpcConsoleApi::close()
+{
+    std::shared_ptr<Core> core = m_core;
+    core->shutDown();
+    while (core->running > 0) {
+        auto idle = std::make_shared<rpc::Handoff<bool>>();
+        core->idleWaiters.push_back(idle);
+        co_await idle->wait();
+    }
+}
+
+
+QCoro::Task<cv1::UploadLogoResponse> GrpcConsoleApi::uploadLogo(cv1::UploadLogoHeader header, QByteArray bytes)
+{
+    std::vector<cv1::UploadLogoRequest> parts(1);
+    *parts.front().mutable_header() = std::move(header);
+    for (qsizetype offset = 0; offset < bytes.size(); offset += uploadChunkBytes) {
+        const qsizetype length = std::min(uploadChunkBytes, bytes.size() - offset);
+        parts.emplace_back().set_chunk(bytes.constData() + offset, size_t(length));
+    }
+    return sendLogo(m_core, std::move(parts));
+}
+
+
+} // namespace quillane

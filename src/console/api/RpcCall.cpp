@@ -1,0 +1,168 @@
+#include "console/api/RpcCall.h"
+
+#include <grpcpp/client_context.h>
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/support/proto_buffer_reader.h>
+#include <grpcpp/support/slice.h>
+
+namespace quillane::rpc {
+
+bool isUsableToken(const QString& token)
+{
+    if (token.isEmpty())
+        return false;
+    for (QChar c : token) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+void addBearer(CallOptions& options, const QString& token)
+{
+    if (isUsableToken(token))
+        options.metadata.emplace_back("authorization", "Bearer " + token.toStdString());
+}
+
+grpc::ByteBuffer encode(const google::protobuf::MessageLite& message)
+{
+    const std::string bytes = message.SerializeAsString();
+    grpc::Slice slice(bytes.data(), bytes.size());
+    return grpc::ByteBuffer(&slice, 1);
+}
+
+bool decodeInto(grpc::ByteBuffer& buffer, google::protobuf::MessageLite& message)
+{
+    // A message that fails to parse fails as a whole: start from a clean one.
+    message.Clear();
+    grpc::ProtoBufferReader reader(&buffer);
+    if (!reader.status().ok())
+        return false;
+    if (!message.ParseFromZeroCopyStream(&reader)) {
+        message.Clear();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+void applyOptions(grpc::ClientContext& context, const CallOptions& options)
+{
+    if (options.timeout)
+        context.set_deadline(std::chrono::system_clock::now() + *options.timeout);
+    for (const auto& [key, value] : options.metadata)
+        context.AddMetadata(key, value);
+}
+
+struct UnaryState {
+    grpc::ClientContext context;
+    grpc::ByteBuffer request;
+    grpc::ByteBuffer reply;
+};
+
+} // namespace
+
+void startUnary(const std::shared_ptr<grpc::Channel>& channel, const char* path, grpc::ByteBuffer request,
+                const CallOptions& options, UnaryDone done)
+{
+    auto state = std::make_shared<UnaryState>();
+    state->request = std::move(request);
+    applyOptions(state->context, options);
+    grpc::GenericStub stub(channel);
+    // The state (and with it the context) lives until the completion has run.
+    stub.UnaryCall(&state->context, path, grpc::StubOptions(), &state->request, &state->reply,
+                   [state, done = std::move(done)](grpc::Status status) {
+                       done(std::move(status), state->reply.Valid() ? &state->reply : nullptr);
+                   });
+}
+
+// One streaming call. Keeps itself alive until the library reports the end.
+class StreamCall final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
+public:
+    StreamCall(std::vector<grpc::ByteBuffer> requests, StreamHandlers handlers)
+        : m_requests(std::move(requests)), m_handlers(std::move(handlers))
+    {
+    }
+
+    void start(const std::shared_ptr<StreamCall>& self, const std::shared_ptr<grpc::Channel>& channel,
+               const char* path, const CallOptions& options)
+    {
+        m_self = self;
+        applyOptions(m_context, options);
+        grpc::GenericStub stub(channel);
+        stub.PrepareBidiStreamingCall(&m_context, path, grpc::StubOptions(), this);
+        writeNext();
+        StartRead(&m_incoming);
+        StartCall();
+    }
+
+    void cancel() { m_context.TryCancel(); }
+
+    void OnWriteDone(bool ok) override
+    {
+        if (ok && m_nextWrite < m_requests.size())
+            writeNext();
+    }
+
+    void OnReadDone(bool ok) override
+    {
+        if (!ok)
+            return; // the server ended the call; OnDone follows
+        ++m_messages;
+        if (!m_handlers.onMessage(m_incoming)) {
+            m_failure = grpc::Status(grpc::StatusCode::INTERNAL, unreadableReplyText);
+            m_context.TryCancel();
+            return;
+        }
+        m_incoming.Clear();
+        StartRead(&m_incoming);
+    }
+
+    void OnDone(const grpc::Status& status) override
+    {
+        m_handlers.onDone(m_failure.value_or(status), m_messages);
+        m_handlers = {};
+        auto keep = std::move(m_self); // may be the last reference
+    }
+
+private:
+    void writeNext()
+    {
+        if (m_requests.empty()) {
+            StartWritesDone();
+            return;
+        }
+        grpc::ByteBuffer* next = &m_requests[m_nextWrite++];
+        if (m_nextWrite == m_requests.size())
+            StartWriteLast(next, grpc::WriteOptions());
+        else
+            StartWrite(next);
+    }
+
+    grpc::ClientContext m_context;
+    std::vector<grpc::ByteBuffer> m_requests;
+    size_t m_nextWrite = 0;
+    grpc::ByteBuffer m_incoming;
+    StreamHandlers m_handlers;
+    std::optional<grpc::Status> m_failure;
+    int m_messages = 0;
+    std::shared_ptr<StreamCall> m_self;
+};
+
+std::shared_ptr<StreamCall> startStream(const std::shared_ptr<grpc::Channel>& channel, const char* path,
+                                        std::vector<grpc::ByteBuffer> requests, const CallOptions& options,
+                                        StreamHandlers handlers)
+{
+    auto call = std::make_shared<StreamCall>(std::move(requests), std::move(handlers));
+    call->start(call, channel, path, options);
+    return call;
+}
+
+void cancel(const std::shared_ptr<StreamCall>& call)
+{
+    if (call)
+        call->cancel();
+}
+
+} // namespace quillane::rpc

@@ -1,0 +1,215 @@
+#pragma once
+// Calls on a gRPC channel, bridged to the Qt main thread.
+//
+// Calls run on the library's callback API with raw bytes; every reply is
+// decoded here (on the library's thread), so a missing reply or one that
+// does not parse becomes a failure instead of an empty success. Results are
+// handed to the main thread by a queued invocation and resume the awaiting
+// coroutine there; nothing in this file touches a Qt object on another thread.
+
+#include "console/api/RpcMethods.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QString>
+
+#include <grpcpp/channel.h>
+#include <grpcpp/support/byte_buffer.h>
+#include <grpcpp/support/status.h>
+
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillane::rpc {
+
+struct CallOptions {
+    // None: no deadline.
+    std::optional<std::chrono::milliseconds> timeout;
+    std::vector<std::pair<std::string, std::string>> metadata;
+};
+
+// A token may go into call metadata only when it is non-empty printable
+// ASCII: the library aborts the process on an illegal header value.
+bool isUsableToken(const QString& token);
+
+// Adds "authorization: Bearer <token>" when the token is usable; an
+// unusable token counts as none.
+void addBearer(CallOptions& options, const QString& token);
+
+// Failures made on this side for replies that cannot be used.
+inline constexpr const char* noReplyText = "No responses received";
+inline constexpr const char* manyRepliesText = "More than one response received";
+inline constexpr const char* unreadableReplyText = "The server's reply could not be read.";
+
+// How a call ended: its status and, when the status is OK, the reply.
+template <class Reply>
+struct Outcome {
+    grpc::Status status;
+    Reply reply;
+};
+
+// A value produced on any thread and awaited on the main thread. post()
+// may be called once; the coroutine awaiting wait() resumes on the main
+// thread.
+template <class T>
+class Handoff : public std::enable_shared_from_this<Handoff<T>> {
+public:
+    Handoff() = default;
+    Handoff(const Handoff&) = delete;
+    Handoff& operator=(const Handoff&) = delete;
+
+    void post(T value)
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return; // the application is gone: nobody is left to resume
+        auto box = std::make_shared<T>(std::move(value));
+        QMetaObject::invokeMethod(
+            app,
+            [self = this->shared_from_this(), box] {
+                self->m_value = std::move(*box);
+                if (auto waiter = std::exchange(self->m_waiter, nullptr))
+                    waiter.resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The awaiter shares the state, so the coroutine machinery may copy it.
+    struct Awaiter {
+        std::shared_ptr<Handoff> state;
+        bool await_ready() const noexcept { return state->m_value.has_value(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { state->m_waiter = waiter; }
+        T await_resume() { return std::move(*state->m_value); }
+    };
+    Awaiter wait() { return Awaiter{this->shared_from_this()}; }
+
+private:
+    std::optional<T> m_value;
+    std::coroutine_handle<> m_waiter;
+};
+
+grpc::ByteBuffer encode(const google::protobuf::MessageLite& message);
+// Parses the whole buffer into `message` (fresh); false when it does not parse.
+bool decodeInto(grpc::ByteBuffer& buffer, google::protobuf::MessageLite& message);
+
+// --- the byte-level calls (library threads) ---------------------------------------
+
+// Runs on a library thread when the call ends; `reply` is null when no
+// message arrived.
+using UnaryDone = std::function<void(grpc::Status status, grpc::ByteBuffer* reply)>;
+void startUnary(const std::shared_ptr<grpc::Channel>& channel, const char* path, grpc::ByteBuffer request,
+                const CallOptions& options, UnaryDone done);
+
+struct StreamHandlers {
+    // Each received message, in order, on a library thread. Returning false
+    // ends the call with status 13 and the unreadable-reply text.
+    std::function<bool(grpc::ByteBuffer& message)> onMessage;
+    // Once, on a library thread, with the number of messages received.
+    std::function<void(grpc::Status status, int messages)> onDone;
+};
+
+class StreamCall;
+
+// A streaming call: sends `requests` in order, then closes its side, and
+// reads until the server ends the call.
+std::shared_ptr<StreamCall> startStream(const std::shared_ptr<grpc::Channel>& channel, const char* path,
+                                        std::vector<grpc::ByteBuffer> requests, const CallOptions& options,
+                                        StreamHandlers handlers);
+// Cancels the call (any thread); its onDone still runs.
+void cancel(const std::shared_ptr<StreamCall>& call);
+
+// --- typed calls (awaited on the main thread) --------------------------------------
+
+template <class Request, class Reply>
+QCoro::Task<Outcome<Reply>> call(std::shared_ptr<grpc::Channel> channel, Unary<Request, Reply> method,
+                                 const Request& request, CallOptions options)
+{
+    auto result = std::make_shared<Handoff<Outcome<Reply>>>();
+    startUnary(channel, method.path, encode(request), options,
+               [result](grpc::Status status, grpc::ByteBuffer* bytes) {
+                   Outcome<Reply> outcome;
+                   if (!status.ok())
+                       outcome.status = std::move(status);
+                   else if (!bytes || !bytes->Valid())
+                       outcome.status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, noReplyText);
+                   else if (!decodeInto(*bytes, outcome.reply))
+                       outcome.status = grpc::Status(grpc::StatusCode::INTERNAL, unreadableReplyText);
+                   result->post(std::move(outcome));
+               });
+    co_return co_await result->wait();
+}
+
+template <class Request, class Reply>
+QCoro::Task<Outcome<Reply>> call(std::shared_ptr<grpc::Channel> channel, ClientStreaming<Request, Reply> method,
+                                 const std::vector<Request>& requests, CallOptions options)
+{
+    std::vector<grpc::ByteBuffer> buffers;
+    buffers.reserve(requests.size());
+    for (const Request& request : requests)
+        buffers.push_back(encode(request));
+    struct State {
+        Reply reply;
+    };
+    auto state = std::make_shared<State>();
+    auto result = std::make_shared<Handoff<Outcome<Reply>>>();
+    StreamHandlers handlers;
+    handlers.onMessage = [state](grpc::ByteBuffer& bytes) { return decodeInto(bytes, state->reply); };
+    handlers.onDone = [state, result](grpc::Status status, int messages) {
+        Outcome<Reply> outcome;
+        if (!status.ok())
+            outcome.status = std::move(status);
+        else if (messages == 0)
+            outcome.status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, noReplyText);
+        else if (messages > 1)
+            outcome.status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, manyRepliesText);
+        else
+            outcome.reply = std::move(state->reply);
+        result->post(std::move(outcome));
+    };
+    startStream(channel, method.path, std::move(buffers), options, std::move(handlers));
+    co_return co_await result->wait();
+}
+
+// A server stream whose messages are folded into one value on the library
+// thread (`fold` is called in order; it must not touch Qt objects).
+template <class Request, class Reply, class Value>
+QCoro::Task<Outcome<Value>> collect(std::shared_ptr<grpc::Channel> channel, ServerStreaming<Request, Reply> method,
+                                    const Request& request, CallOptions options,
+                                    std::function<void(Value&, Reply&&)> fold)
+{
+    struct State {
+        Value value;
+        std::function<void(Value&, Reply&&)> fold;
+    };
+    auto state = std::make_shared<State>(State{Value(), std::move(fold)});
+    auto result = std::make_shared<Handoff<Outcome<Value>>>();
+    StreamHandlers handlers;
+    handlers.onMessage = [state](grpc::ByteBuffer& bytes) {
+        Reply reply;
+        if (!decodeInto(bytes, reply))
+            return false;
+        state->fold(state->value, std::move(reply));
+        return true;
+    };
+    handlers.onDone = [state, result](grpc::Status status, int) {
+        Outcome<Value> outcome;
+        if (!status.ok())
+            outcome.status = std::move(status);
+        else
+            outcome.reply = std::move(state->value);
+        result->post(std::move(outcome));
+    };
+    std::vector<grpc::ByteBuffer> requests;
+    requests.push_back(encode(request));
+    startStream(channel, method.path, std::move(requests), options, std::move(handlers));
+    co_return co_await result->wait();
+}
+
+} // namespace quillane::rpc

@@ -1,0 +1,52 @@
+# Build-time settings of the server connections. The defaults describe a
+# local development set-up; a release build sets all of them, including the
+# certificate authority to ship.
+set(QUILLANE_CONSOLE_HOST "127.0.0.1" CACHE STRING "Host name of the console server")
+set(QUILLANE_CONSOLE_PORT "9300" CACHE STRING "Port of the console server")
+set(QUILLANE_CONSOLE_TLS_NAME "console.quillane.test" CACHE STRING
+  "Name that the console server's certificate must carry")
+set(QUILLANE_IDENTITY_HOST "127.0.0.1" CACHE STRING "Host name of the identity service")
+set(QUILLANE_IDENTITY_PORT "9500" CACHE STRING "Port of the identity service")
+set(QUILLANE_IDENTITY_TLS_NAME "identity.quillane.test" CACHE STRING
+  "Name that the identity service's certificate must carry")
+set(QUILLANE_PILOT_CA "" CACHE FILEPATH
+  "PEM certificate authority to ship; empty makes a development CA in the build tree")
+
+if(TARGET quillane_api)
+  target_compile_definitions(quillane_api PRIVATE
+    QUILLANE_CONSOLE_HOST="${QUILLANE_CONSOLE_HOST}"
+    QUILLANE_CONSOLE_PORT=${QUILLANE_CONSOLE_PORT}
+    QUILLANE_CONSOLE_TLS_NAME="${QUILLANE_CONSOLE_TLS_NAME}"
+    QUILLANE_IDENTITY_HOST="${QUILLANE_IDENTITY_HOST}"
+    QUILLANE_IDENTITY_PORT=${QUILLANE_IDENTITY_PORT}
+    QUILLANE_IDENTITY_TLS_NAME="${QUILLANE_IDENTITY_TLS_NAME}")
+endif()
+
+# The certificate authority asset of the bundle. Without a shipped one, a
+# development CA is made at build time; its private key stays in
+# <build>/dev-pki (for signing local test servers) and never enters the
+# bundle or the source tree.
+set(QUILLANE_CA_ASSET ${QUILLANE_CONTENTS_DIR}/Resources/assets/velmora-ca.crt)
+if(QUILLANE_PILOT_CA)
+  set(quillane_ca_source ${QUILLANE_PILOT_CA})
+else()
+  find_program(QUILLANE_OPENSSL openssl REQUIRED)
+  set(quillane_dev_pki ${CMAKE_BINARY_DIR}/dev-pki)
+  set(quillane_ca_source ${quillane_dev_pki}/velmora-ca.crt)
+  add_custom_command(OUTPUT ${quillane_ca_source}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${quillane_dev_pki}
+    COMMAND ${QUILLANE_OPENSSL} req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -noenc
+      -keyout ${quillane_dev_pki}/velmora-ca.key -out ${quillane_ca_source} -days 3650
+      -subj "/CN=Quillane Development CA"
+    COMMENT "Making the development certificate authority"
+    VERBATIM)
+endif()
+add_custom_command(OUTPUT ${QUILLANE_CA_ASSET}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${quillane_ca_source} ${QUILLANE_CA_ASSET}
+  DEPENDS ${quillane_ca_source}
+  COMMENT "Copying the certificate authority into the bundle"
+  VERBATIM)
+add_custom_target(quillane_ca_asset ALL DEPENDS ${QUILLANE_CA_ASSET})
+if(TARGET quillane_api)
+  add_dependencies(quillane_api quillane_ca_asset)
+endif()

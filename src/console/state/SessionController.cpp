@@ -1,0 +1,310 @@
+#include "console/state/SessionController.h"
+
+#include "console/api/Connections.h"
+#include "console/state/StoreSupport.h"
+#include "core/Async.h"
+
+namespace quillane {
+
+namespace {
+
+constexpr int noRightCode = 7;
+constexpr int preconditionCode = 9;
+constexpr int sessionEndedCode = 16;
+
+// Closes a client that no session took; it lives until the close is done.
+void closeLater(std::unique_ptr<ConsoleClient> client)
+{
+    if (!client)
+        return;
+    detach([](std::unique_ptr<ConsoleClient> owned) -> QCoro::Task<> {
+        co_await owned->close();
+    }(std::move(client)));
+}
+
+// Disposes a workspace that is no longer published, then deletes it on a
+// later turn, once none of its coroutines is running.
+QCoro::Task<> disposeAndDelete(QPointer<Workspace> workspace)
+{
+    co_await workspace->dispose();
+    if (workspace)
+        workspace->deleteLater();
+}
+
+} // namespace
+
+SessionOptions SessionOptions::product()
+{
+    SessionOptions options;
+    options.endpoint = consoleEndpoint();
+    return options;
+}
+
+SessionController::SessionController(ApiFactory apiFactory, std::shared_ptr<IdentitySignIn> identity,
+                                     std::shared_ptr<SessionStore> store, SessionOptions options,
+                                     QObject* parent)
+    : Observable(parent)
+    , m_apiFactory(std::move(apiFactory))
+    , m_identity(std::move(identity))
+    , m_store(std::move(store))
+    , m_options(std::move(options))
+{
+}
+
+SessionController::~SessionController() = default;
+
+Permissions SessionController::permissions() const
+{
+    return m_user ? Permissions::forUser(*m_user) : Permissions();
+}
+
+SessionController::Attempt SessionController::makeClient()
+{
+    Attempt attempt;
+    attempt.session = ++m_lastAttempt;
+    QPointer<SessionController> self(this);
+    auto onExpired = [self, session = attempt.session] {
+        if (self)
+            self->expired(session);
+    };
+    try {
+        attempt.client = m_apiFactory(m_options.endpoint, std::move(onExpired));
+    } catch (...) {
+        throw ApiError::from(std::current_exception());
+    }
+    if (!attempt.client)
+        throw ApiError(ApiError::unknownCode, QStringLiteral("No connection to the server could be made."));
+    return attempt;
+}
+
+// --- sign-in -------------------------------------------------------------------------
+
+QCoro::Task<> SessionController::signIn(QString username, QString password, QString code)
+{
+    QPointer<SessionController> self(this);
+    const QString name = username.trimmed();
+    const QString totp = code.trimmed();
+    std::shared_ptr<IdentitySignIn> identity = m_identity;
+    const IdentityResult outcome = co_await identity->login(name, password, totp);
+    if (!self)
+        throw storeGone();
+
+    if (const auto* ok = std::get_if<IdentityOk>(&outcome)) {
+        co_await signInWithIdentityToken(name, ok->token);
+        co_return;
+    }
+    const auto* refused = std::get_if<IdentityRefused>(&outcome);
+    if (std::holds_alternative<IdentityUnavailable>(outcome) || (refused && refused->consoleFallback)) {
+        co_await signInAtConsole(name, password, totp);
+        co_return;
+    }
+    throw identityError(outcome);
+}
+
+QCoro::Task<> SessionController::signInWithIdentityToken(QString username, QString token)
+{
+    QPointer<SessionController> self(this);
+    std::shared_ptr<IdentitySignIn> identity = m_identity;
+    std::shared_ptr<SessionStore> store = m_store;
+    Attempt attempt;
+    std::optional<ApiError> failure;
+    try {
+        attempt = makeClient();
+        attempt.client->setToken(token);
+        cv1::User user = co_await attempt.client->whoAmI();
+        if (!self)
+            throw storeGone();
+        m_username = username;
+        m_viaIdentity = true;
+        // Named first: the compiler in use destroys an aggregate temporary
+        // inside a co_await expression twice.
+        const SavedSession record{username, token, true};
+        co_await store->write(record);
+        if (!self)
+            throw storeGone();
+        m_notice.reset();
+        open(std::move(attempt.client), std::move(user), attempt.session);
+        co_return;
+    } catch (...) {
+        failure = ApiError::from(std::current_exception());
+    }
+
+    // The console refused the identity token: give it back to its issuer
+    // before the error reaches the screen.
+    closeLater(std::move(attempt.client));
+    co_await identity->logout(token);
+    if (failure->code() == noRightCode)
+        throw ApiError(noRightCode, noConsoleRoleText);
+    throw *failure;
+}
+
+QCoro::Task<> SessionController::signInAtConsole(QString username, QString password, QString code)
+{
+    QPointer<SessionController> self(this);
+    std::shared_ptr<SessionStore> store = m_store;
+    Attempt attempt;
+    try {
+        attempt = makeClient();
+        const cv1::LoginResponse reply = co_await attempt.client->login(username, password, code);
+        if (!self)
+            throw storeGone();
+        const QString token = qs(reply.token());
+        attempt.client->setToken(token);
+        m_username = username;
+        m_viaIdentity = false;
+        const SavedSession record{username, token, false};
+        co_await store->write(record);
+        if (!self)
+            throw storeGone();
+        m_notice.reset();
+        open(std::move(attempt.client), reply.user(), attempt.session);
+    } catch (...) {
+        closeLater(std::move(attempt.client));
+        throw ApiError::from(std::current_exception());
+    }
+}
+
+ApiError SessionController::identityError(const IdentityResult& outcome)
+{
+    if (std::holds_alternative<IdentityRestricted>(outcome))
+        return ApiError(preconditionCode, firstSignInText);
+    if (const auto* refused = std::get_if<IdentityRefused>(&outcome)) {
+        if (refused->secondFactorRequired)
+            return ApiError(sessionEndedCode, secondFactorText);
+        return ApiError(sessionEndedCode, refused->message);
+    }
+    // The other outcomes never end an attempt; should one get here, it is
+    // still a refusal and not a success.
+    return ApiError(ApiError::unknownCode, ApiError::statusName(ApiError::unknownCode));
+}
+
+// --- restore ---------------------------------------------------------------------------
+
+QCoro::Task<> SessionController::restore()
+{
+    QPointer<SessionController> self(this);
+    std::shared_ptr<SessionStore> store = m_store;
+    m_restoring = true;
+    m_restoreError.reset();
+    notify();
+
+    const std::optional<SavedSession> saved = co_await store->read();
+    if (!self)
+        co_return;
+    if (saved) {
+        m_username = saved->username;
+        std::optional<ApiError> failure;
+        Attempt attempt;
+        try {
+            attempt = makeClient();
+            attempt.client->setToken(saved->token);
+            cv1::User user = co_await attempt.client->whoAmI();
+            if (!self)
+                throw storeGone();
+            m_viaIdentity = saved->identity;
+            open(std::move(attempt.client), std::move(user), attempt.session);
+        } catch (...) {
+            failure = ApiError::from(std::current_exception());
+        }
+        if (failure) {
+            closeLater(std::move(attempt.client));
+            if (!self)
+                co_return;
+            if (failure->code() == sessionEndedCode) {
+                // The token is no longer accepted: forget it; the sign-in
+                // screen comes up without a notice.
+                co_await store->clear();
+                if (!self)
+                    co_return;
+            } else {
+                // Kept: the server may just be out of reach for now.
+                m_restoreError = failure->message();
+            }
+        }
+    }
+    m_restoring = false;
+    notify();
+}
+
+QCoro::Task<> SessionController::discardSaved()
+{
+    QPointer<SessionController> self(this);
+    std::shared_ptr<SessionStore> store = m_store;
+    m_restoreError.reset();
+    co_await store->clear();
+    if (self)
+        notify();
+}
+
+// --- the end of a session -------------------------------------------------------------
+
+QCoro::Task<> SessionController::signOut()
+{
+    QPointer<SessionController> self(this);
+    std::shared_ptr<IdentitySignIn> identity = m_identity;
+    ConsoleClient* client = m_workspace ? &m_workspace->api() : nullptr;
+    const QString token = client ? client->token() : QString();
+    if (m_viaIdentity && !token.isEmpty()) {
+        co_await identity->logout(token);
+    } else if (client) {
+        try {
+            // A refusal with status 16 here ends the session through the
+            // expiry callback first; the close below then runs again.
+            co_await client->logout();
+        } catch (...) {
+        }
+    }
+    if (!self)
+        co_return;
+    // Whoever signs out never sees the session-ended banner.
+    m_notice.reset();
+    co_await close();
+}
+
+QCoro::Task<> SessionController::close()
+{
+    QPointer<SessionController> self(this);
+    std::shared_ptr<SessionStore> store = m_store;
+    // Cleared before the first wait, so that a second expiry finds nothing.
+    QPointer<Workspace> workspace = std::exchange(m_workspace, nullptr);
+    m_user.reset();
+    m_viaIdentity = false;
+    m_openSession = 0;
+    co_await store->clear();
+    if (self)
+        notify();
+    if (workspace)
+        co_await disposeAndDelete(workspace);
+}
+
+void SessionController::expired(quint64 session)
+{
+    if (!m_workspace || session != m_openSession)
+        return;
+    m_notice = QString::fromLatin1(sessionEndedText);
+    detach(close());
+}
+
+void SessionController::open(std::unique_ptr<ConsoleClient> client, cv1::User user, quint64 session)
+{
+    // One session at a time: a workspace still open here (two sign-ins that
+    // overlapped) is ended rather than left running unseen.
+    if (QPointer<Workspace> previous = std::exchange(m_workspace, nullptr))
+        detach(disposeAndDelete(previous));
+
+    auto* workspace = new Workspace(std::move(client), m_options.workspace, this);
+    m_workspace = workspace;
+    m_user = std::move(user);
+    m_openSession = session;
+    QPointer<SessionController> self(this);
+    workspace->watcher().setOnExpired([self, session] {
+        if (self)
+            self->expired(session);
+    });
+    notify();
+    // After the notification, so that screens see the workspace before the
+    // first event of the feed.
+    workspace->start();
+}
+
+} // namespace quillane

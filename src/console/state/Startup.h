@@ -1,0 +1,31 @@
+#pragma once
+// The console's start-up: the long-lived objects of a run, made in order.
+
+#include "console/api/Connections.h"
+#include "console/state/SessionController.h"
+#include "host_api/PluginRegistry.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+namespace quillane {
+
+struct StartupSettings {
+    QString caPath = pilotCaPath();
+    Endpoint identityEndpoint = quillane::identityEndpoint();
+    SessionOptions session = SessionOptions::product();
+};
+
+// Reads the pinned certificate authority, builds the identity sign-in
+// client on it, the saved-session store on `keychain` and the session
+// controller (a child of `owner`) whose clients trust that same authority.
+// Fails with PilotCaError when the certificate authority cannot be used;
+// yields null when `owner` went away meanwhile. The caller shows the
+// application root, which restores the saved session.
+//
+// No default for `settings`: the compiler in use destroys a braced default
+// argument of a coroutine twice when the call sits in a co_await.
+QCoro::Task<SessionController*> startSession(QObject* owner, KeychainPlugin* keychain, StartupSettings settings);
+
+} // namespace quillane

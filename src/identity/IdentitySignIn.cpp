@@ -1,0 +1,86 @@
+#include "identity/IdentitySignIn.h"
+
+#include "console/api/ApiError.h"
+#include "console/api/Connections.h"
+
+namespace quillane {
+
+namespace {
+
+constexpr int unavailableCode = 14;
+constexpr int deadlineExceededCode = 4;
+constexpr int notFoundCode = 5;
+constexpr int unimplementedCode = 12;
+constexpr int unauthenticatedCode = 16;
+
+// Coroutines below hold the transport themselves, so that they never reach
+// back into an IdentitySignIn that may be gone by the time they resume.
+
+QCoro::Task<> revoke(std::shared_ptr<IdentityTransport> transport, QString token)
+{
+    try {
+        co_await transport->logout(std::move(token));
+    } catch (...) {
+        // A token that cannot be revoked is simply abandoned.
+    }
+}
+
+QCoro::Task<IdentityResult> signIn(std::shared_ptr<IdentityTransport> transport, QString username,
+                                   QString password, QString totp)
+{
+    iv1::LoginResponse reply;
+    try {
+        reply = co_await transport->login(std::move(username), std::move(password), std::move(totp));
+    } catch (const IdentityStatusError& error) {
+        if (error.code() == unavailableCode || error.code() == deadlineExceededCode)
+            co_return IdentityUnavailable{};
+        co_return IdentitySignIn::refusal(error.code(), error.message());
+    } catch (...) {
+        co_return IdentityUnavailable{};
+    }
+    if (reply.must_change_password() || reply.needs_enrolment()) {
+        // The token is of no use to the console: give it back at once.
+        co_await revoke(transport, qs(reply.token()));
+        co_return IdentityRestricted{};
+    }
+    co_return IdentityOk{qs(reply.token()), std::chrono::seconds(reply.idle_timeout_seconds())};
+}
+
+} // namespace
+
+IdentitySignIn::IdentitySignIn(std::shared_ptr<IdentityTransport> transport)
+    : m_transport(std::move(transport))
+{
+}
+
+std::unique_ptr<IdentitySignIn> IdentitySignIn::grpc(const QByteArray& caCertificate)
+{
+    return grpc(caCertificate, identityEndpoint());
+}
+
+std::unique_ptr<IdentitySignIn> IdentitySignIn::grpc(const QByteArray& caCertificate, const Endpoint& endpoint)
+{
+    auto channel = createIdentityChannel(caCertificate, endpoint);
+    return std::make_unique<IdentitySignIn>(std::make_shared<GrpcIdentityTransport>(std::move(channel)));
+}
+
+QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString password, QString totp)
+{
+    return signIn(m_transport, std::move(username), std::move(password), std::move(totp));
+}
+
+QCoro::Task<> IdentitySignIn::logout(QString token)
+{
+    return revoke(m_transport, std::move(token));
+}
+
+IdentityRefused IdentitySignIn::refusal(int code, const QString& message)
+{
+    IdentityRefused refused;
+    refused.message = message.isEmpty() ? ApiError::statusName(code) : message;
+    refused.secondFactorRequired = code == unauthenticatedCode && message.toLower().contains("second factor");
+    refused.consoleFallback = code == notFoundCode || code == unimplementedCode;
+    return refused;
+}
+
+} // namespace quillane
