@@ -5,6 +5,7 @@
 #include "console/state/Startup.h"
 #include "core/Async.h"
 #include "host_api/PluginRegistry.h"
+#include "update/UpdateHost.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -88,11 +89,14 @@ extern "C" Q_DECL_EXPORT void quillane_main(QWidget* contentArea, quillane::Plug
 {
     using namespace quillane;
     auto* view = new SessionStateView(contentArea);
-    contentArea->layout()->addWidget(view);
     QPointer<SessionStateView> guard(view);
-    // Start-up cannot go on without the certificate authority: say so and stop.
+    // Start-up installs the updater before its first wait, so the overlay
+    // below finds it. Start-up cannot go on without the certificate
+    // authority: say so and stop.
     detach(start(guard, registry ? registry->keychain() : nullptr), [guard](std::exception_ptr failure) {
         if (guard)
             guard->showFailure(ApiError::from(failure).message());
     });
+    // The update overlay wraps the whole window content.
+    contentArea->layout()->addWidget(new UpdateHost(view, contentArea));
 }

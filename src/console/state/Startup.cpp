@@ -1,17 +1,27 @@
 #include "console/state/Startup.h"
 
 #include "console/api/GrpcConsoleApi.h"
+#include "update/Updater.h"
+
+#include <QCoreApplication>
 
 #include <QPointer>
 
 namespace quillane {
 
+void installProductUpdater(QObject*)
+{
+    // The updater lives as long as the process, not as long as a view.
+    Updater::install({}, QCoreApplication::instance());
+}
+
 QCoro::Task<SessionController*> startSession(QObject* owner, KeychainPlugin* keychain, StartupSettings settings)
 {
     QPointer<QObject> guard(owner);
 
-    // >>> Self-updater seam: install the updater here and start its silent
-    // launch check (not awaited). The updater is not part of this build yet.
+    // First of all, before anything can talk to a server.
+    if (settings.installUpdater)
+        settings.installUpdater(owner);
 
     // Read once, before anything talks to a server; kept for the whole run.
     const QByteArray ca = co_await loadPilotCa(settings.caPath);

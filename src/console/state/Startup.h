@@ -9,12 +9,19 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace quillane {
+
+void installProductUpdater(QObject* owner);
 
 struct StartupSettings {
     QString caPath = pilotCaPath();
     Endpoint identityEndpoint = quillane::identityEndpoint();
     SessionOptions session = SessionOptions::product();
+    // Installs the process's one updater and starts its silent launch check;
+    // tests that must not reach an update store leave it empty.
+    std::function<void(QObject* owner)> installUpdater = installProductUpdater;
 };
 
 // Reads the pinned certificate authority, builds the identity sign-in

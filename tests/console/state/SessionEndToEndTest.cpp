@@ -37,6 +37,7 @@ protected:
         settings.caPath = caPath;
         settings.identityEndpoint = identityServer.endpoint();
         settings.session.endpoint = console.endpoint();
+        settings.installUpdater = nullptr;
         settings.session.workspace.gatherDelay = 20ms;
         settings.session.workspace.reconnectDelays = {50ms};
 

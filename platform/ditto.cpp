@@ -1,0 +1,212 @@
+// Stand-in for the system's ditto, for the two uses the updater makes of it:
+//   ditto -x -k ARCHIVE DEST   unpacks a zip archive into DEST
+//   ditto SRC DST              copies the folder SRC to DST (links kept)
+// Unpacking refuses absolute paths, ".." and links that lead out of DEST;
+// nothing is ever written outside DEST.
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Refused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string errorOf(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
+}
+
+std::vector<std::string> components(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : path + '/') {
+        if (c != '/') {
+            part += c;
+            continue;
+        }
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        part.clear();
+    }
+    return parts;
+}
+
+// An entry's own name: relative and without "..".
+void checkName(const std::string& name, const char* what)
+{
+    if (name.empty())
+        throw Refused(std::string("an entry has no ") + what);
+    if (name[0] == '/')
+        throw Refused(name + ": absolute " + what);
+    for (const std::string& part : components(name)) {
+        if (part == "..")
+            throw Refused(name + ": " + what + " with \"..\"");
+    }
+}
+
+// A symbolic link's target, read from the link's own folder, must stay
+// inside the destination.
+void checkLinkTarget(const std::string& name, const std::string& target)
+{
+    if (target.empty() || target[0] == '/')
+        throw Refused(name + ": link to an absolute path");
+    std::vector<std::string> resolved = components(name);
+    if (!resolved.empty())
+        resolved.pop_back(); // the link itself
+    for (const std::string& part : components(target)) {
+        if (part != "..") {
+            resolved.push_back(part);
+        } else if (resolved.empty()) {
+            throw Refused(name + ": link leads outside the destination");
+        } else {
+            resolved.pop_back();
+        }
+    }
+}
+
+void checkEntry(archive_entry* entry)
+{
+    const char* name = archive_entry_pathname(entry);
+    checkName(name ? name : "", "path");
+    switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+    case AE_IFDIR:
+        break;
+    case AE_IFLNK: {
+        const char* target = archive_entry_symlink(entry);
+        checkLinkTarget(name, target ? target : "");
+        break;
+    }
+    default:
+        throw Refused(std::string(name) + ": not a file, folder or link");
+    }
+    if (const char* hardlink = archive_entry_hardlink(entry))
+        checkName(hardlink, "link target");
+}
+
+// After unpacking: every link, followed through the links it meets, must
+// end inside the destination (a chain of links can leave it where no
+// single link does).
+void checkLinksStayInside(const fs::path& root)
+{
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_symlink())
+            continue;
+        std::error_code error;
+        const fs::path resolved = fs::weakly_canonical(entry.path(), error);
+        const fs::path relative = error ? fs::path("..") : resolved.lexically_relative(root);
+        if (relative.empty() || *relative.begin() == "..")
+            throw Refused(entry.path().lexically_relative(root).string() + ": link leads outside the destination");
+    }
+}
+
+struct ReadFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+struct WriteFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+
+void copyData(archive* in, archive* out)
+{
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int status = archive_read_data_block(in, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return;
+        if (status < ARCHIVE_OK)
+            throw std::runtime_error(errorOf(in));
+        if (archive_write_data_block(out, block, size, offset) < ARCHIVE_OK)
+            throw std::runtime_error(errorOf(out));
+    }
+}
+
+void unpack(const std::string& archivePath, const std::string& destination)
+{
+    fs::create_directories(destination);
+    const fs::path root = fs::canonical(destination);
+    // libarchive writes relative to the working folder; with the secure
+    // flags it refuses absolute names, "..", and writing through links.
+    if (::chdir(root.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + root.string());
+
+    std::unique_ptr<archive, ReadFree> in(archive_read_new());
+    archive_read_support_format_zip(in.get());
+    if (archive_read_open_filename(in.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK)
+        throw std::runtime_error(archivePath + ": " + errorOf(in.get()));
+
+    std::unique_ptr<archive, WriteFree> out(archive_write_disk_new());
+    archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM
+                                                  | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+                                                  | ARCHIVE_EXTRACT_SECURE_SYMLINKS
+                                                  | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
+    archive_write_disk_set_standard_lookup(out.get());
+
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(in.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status < ARCHIVE_WARN)
+            throw std::runtime_error(archivePath + ": " + errorOf(in.get()));
+        checkEntry(entry);
+        if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
+            throw Refused(std::string(archive_entry_pathname(entry)) + ": " + errorOf(out.get()));
+        copyData(in.get(), out.get());
+        if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
+            throw std::runtime_error(errorOf(out.get()));
+    }
+    if (archive_write_close(out.get()) != ARCHIVE_OK)
+        throw std::runtime_error(errorOf(out.get()));
+    checkLinksStayInside(root);
+}
+
+void copyFolder(const std::string& source, const std::string& destination)
+{
+    if (!fs::is_directory(fs::symlink_status(source)))
+        throw std::runtime_error(source + ": not a folder");
+    fs::create_directories(destination);
+    fs::copy(source, destination,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks | fs::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    try {
+        if (arguments.size() == 4 && arguments[0] == "-x" && arguments[1] == "-k") {
+            unpack(arguments[2], arguments[3]);
+        } else if (arguments.size() == 2 && arguments[0].rfind('-', 0) != 0) {
+            copyFolder(arguments[0], arguments[1]);
+        } else {
+            std::fputs("usage: ditto -x -k ARCHIVE DEST | ditto SRC DST\n", stderr);
+            return 64;
+        }
+    } catch (const Refused& refused) {
+        std::fprintf(stderr, "ditto: refused %s\n", refused.what());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ditto: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "update/UpdateHost.h"
+
+#include "update/UpdateOverlay.h"
+#include "update/UpdatePalette.h"
+
+#include <QEvent>
+
+namespace quillane {
+
+UpdateHost::UpdateHost(QWidget* child, QWidget* parent, Updater* updater)
+    : QWidget(parent)
+    , m_child(child)
+    , m_updater(updater)
+{
+    setObjectName("update-host");
+    if (m_child) {
+        m_child->setParent(this);
+        m_child->show();
+    }
+    if (m_updater) {
+        m_card = new UpdateCard(this);
+        m_screen = new UpdateBlockingScreen(this);
+        m_card->hide();
+        m_screen->hide();
+        connect(m_updater, &Updater::changed, this, &UpdateHost::refresh);
+        refresh();
+    }
+    placeLayers();
+}
+
+void UpdateHost::refresh()
+{
+    if (!m_updater || !m_card || !m_screen)
+        return;
+    Updater& updater = *m_updater;
+    const UpdatePalette& palette = UpdatePalette::current();
+    const bool blocked = updater.decision().need == UpdateNeed::mandatory;
+
+    const bool card = updateCardShown(updater);
+    if (card)
+        m_card->present(updater, palette);
+    m_card->setVisible(card);
+    if (blocked)
+        m_screen->present(updater, palette);
+    m_screen->setVisible(blocked);
+    blockConsole(blocked);
+    placeLayers();
+}
+
+// While blocked the console takes no pointer input, no keyboard focus and
+// no shortcuts (a disabled widget gets none of them); the screen on top
+// takes the focus instead.
+void UpdateHost::blockConsole(bool blocked)
+{
+    if (!m_child || m_child->isEnabled() == !blocked)
+        return;
+    m_child->setEnabled(!blocked);
+    if (!blocked)
+        return;
+    QWidget* focus = window()->focusWidget();
+    if (!focus || (focus != m_screen && !m_screen->isAncestorOf(focus)))
+        m_screen->setFocus(Qt::OtherFocusReason);
+}
+
+void UpdateHost::placeLayers()
+{
+    if (m_child)
+        m_child->setGeometry(rect());
+    if (m_card && m_card->isVisible()) {
+        const int height = m_card->hasHeightForWidth() ? m_card->heightForWidth(UpdateCard::width)
+                                                       : m_card->sizeHint().height();
+        m_card->setGeometry(width() - cardMargin - UpdateCard::width, this->height() - cardMargin - height,
+                            UpdateCard::width, height);
+        m_card->raise();
+    }
+    if (m_screen && m_screen->isVisible()) {
+        m_screen->setGeometry(rect());
+        m_screen->raise();
+    }
+}
+
+void UpdateHost::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeLayers();
+}
+
+void UpdateHost::changeEvent(QEvent* event)
+{
+    // A switch of the system appearance recolours the overlay.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+} // namespace quillane

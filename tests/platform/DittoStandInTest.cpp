@@ -1,0 +1,148 @@
+// The unpacking and copying stand-in: what a release archive holds arrives
+// whole, and a hostile archive writes nothing outside its destination.
+
+#include "StandIns.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quillane::test;
+
+namespace {
+
+class DittoStandIn : public ::testing::Test {
+protected:
+    DittoStandIn() { QDir().mkpath(outside()); }
+
+    QString outside() const { return m_dir.path() + QStringLiteral("/outside"); }
+    QString staging() const { return m_dir.path() + QStringLiteral("/update/staging"); }
+    QString archive() const { return m_dir.path() + QStringLiteral("/update/quillane-12.zip"); }
+
+    ToolRunResult unpack(const QList<ZipEntry>& entries)
+    {
+        QDir().mkpath(staging());
+        writeZip(archive(), entries);
+        return runStandIn(QStringLiteral("ditto"), {QStringLiteral("-x"), QStringLiteral("-k"), archive(), staging()});
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DittoStandIn, UnpacksABundleWithItsModesAndInnerLinks)
+{
+    const ToolRunResult result = unpack({
+        zipFolder(QStringLiteral("Quillane.app/")),
+        zipFile(QStringLiteral("Quillane.app/Contents/Info.plist"), infoPlist(QStringLiteral("Quillane"))),
+        zipFile(QStringLiteral("Quillane.app/Contents/MacOS/Quillane"), "#!/bin/sh\n", 0755),
+        zipLink(QStringLiteral("Quillane.app/Contents/Current"), QStringLiteral("MacOS")),
+        zipLink(QStringLiteral("Quillane.app/Contents/MacOS/Self"), QStringLiteral("../../Contents/MacOS/Quillane")),
+    });
+
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+    EXPECT_EQ(treeOf(staging()), (QStringList{"Quillane.app", "Quillane.app/Contents", "Quillane.app/Contents/Current",
+                                              "Quillane.app/Contents/Info.plist", "Quillane.app/Contents/MacOS",
+                                              "Quillane.app/Contents/MacOS/Quillane",
+                                              "Quillane.app/Contents/MacOS/Self"}));
+    const QString app = staging() + QStringLiteral("/Quillane.app");
+    EXPECT_EQ(readTestFile(app + QStringLiteral("/Contents/Info.plist")), infoPlist(QStringLiteral("Quillane")));
+    EXPECT_TRUE(QFileInfo(app + QStringLiteral("/Contents/MacOS/Quillane")).isExecutable());
+    EXPECT_EQ(QFileInfo(app + QStringLiteral("/Contents/Current")).symLinkTarget(),
+              app + QStringLiteral("/Contents/MacOS"));
+}
+
+struct HostileCase {
+    const char* name;
+    // Given the folder outside the destination, the archive's entries.
+    std::function<QList<ZipEntry>(const QString& outside)> entries;
+};
+
+class DittoHostileArchive : public DittoStandIn, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(DittoHostileArchive, IsRefusedAndWritesNothingOutside)
+{
+    const ToolRunResult result = unpack(GetParam().entries(outside()));
+
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(result.error.startsWith("ditto: refused ")) << result.error.toStdString();
+    EXPECT_TRUE(treeOf(outside()).isEmpty()) << treeOf(outside()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"outside", "update"}));
+    EXPECT_EQ(QDir(m_dir.path() + QStringLiteral("/update")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"quillane-12.zip", "staging"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DittoHostileArchive,
+    ::testing::Values(
+        HostileCase{"AbsolutePath",
+                    [](const QString& outside) {
+                        return QList<ZipEntry>{zipFile(QStringLiteral("Quillane.app/ok"), "ok"),
+                                               zipFile(outside + QStringLiteral("/absolute.txt"), "x")};
+                    }},
+        HostileCase{"DotDot",
+                    [](const QString&) {
+                        return QList<ZipEntry>{zipFile(QStringLiteral("Quillane.app/../../../outside/up.txt"), "x")};
+                    }},
+        HostileCase{"LinkLeavingTheDestinationThenAWriteThroughIt",
+                    [](const QString&) {
+                        return QList<ZipEntry>{zipLink(QStringLiteral("Quillane.app/out"), QStringLiteral("../../../outside")),
+                                               zipFile(QStringLiteral("Quillane.app/out/through.txt"), "x")};
+                    }},
+        HostileCase{"AbsoluteLinkThenAWriteThroughIt",
+                    [](const QString& outside) {
+                        return QList<ZipEntry>{zipLink(QStringLiteral("Quillane.app/abs"), outside),
+                                               zipFile(QStringLiteral("Quillane.app/abs/through.txt"), "x")};
+                    }},
+        // Each link stays inside on its own; together they lead out.
+        HostileCase{"ChainOfLinks",
+                    [](const QString&) {
+                        return QList<ZipEntry>{zipLink(QStringLiteral("here"), QStringLiteral(".")),
+                                               zipLink(QStringLiteral("up"), QStringLiteral("here/..")),
+                                               zipFile(QStringLiteral("Quillane.app/ok"), "ok")};
+                    }},
+        HostileCase{"ChainOfLinksThenAWriteThroughIt",
+                    [](const QString&) {
+                        return QList<ZipEntry>{zipLink(QStringLiteral("here"), QStringLiteral(".")),
+                                               zipLink(QStringLiteral("up"), QStringLiteral("here/..")),
+                                               zipFile(QStringLiteral("up/through.txt"), "x")};
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DittoStandIn, SomethingThatIsNotAZipFails)
+{
+    QDir().mkpath(staging());
+    writeTestFile(archive(), "not a zip archive");
+
+    const ToolRunResult result =
+        runStandIn(QStringLiteral("ditto"), {QStringLiteral("-x"), QStringLiteral("-k"), archive(), staging()});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.error.startsWith("ditto: ")) << result.error.toStdString();
+    EXPECT_TRUE(treeOf(staging()).isEmpty());
+}
+
+TEST_F(DittoStandIn, CopiesAFolderKeepingModesAndLinks)
+{
+    const QString source = m_dir.path() + QStringLiteral("/new/Quillane.app");
+    writeTestFile(source + QStringLiteral("/Contents/Info.plist"), "plist");
+    writeTestFile(source + QStringLiteral("/Contents/MacOS/Quillane"), "binary", 0755);
+    QFile::link(QStringLiteral("MacOS"), source + QStringLiteral("/Contents/Current"));
+    const QString target = m_dir.path() + QStringLiteral("/Applications/Quillane.app");
+    QDir().mkpath(m_dir.path() + QStringLiteral("/Applications"));
+
+    const ToolRunResult result = runStandIn(QStringLiteral("ditto"), {source, target});
+
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+    EXPECT_EQ(treeOf(target), treeOf(source));
+    EXPECT_EQ(readTestFile(target + QStringLiteral("/Contents/MacOS/Quillane")), "binary");
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/Contents/MacOS/Quillane")).isExecutable());
+    EXPECT_TRUE(QFileInfo(target + QStringLiteral("/Contents/Current")).isSymLink());
+}
+
+} // namespace
