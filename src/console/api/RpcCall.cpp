@@ -5,6 +5,8 @@
 #include <grpcpp/support/proto_buffer_reader.h>
 #include <grpcpp/support/slice.h>
 
+#include <tuple>
+
 namespace quillane::rpc {
 
 bool isUsableToken(const QString& token)
@@ -55,6 +57,25 @@ void applyOptions(grpc::ClientContext& context, const CallOptions& options)
         context.AddMetadata(key, value);
 }
 
+// Hands what a finished call still holds to the main thread, to be destroyed
+// there. A call's context keeps its channel alive, so the last reference to a
+// channel (and to state the main thread owns) can sit in a finished call; a
+// channel must never end on the library's own thread, inside one of its
+// completions. Without an application there is no main thread left, and the
+// things are destroyed here.
+template <class... Things>
+void releaseOnMain(Things... things)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // The queued function itself may be destroyed on this thread (the poster
+    // holds it until invokeMethod returns, which can be after it ran), so it
+    // empties the box when it runs instead of counting on its own end.
+    auto box = std::make_shared<std::optional<std::tuple<Things...>>>(std::in_place, std::move(things)...);
+    QMetaObject::invokeMethod(app, [box = std::move(box)] { box->reset(); }, Qt::QueuedConnection);
+}
+
 struct UnaryState {
     grpc::ClientContext context;
     grpc::ByteBuffer request;
@@ -70,10 +91,12 @@ void startUnary(const std::shared_ptr<grpc::Channel>& channel, const char* path,
     state->request = std::move(request);
     applyOptions(state->context, options);
     grpc::GenericStub stub(channel);
-    // The state (and with it the context) lives until the completion has run.
+    // The state (and with it the context) lives until the completion has run;
+    // then it ends on the main thread, after the result it just handed over.
     stub.UnaryCall(&state->context, path, grpc::StubOptions(), &state->request, &state->reply,
-                   [state, done = std::move(done)](grpc::Status status) {
+                   [state, done = std::move(done)](grpc::Status status) mutable {
                        done(std::move(status), state->reply.Valid() ? &state->reply : nullptr);
+                       releaseOnMain(std::move(state), std::move(done));
                    });
 }
 
@@ -122,8 +145,11 @@ public:
     void OnDone(const grpc::Status& status) override
     {
         m_handlers.onDone(m_failure.value_or(status), m_messages);
-        m_handlers = {};
-        auto keep = std::move(m_self); // may be the last reference
+        // This call and its handlers may hold the last references to the
+        // channel and to main-thread state: they end on the main thread. The
+        // library does not touch the call after OnDone, and neither does this
+        // function after the hand-over.
+        releaseOnMain(std::move(m_self), std::move(m_handlers));
     }
 
 private:

@@ -13,9 +13,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace quillane {
@@ -216,6 +218,42 @@ TEST(Connections, AClosedPortIsUnreachable)
     EXPECT_EQ(error.code(), 14);
     EXPECT_TRUE(error.message().startsWith("Cannot reach the server (")) << error.message().toStdString();
     EXPECT_TRUE(error.message().endsWith(").")) << error.message().toStdString();
+}
+
+// Notes the thread that destroys it.
+struct EndProbe {
+    std::shared_ptr<std::atomic<QThread*>> endedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+    ~EndProbe() { endedOn->store(QThread::currentThread()); }
+};
+
+TEST(Connections, WhatAFinishedCallHoldsEndsOnTheMainThread)
+{
+    // A finished call may hold the last reference to its channel (the test
+    // drops its own at once) and to state of the main thread: none of it may
+    // end on the library's thread, inside the completion.
+    test::TestConsoleServer server;
+    server.reply(listBundlesPath, ScriptedReply::with(cv1::ListBundlesResponse()).after(20ms));
+    auto unaryProbe = std::make_shared<EndProbe>();
+    auto streamProbe = std::make_shared<EndProbe>();
+    const auto unaryEnd = unaryProbe->endedOn;
+    const auto streamEnd = streamProbe->endedOn;
+    std::atomic<int> finished = 0;
+    {
+        auto channel = createConsoleChannel(server.endpoint(), TestPki::shared().caPem());
+        rpc::startUnary(channel, listBundlesPath, rpc::encode(cv1::ListBundlesRequest()), shortCall(),
+                        [probe = std::move(unaryProbe), &finished](grpc::Status, grpc::ByteBuffer*) { ++finished; });
+        rpc::CallOptions brief;
+        brief.timeout = 100ms;
+        rpc::StreamHandlers handlers;
+        handlers.onMessage = [probe = streamProbe](grpc::ByteBuffer&) { return true; };
+        handlers.onDone = [probe = std::move(streamProbe), &finished](grpc::Status, int) { ++finished; };
+        std::vector<grpc::ByteBuffer> requests;
+        requests.push_back(rpc::encode(cv1::WatchRequest()));
+        rpc::startStream(channel, rpc::console::watch.path, std::move(requests), brief, std::move(handlers));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 2 && *unaryEnd && *streamEnd; }));
+    EXPECT_EQ(unaryEnd->load(), qApp->thread());
+    EXPECT_EQ(streamEnd->load(), qApp->thread());
 }
 
 TEST(Connections, CallsShareOneConnectionUntilItsLifetimeEnds)
