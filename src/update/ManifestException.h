@@ -1,27 +1,14 @@
 #pragma once
 
-#include <QString>
-
-#include <exception>
-#include <string>
+#include "core/UserFacingError.h"
 
 namespace quillane {
 
 // A failure of verifying the update manifest or reading this application's
-// entry. The message is one sentence shown to the user as it stands.
-class ManifestException : public std::exception {
+// entry.
+class ManifestException : public UserFacingError {
 public:
-    explicit ManifestException(QString message)
-        : m_message(std::move(message)), m_what(m_message.toStdString())
-    {
-    }
-
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_what.c_str(); }
-
-private:
-    QString m_message;
-    std::string m_what;
+    using UserFacingError::UserFacingError;
 };
 
 } // namespace quillane

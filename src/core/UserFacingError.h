@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace quillane {
+
+// A failure whose message is one sentence shown to the user as it stands.
+class UserFacingError : public std::exception {
+public:
+    explicit UserFacingError(QString message)
+        : m_message(std::move(message)), m_what(m_message.toStdString())
+    {
+    }
+
+    const QString& message() const { return m_message; }
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_what;
+};
+
+} // namespace quillane
