@@ -128,13 +128,22 @@ private:
 
 // --- FakeConsoleApi: bookkeeping -------------------------------------------
 
-FakeConsoleApi::FakeConsoleApi() = default;
+FakeConsoleApi::FakeConsoleApi() : m_state(std::make_shared<State>()) {}
+
+FakeConsoleApi::FakeConsoleApi(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+std::unique_ptr<FakeConsoleApi> FakeConsoleApi::share() const
+{
+    return std::unique_ptr<FakeConsoleApi>(new FakeConsoleApi(m_state));
+}
 
 FakeConsoleApi::~FakeConsoleApi()
 {
+    if (m_state.use_count() > 1)
+        return; // another client still records
     // A completion always fires: whatever still waits ends with CANCELLED.
-    m_destroying = true;
-    const auto calls = m_calls;
+    m_state->destroying = true;
+    const auto calls = m_state->calls;
     for (const auto& call : calls) {
         if (call->isPending()) {
             call->m_beforeFailure = nullptr;
@@ -146,7 +155,7 @@ FakeConsoleApi::~FakeConsoleApi()
 QStringList FakeConsoleApi::operations() const
 {
     QStringList names;
-    for (const auto& call : m_calls)
+    for (const auto& call : m_state->calls)
         names.append(call->operation());
     return names;
 }
@@ -154,7 +163,7 @@ QStringList FakeConsoleApi::operations() const
 std::vector<FakeCall*> FakeConsoleApi::pending() const
 {
     std::vector<FakeCall*> result;
-    for (const auto& call : m_calls) {
+    for (const auto& call : m_state->calls) {
         if (call->isPending())
             result.push_back(call.get());
     }
@@ -163,7 +172,7 @@ std::vector<FakeCall*> FakeConsoleApi::pending() const
 
 FakeCall& FakeConsoleApi::next(const QString& operation)
 {
-    for (const auto& call : m_calls) {
+    for (const auto& call : m_state->calls) {
         if (call->isPending() && call->operation() == operation)
             return *call;
     }
@@ -174,7 +183,7 @@ FakeCall& FakeConsoleApi::next(const QString& operation)
 
 FakeCall& FakeConsoleApi::last(const QString& operation)
 {
-    for (auto it = m_calls.rbegin(); it != m_calls.rend(); ++it) {
+    for (auto it = m_state->calls.rbegin(); it != m_state->calls.rend(); ++it) {
         if ((*it)->operation() == operation)
             return **it;
     }
@@ -185,13 +194,13 @@ FakeCall& FakeConsoleApi::last(const QString& operation)
 
 int FakeConsoleApi::count(const QString& operation) const
 {
-    return int(std::count_if(m_calls.begin(), m_calls.end(),
+    return int(std::count_if(m_state->calls.begin(), m_state->calls.end(),
                              [&](const auto& call) { return call->operation() == operation; }));
 }
 
 void FakeConsoleApi::forgetFinished()
 {
-    std::erase_if(m_calls, [](const auto& call) { return !call->isPending(); });
+    std::erase_if(m_state->calls, [](const auto& call) { return !call->isPending(); });
 }
 
 std::shared_ptr<FakeCall> FakeConsoleApi::start(QString operation,
@@ -203,24 +212,24 @@ std::shared_ptr<FakeCall> FakeConsoleApi::start(QString operation,
     call->m_operation = std::move(operation);
     call->m_request = std::move(request);
     call->m_payload = std::move(payload);
-    call->m_token = m_token;
+    call->m_token = m_state->token;
     call->m_replyType = replyType;
     if (call->m_operation != QLatin1String("login")) {
-        call->m_beforeFailure = [this](const ApiError& error) {
-            if (error.code() == 16 && !m_token.isEmpty() && m_onExpired)
-                m_onExpired();
+        call->m_beforeFailure = [state = m_state.get()](const ApiError& error) {
+            if (error.code() == 16 && !state->token.isEmpty() && state->onExpired)
+                state->onExpired();
         };
     }
-    if (m_destroying) {
+    if (m_state->destroying) {
         call->m_beforeFailure = nullptr;
         call->fail(1);
         return call;
     }
-    m_calls.push_back(call);
-    if (m_closed)
+    m_state->calls.push_back(call);
+    if (m_state->closed)
         call->fail(1);
-    else if (m_responder)
-        m_responder(*call);
+    else if (m_state->responder)
+        m_state->responder(*call);
     return call;
 }
 
@@ -516,12 +525,12 @@ std::unique_ptr<WatchSubscription> FakeConsoleApi::watch(WatchHandlers handlers)
 {
     auto watch = std::make_shared<FakeWatch>();
     watch->m_handlers = std::move(handlers);
-    watch->m_token = m_token;
-    m_watches.push_back(watch);
-    if (m_closed)
+    watch->m_token = m_state->token;
+    m_state->watches.push_back(watch);
+    if (m_state->closed)
         watch->finish(ApiError(1, ApiError::statusName(1)));
-    else if (m_watchResponder)
-        m_watchResponder(*watch);
+    else if (m_state->watchResponder)
+        m_state->watchResponder(*watch);
     return std::make_unique<FakeWatchSubscription>(watch);
 }
 
@@ -531,8 +540,32 @@ QCoro::Task<> FakeConsoleApi::close()
                       google::protobuf::Empty::descriptor());
     if (call->isPending())
         call->reply();
-    m_closed = true;
+    m_state->closed = true;
     co_return;
+}
+
+// --- FakeClientFactory -------------------------------------------------------
+
+std::function<std::unique_ptr<ConsoleClient>(const Endpoint&, std::function<void()>)> FakeClientFactory::factory()
+{
+    return [this](const Endpoint& endpoint, std::function<void()> onExpired) -> std::unique_ptr<ConsoleClient> {
+        auto fake = std::make_shared<FakeConsoleApi>();
+        fake->setOnExpired(std::move(onExpired));
+        if (onCreate)
+            onCreate(*fake);
+        m_made.push_back(fake);
+        m_endpoints.push_back(endpoint);
+        return fake->share();
+    };
+}
+
+FakeConsoleApi& FakeClientFactory::last() const
+{
+    if (m_made.empty()) {
+        ADD_FAILURE() << "no console client was made";
+        throw std::runtime_error("no console client");
+    }
+    return *m_made.back();
 }
 
 } // namespace quillane::test

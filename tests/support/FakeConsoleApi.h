@@ -31,6 +31,7 @@
 // at once with status 1.
 
 #include "console/api/ConsoleClient.h"
+#include "console/api/Endpoint.h"
 
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>
@@ -146,9 +147,15 @@ public:
     FakeConsoleApi();
     ~FakeConsoleApi() override;
 
+    // Another client on the same record: calls, watches, token and settings
+    // are shared, so the test can keep this fake while the code under test
+    // owns (and deletes) the one it was handed. Pending calls fail only when
+    // the last of them goes.
+    std::unique_ptr<FakeConsoleApi> share() const;
+
     // Every call in the order made. The calls stay alive while the fake
     // does, so a FakeCall& from next() stays valid.
-    const std::vector<std::shared_ptr<FakeCall>>& calls() const { return m_calls; }
+    const std::vector<std::shared_ptr<FakeCall>>& calls() const { return m_state->calls; }
     // The operation names of calls(), in order.
     QStringList operations() const;
     std::vector<FakeCall*> pending() const;
@@ -163,16 +170,16 @@ public:
     void forgetFinished();
 
     // Runs for every new call before it waits; may answer it at once.
-    void setResponder(Responder responder) { m_responder = std::move(responder); }
+    void setResponder(Responder responder) { m_state->responder = std::move(responder); }
     // Runs for every new watch() before it returns; may finish it at once.
     void setWatchResponder(std::function<void(FakeWatch&)> responder)
     {
-        m_watchResponder = std::move(responder);
+        m_state->watchResponder = std::move(responder);
     }
-    void setOnExpired(std::function<void()> onExpired) { m_onExpired = std::move(onExpired); }
+    void setOnExpired(std::function<void()> onExpired) { m_state->onExpired = std::move(onExpired); }
 
-    const std::vector<std::shared_ptr<FakeWatch>>& watches() const { return m_watches; }
-    bool isClosed() const { return m_closed; }
+    const std::vector<std::shared_ptr<FakeWatch>>& watches() const { return m_state->watches; }
+    bool isClosed() const { return m_state->closed; }
 
     // ConsoleApi
     QCoro::Task<cv1::ListChannelsResponse> listChannels(cv1::ListChannelsRequest request) override;
@@ -215,8 +222,8 @@ public:
     QCoro::Task<cv1::User> enableUser(QString username) override;
 
     // ConsoleClient
-    void setToken(QString token) override { m_token = std::move(token); }
-    QString token() const override { return m_token; }
+    void setToken(QString token) override { m_state->token = std::move(token); }
+    QString token() const override { return m_state->token; }
     QCoro::Task<cv1::LoginResponse> login(QString username, QString password, QString totp) override;
     QCoro::Task<> logout() override;
     QCoro::Task<cv1::User> whoAmI() override;
@@ -232,14 +239,49 @@ private:
     template <class Reply, class Request>
     QCoro::Task<Reply> roundTrip(QString operation, Request request, QByteArray payload = QByteArray());
 
-    std::vector<std::shared_ptr<FakeCall>> m_calls;
-    std::vector<std::shared_ptr<FakeWatch>> m_watches;
-    Responder m_responder;
-    std::function<void(FakeWatch&)> m_watchResponder;
-    std::function<void()> m_onExpired;
-    QString m_token;
-    bool m_closed = false;
-    bool m_destroying = false;
+    // What every client made by share() records into.
+    struct State {
+        std::vector<std::shared_ptr<FakeCall>> calls;
+        std::vector<std::shared_ptr<FakeWatch>> watches;
+        Responder responder;
+        std::function<void(FakeWatch&)> watchResponder;
+        std::function<void()> onExpired;
+        QString token;
+        bool closed = false;
+        bool destroying = false;
+    };
+
+    explicit FakeConsoleApi(std::shared_ptr<State> state);
+
+    std::shared_ptr<State> m_state;
+};
+
+// The session controller's API factory for tests: one fake per session
+// attempt, handed out through share() so the fake outlives the client the
+// controller deletes.
+//
+//     FakeClientFactory clients;
+//     clients.onCreate = [](FakeConsoleApi& api) { api.setResponder(...); };
+//     SessionController controller(clients.factory(), identity, store, options);
+//     ...
+//     clients.last().next("whoAmI").reply(...);
+class FakeClientFactory {
+public:
+    // Runs on every new fake before it is handed out.
+    std::function<void(FakeConsoleApi&)> onCreate;
+
+    std::function<std::unique_ptr<ConsoleClient>(const Endpoint&, std::function<void()>)> factory();
+
+    // Every fake made so far, oldest first.
+    const std::vector<std::shared_ptr<FakeConsoleApi>>& made() const { return m_made; }
+    int count() const { return int(m_made.size()); }
+    // The newest fake; fails the test (and throws) when none was made.
+    FakeConsoleApi& last() const;
+    const std::vector<Endpoint>& endpoints() const { return m_endpoints; }
+
+private:
+    std::vector<std::shared_ptr<FakeConsoleApi>> m_made;
+    std::vector<Endpoint> m_endpoints;
 };
 
 } // namespace quillane::test

@@ -1,23 +1,15 @@
 #include "console/state/AuditStore.h"
-#include "support/FakeConsoleApi.h"
-#include "support/Wait.h"
+#include "console/state/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
 using namespace quillane;
 using quillane::test::await;
 using quillane::test::FakeCall;
-using quillane::test::FakeConsoleApi;
 
 namespace {
 
-// Table cases print as their names when a case fails.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using quillane::test::PrintTo;
 
 cv1::ListAuditResponse page(std::vector<const char*> ids, const char* nextToken = "")
 {
@@ -28,13 +20,8 @@ cv1::ListAuditResponse page(std::vector<const char*> ids, const char* nextToken 
     return reply;
 }
 
-class AuditStoreTest : public ::testing::Test {
+class AuditStoreTest : public test::StoreTest<AuditStore> {
 protected:
-    void SetUp() override
-    {
-        QObject::connect(&store, &Observable::changed, [this] { ++notifications; });
-    }
-
     QStringList shown() const
     {
         QStringList ids;
@@ -42,10 +29,6 @@ protected:
             ids.append(qs(entry.object_id()));
         return ids;
     }
-
-    FakeConsoleApi api;
-    AuditStore store{api};
-    int notifications = 0;
 };
 
 struct AuditFilterCase {

@@ -1,6 +1,5 @@
 #include "console/state/CatalogStore.h"
-#include "support/FakeConsoleApi.h"
-#include "support/Wait.h"
+#include "console/state/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +13,7 @@ using quillane::test::FakeConsoleApi;
 
 namespace {
 
-// Table cases print as their names when a case fails.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using quillane::test::PrintTo;
 
 cv1::Channel channel(const char* id, const char* bundleId = "", int lcn = 0, qint64 version = 1,
                      const char* name = "")
@@ -55,26 +48,17 @@ cv1::PackageTemplate package(const char* id, qint64 version = 1)
 
 cv1::ListChannelsResponse channelsReply(std::vector<cv1::Channel> channels)
 {
-    cv1::ListChannelsResponse reply;
-    for (auto& c : channels)
-        *reply.add_channels() = c;
-    return reply;
+    return test::listReply(&cv1::ListChannelsResponse::add_channels, std::move(channels));
 }
 
 cv1::ListBundlesResponse bundlesReply(std::vector<cv1::Bundle> bundles)
 {
-    cv1::ListBundlesResponse reply;
-    for (auto& b : bundles)
-        *reply.add_bundles() = b;
-    return reply;
+    return test::listReply(&cv1::ListBundlesResponse::add_bundles, std::move(bundles));
 }
 
 cv1::ListPackagesResponse packagesReply(std::vector<cv1::PackageTemplate> packages)
 {
-    cv1::ListPackagesResponse reply;
-    for (auto& p : packages)
-        *reply.add_packages() = p;
-    return reply;
+    return test::listReply(&cv1::ListPackagesResponse::add_packages, std::move(packages));
 }
 
 template <class T>
@@ -99,13 +83,8 @@ ApiError failureOf(QCoro::Task<T>&& task)
     return ApiError(0, QString());
 }
 
-class CatalogStoreTest : public ::testing::Test {
+class CatalogStoreTest : public test::StoreTest<CatalogStore> {
 protected:
-    void SetUp() override
-    {
-        QObject::connect(&store, &Observable::changed, [this] { ++notifications; });
-    }
-
     // A completed full load, then a clean slate for the test's own counts.
     void load(std::vector<cv1::Channel> channels, std::vector<cv1::Bundle> bundles = {},
               std::vector<cv1::PackageTemplate> packages = {})
@@ -119,10 +98,6 @@ protected:
         api.forgetFinished();
         notifications = 0;
     }
-
-    FakeConsoleApi api;
-    CatalogStore store{api};
-    int notifications = 0;
 };
 
 // --- loading -----------------------------------------------------------------

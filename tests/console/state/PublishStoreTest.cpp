@@ -1,6 +1,5 @@
 #include "console/state/PublishStore.h"
-#include "support/FakeConsoleApi.h"
-#include "support/Wait.h"
+#include "console/state/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +12,7 @@ using quillane::test::FakeConsoleApi;
 
 namespace {
 
-// Table cases print as their names when a case fails.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using quillane::test::PrintTo;
 
 cv1::Finding finding(cv1::Severity severity, const char* code, const char* ackId = "")
 {
@@ -77,20 +70,15 @@ cv1::ListExportsResponse exportsReply(std::vector<const char*> ids)
 
 cv1::ListExportRequestsResponse requestsReply(std::vector<cv1::PendingExport> requests)
 {
-    cv1::ListExportRequestsResponse reply;
-    for (auto& r : requests)
-        *reply.add_requests() = r;
-    return reply;
+    return test::listReply(&cv1::ListExportRequestsResponse::add_requests, std::move(requests));
 }
 
-class PublishStoreTest : public ::testing::Test {
+class PublishStoreTest : public test::StoreTest<PublishStore> {
 protected:
     void SetUp() override
     {
-        QObject::connect(&store, &Observable::changed, [this] {
-            ++notifications;
-            busySeen.push_back(store.busy());
-        });
+        StoreTest::SetUp();
+        QObject::connect(&store, &Observable::changed, [this] { busySeen.push_back(store.busy()); });
     }
 
     // A held validation (and optionally a diff) to start from.
@@ -109,9 +97,6 @@ protected:
         busySeen.clear();
     }
 
-    FakeConsoleApi api;
-    PublishStore store{api};
-    int notifications = 0;
     std::vector<int> busySeen;
 };
 

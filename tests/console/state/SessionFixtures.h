@@ -5,7 +5,6 @@
 
 #include "console/state/SessionController.h"
 #include "support/FakeConsoleApi.h"
-#include "support/FakeConsoleClient.h"
 #include "support/FakeIdentityTransport.h"
 #include "support/ManualTimers.h"
 #include "support/MemoryKeychain.h"

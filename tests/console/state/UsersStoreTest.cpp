@@ -1,6 +1,5 @@
 #include "console/state/UsersStore.h"
-#include "support/FakeConsoleApi.h"
-#include "support/Wait.h"
+#include "console/state/StoreTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +8,10 @@
 using namespace quillane;
 using quillane::test::await;
 using quillane::test::FakeCall;
-using quillane::test::FakeConsoleApi;
 
 namespace {
 
-// Table cases print as their names when a case fails.
-template <class Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using quillane::test::PrintTo;
 
 cv1::User user(const char* name, bool disabled = false)
 {
@@ -31,19 +23,11 @@ cv1::User user(const char* name, bool disabled = false)
 
 cv1::ListUsersResponse usersReply(std::vector<cv1::User> users)
 {
-    cv1::ListUsersResponse reply;
-    for (auto& u : users)
-        *reply.add_users() = u;
-    return reply;
+    return test::listReply(&cv1::ListUsersResponse::add_users, std::move(users));
 }
 
-class UsersStoreTest : public ::testing::Test {
+class UsersStoreTest : public test::StoreTest<UsersStore> {
 protected:
-    void SetUp() override
-    {
-        QObject::connect(&store, &Observable::changed, [this] { ++notifications; });
-    }
-
     void loaded(std::vector<cv1::User> users)
     {
         auto running = store.reload();
@@ -60,10 +44,6 @@ protected:
             list.append(qs(u.username()));
         return list;
     }
-
-    FakeConsoleApi api;
-    UsersStore store{api};
-    int notifications = 0;
 };
 
 TEST_F(UsersStoreTest, AFailedReloadKeepsTheListAndShowsItsError)

@@ -3,7 +3,6 @@
 
 #include "console/state/Workspace.h"
 #include "console/state/SessionFixtures.h"
-#include "support/FakeConsoleClient.h"
 #include "support/ManualTimers.h"
 #include "support/Wait.h"
 
@@ -41,7 +40,7 @@ protected:
 
         WorkspaceOptions options;
         options.timers = &timers;
-        workspace = std::make_unique<Workspace>(std::make_unique<test::FakeConsoleClient>(fake), options);
+        workspace = std::make_unique<Workspace>(fake->share(), options);
     }
 
     ~WorkspaceTest() override
@@ -131,7 +130,7 @@ TEST_F(WorkspaceTest, BatchReloadsWhatChangedInArrivalOrder)
         SCOPED_TRACE(c.name);
         fake = std::make_shared<FakeConsoleApi>();
         replies.install(*fake);
-        workspace = std::make_unique<Workspace>(std::make_unique<test::FakeConsoleClient>(fake),
+        workspace = std::make_unique<Workspace>(fake->share(),
                                                 WorkspaceOptions{200ms, WatchController::defaultDelays(), &timers});
         prepare(c.held);
         startFeed();
@@ -214,7 +213,7 @@ TEST_F(WorkspaceTest, ReadyReloadsTheListsThatAreOpen)
         SCOPED_TRACE(c.name);
         fake = std::make_shared<FakeConsoleApi>();
         replies.install(*fake);
-        workspace = std::make_unique<Workspace>(std::make_unique<test::FakeConsoleClient>(fake),
+        workspace = std::make_unique<Workspace>(fake->share(),
                                                 WorkspaceOptions{200ms, WatchController::defaultDelays(), &timers});
         prepare(c.held);
         startFeed();
