@@ -2,6 +2,7 @@
 
 #include "kit/Button.h"
 #include "kit/Paint.h"
+#include "kit/PanelRoute.h"
 #include "kit/Text.h"
 
 #include <QBoxLayout>
@@ -29,17 +30,7 @@ VelmoraButtonKind kindOf(const VelmoraDialogButton& b)
 
 VelmoraRoute::Options dialogOptions(bool escapeCloses)
 {
-    VelmoraRoute::Options o;
-    o.barrier = QColor(0, 0, 0, 0x66);
-    o.barrierDismissible = false;
-    o.escapeCloses = escapeCloses;
-    o.transitionMs = 120;
-    o.verticalMargin = 40;
-    o.shadowColor = QColor::fromRgba(0x55000000);
-    o.shadowOffset = {0, 10};
-    o.shadowBlur = 30;
-    o.shadowRadius = panelRadius;
-    return o;
+    return velmoraPanelOptions(escapeCloses, /*verticalMargin=*/40, panelRadius);
 }
 
 } // namespace

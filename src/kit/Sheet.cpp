@@ -2,6 +2,7 @@
 
 #include "kit/Children.h"
 #include "kit/Paint.h"
+#include "kit/PanelRoute.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -23,17 +24,7 @@ const char* const gapProperty = "velmoraFlexibleGap";
 
 VelmoraRoute::Options velmoraSheetOptions()
 {
-    VelmoraRoute::Options o;
-    o.barrier = QColor(0, 0, 0, 0x66);
-    o.barrierDismissible = false;
-    o.escapeCloses = true;
-    o.transitionMs = 120;
-    o.verticalMargin = 80;
-    o.shadowColor = QColor::fromRgba(0x55000000);
-    o.shadowOffset = {0, 10};
-    o.shadowBlur = 30;
-    o.shadowRadius = panelRadius;
-    return o;
+    return velmoraPanelOptions(/*escapeCloses=*/true, /*verticalMargin=*/80, panelRadius);
 }
 
 VelmoraSheet::VelmoraSheet(QWidget* parent) : VelmoraSheet(Config{}, parent) {}

@@ -51,11 +51,42 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const Q
 
 } // namespace
 
+// --- switch and checkbox ---
+
+VelmoraToggle::VelmoraToggle(QWidget* parent) : QWidget(parent), m_label(new VelmoraLabel(this)) {}
+
+void VelmoraToggle::request()
+{
+    const auto changed = m_config.onChanged;
+    if (changed)
+        changed(!m_config.value);
+}
+
+void VelmoraToggle::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void VelmoraToggle::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        request();
+}
+
+void VelmoraToggle::keyPressEvent(QKeyEvent* event)
+{
+    if (isActivateKey(event)) {
+        request();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 // --- switch ---
 
 VelmoraSwitch::VelmoraSwitch(QWidget* parent) : VelmoraSwitch(Config{}, parent) {}
 
-VelmoraSwitch::VelmoraSwitch(Config config, QWidget* parent) : QWidget(parent), m_label(new VelmoraLabel(this))
+VelmoraSwitch::VelmoraSwitch(Config config, QWidget* parent) : VelmoraToggle(parent)
 {
     setUpLabelled(this, m_label, switchBox.width() + switchGap, switchBox.height());
     VelmoraTheme::follow(this);
@@ -75,33 +106,6 @@ void VelmoraSwitch::configure(Config config)
 QRect VelmoraSwitch::switchRect() const
 {
     return {0, (height() - switchBox.height()) / 2, switchBox.width(), switchBox.height()};
-}
-
-void VelmoraSwitch::request()
-{
-    const auto changed = m_config.onChanged;
-    if (changed)
-        changed(!m_config.value);
-}
-
-void VelmoraSwitch::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void VelmoraSwitch::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        request();
-}
-
-void VelmoraSwitch::keyPressEvent(QKeyEvent* event)
-{
-    if (isActivateKey(event)) {
-        request();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void VelmoraSwitch::paintEvent(QPaintEvent*)
@@ -128,7 +132,7 @@ void VelmoraSwitch::paintEvent(QPaintEvent*)
 
 VelmoraCheckbox::VelmoraCheckbox(QWidget* parent) : VelmoraCheckbox(Config{}, parent) {}
 
-VelmoraCheckbox::VelmoraCheckbox(Config config, QWidget* parent) : QWidget(parent), m_label(new VelmoraLabel(this))
+VelmoraCheckbox::VelmoraCheckbox(Config config, QWidget* parent) : VelmoraToggle(parent)
 {
     setUpLabelled(this, m_label, checkSize + checkGap, checkSize);
     VelmoraTheme::follow(this);
@@ -146,33 +150,6 @@ void VelmoraCheckbox::configure(Config config)
 QRect VelmoraCheckbox::boxRect() const
 {
     return {0, (height() - checkSize) / 2, checkSize, checkSize};
-}
-
-void VelmoraCheckbox::request()
-{
-    const auto changed = m_config.onChanged;
-    if (changed)
-        changed(!m_config.value);
-}
-
-void VelmoraCheckbox::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void VelmoraCheckbox::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        request();
-}
-
-void VelmoraCheckbox::keyPressEvent(QKeyEvent* event)
-{
-    if (isActivateKey(event)) {
-        request();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void VelmoraCheckbox::paintEvent(QPaintEvent*)

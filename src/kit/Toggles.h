@@ -17,8 +17,10 @@
 
 namespace quillane {
 
-//   [ switch 42 x 26 ] 4 [ label (body; textTertiary while disabled) ]
-class VelmoraSwitch : public QWidget {
+// What the switch and the checkbox share: a painted part followed by a
+// label, a value that only `configure` changes, and a click or Space that
+// asks `onChanged` for the opposite value.
+class VelmoraToggle : public QWidget {
     Q_OBJECT
 public:
     struct Config {
@@ -27,60 +29,53 @@ public:
         std::function<void(bool)> onChanged{};
     };
 
+    const Config& config() const { return m_config; }
+    bool value() const { return m_config.value; }
+
+    VelmoraLabel* labelWidget() const { return m_label; }
+
+protected:
+    explicit VelmoraToggle(QWidget* parent);
+
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    Config m_config;
+    VelmoraLabel* m_label;
+
+private:
+    void request();
+};
+
+//   [ switch 42 x 26 ] 4 [ label (body; textTertiary while disabled) ]
+class VelmoraSwitch : public VelmoraToggle {
+    Q_OBJECT
+public:
     explicit VelmoraSwitch(QWidget* parent = nullptr);
     explicit VelmoraSwitch(Config config, QWidget* parent = nullptr);
 
     void configure(Config config);
-    const Config& config() const { return m_config; }
-    bool value() const { return m_config.value; }
 
     QRect switchRect() const;
-    VelmoraLabel* labelWidget() const { return m_label; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void request();
-
-    Config m_config;
-    VelmoraLabel* m_label;
 };
 
 //   [ box 14 x 14 ] 6 [ label (body; textTertiary while disabled) ]
-class VelmoraCheckbox : public QWidget {
+class VelmoraCheckbox : public VelmoraToggle {
     Q_OBJECT
 public:
-    struct Config {
-        bool value = false;
-        QString label{};
-        std::function<void(bool)> onChanged{};
-    };
-
     explicit VelmoraCheckbox(QWidget* parent = nullptr);
     explicit VelmoraCheckbox(Config config, QWidget* parent = nullptr);
 
     void configure(Config config);
-    const Config& config() const { return m_config; }
-    bool value() const { return m_config.value; }
 
     QRect boxRect() const;
-    VelmoraLabel* labelWidget() const { return m_label; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void request();
-
-    Config m_config;
-    VelmoraLabel* m_label;
 };
 
 // The segmented control by segment index; `VelmoraSegmented<T>` below maps

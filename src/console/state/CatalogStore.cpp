@@ -285,11 +285,7 @@ QCoro::Task<cv1::Channel> CatalogStore::assign(cv1::Channel channel, QString bun
     if (!self)
         throw storeGone();
     put(assigned);
-    BundleList bundles = co_await loadBundles(m_api);
-    if (!self)
-        throw storeGone();
-    m_bundles = std::move(bundles);
-    notify();
+    co_await reloadList(m_bundles, loadBundles);
     co_return assigned;
 }
 
@@ -356,11 +352,7 @@ QCoro::Task<cv1::Bundle> CatalogStore::saveBundle(cv1::Bundle bundle, bool isNew
     }
     if (!self)
         throw storeGone();
-    BundleList bundles = co_await loadBundles(m_api);
-    if (!self)
-        throw storeGone();
-    m_bundles = std::move(bundles);
-    notify();
+    co_await reloadList(m_bundles, loadBundles);
     co_return saved;
 }
 
@@ -371,11 +363,7 @@ QCoro::Task<> CatalogStore::deleteBundle(cv1::Bundle bundle)
     if (!self)
         throw storeGone();
     // The channels follow with the "bundle" change event.
-    BundleList bundles = co_await loadBundles(m_api);
-    if (!self)
-        throw storeGone();
-    m_bundles = std::move(bundles);
-    notify();
+    co_await reloadList(m_bundles, loadBundles);
 }
 
 QCoro::Task<> CatalogStore::renumber(cv1::Bundle bundle, QList<LcnChange> changes)
@@ -450,11 +438,7 @@ QCoro::Task<> CatalogStore::savePackage(cv1::PackageTemplate package, bool isNew
     }
     if (!self)
         throw storeGone();
-    PackageList packages = co_await loadPackages(m_api);
-    if (!self)
-        throw storeGone();
-    m_packages = std::move(packages);
-    notify();
+    co_await reloadList(m_packages, loadPackages);
 }
 
 QCoro::Task<> CatalogStore::deletePackage(cv1::PackageTemplate package)
@@ -463,10 +447,17 @@ QCoro::Task<> CatalogStore::deletePackage(cv1::PackageTemplate package)
     co_await m_api.deletePackage(qs(package.id()), package.version());
     if (!self)
         throw storeGone();
-    PackageList packages = co_await loadPackages(m_api);
+    co_await reloadList(m_packages, loadPackages);
+}
+
+template <class T>
+QCoro::Task<> CatalogStore::reloadList(ListSnapshot<T>& list, QCoro::Task<ListSnapshot<T>> (*load)(ConsoleApi&))
+{
+    QPointer<CatalogStore> self(this);
+    ListSnapshot<T> loaded = co_await load(m_api);
     if (!self)
         throw storeGone();
-    m_packages = std::move(packages);
+    list = std::move(loaded);
     notify();
 }
 

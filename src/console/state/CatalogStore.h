@@ -141,6 +141,11 @@ private:
     // Puts the server's copy of a channel in place of the stored one (never
     // adds one) and notifies.
     void put(const cv1::Channel& channel);
+    // Loads one of the lists anew after a change made here, puts it in place
+    // of `list` and notifies; raises storeGone() when the store went away
+    // meanwhile.
+    template <class T>
+    QCoro::Task<> reloadList(ListSnapshot<T>& list, QCoro::Task<ListSnapshot<T>> (*load)(ConsoleApi&));
 
     ConsoleApi& m_api;
     ChannelList m_channels = makeList<cv1::Channel>();

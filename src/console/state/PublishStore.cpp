@@ -283,6 +283,48 @@ QCoro::Task<bool> PublishStore::prepareExport()
     co_return true;
 }
 
+QCoro::Task<std::optional<cv1::Export>> PublishStore::settleExport(cv1::Export made, bool withRequests)
+{
+    QPointer<PublishStore> self(this);
+    m_lastExport = std::move(made);
+    std::optional<ApiError> reloadFailure;
+    try {
+        std::vector<cv1::Export> exports = co_await m_api.listExports();
+        if (!self)
+            co_return std::nullopt;
+        m_exports = makeList(std::move(exports));
+        if (withRequests) {
+            std::vector<cv1::PendingExport> requests = co_await m_api.listExportRequests();
+            if (!self)
+                co_return std::nullopt;
+            m_requests = makeList(std::move(requests));
+        }
+    } catch (...) {
+        reloadFailure = ApiError::from(std::current_exception());
+    }
+    if (reloadFailure) {
+        // The export stands: show it before reporting the failed reload.
+        if (self)
+            notify();
+        throw *reloadFailure;
+    }
+    co_await loadDiff();
+    if (!self)
+        co_return std::nullopt;
+    notify();
+    co_return std::optional<cv1::Export>(m_lastExport); // a copy: the store keeps its own
+}
+
+QCoro::Task<bool> PublishStore::changeRequest(Call<cv1::PendingExport> call)
+{
+    QPointer<PublishStore> self(this);
+    auto updated = co_await run(call);
+    if (!self)
+        co_return false;
+    co_await reloadRequests();
+    co_return updated.has_value();
+}
+
 QCoro::Task<std::optional<cv1::Export>> PublishStore::export_(QString note)
 {
     QPointer<PublishStore> self(this);
@@ -301,27 +343,8 @@ QCoro::Task<std::optional<cv1::Export>> PublishStore::export_(QString note)
         notify();
         co_return std::nullopt;
     }
-    m_lastExport = response->export_();
-    std::optional<ApiError> reloadFailure;
-    try {
-        std::vector<cv1::Export> exports = co_await m_api.listExports();
-        if (!self)
-            co_return std::nullopt;
-        m_exports = makeList(std::move(exports));
-    } catch (...) {
-        reloadFailure = ApiError::from(std::current_exception());
-    }
-    if (reloadFailure) {
-        // The export stands: show it before reporting the failed reload.
-        if (self)
-            notify();
-        throw *reloadFailure;
-    }
-    co_await loadDiff();
-    if (!self)
-        co_return std::nullopt;
-    notify();
-    co_return std::optional<cv1::Export>(m_lastExport); // a copy: the store keeps its own
+    cv1::Export made = response->export_();
+    co_return co_await settleExport(std::move(made), false);
 }
 
 QCoro::Task<std::optional<cv1::PendingExport>> PublishStore::requestExport(QString note)
@@ -363,54 +386,22 @@ QCoro::Task<std::optional<cv1::Export>> PublishStore::approve(cv1::PendingExport
         co_await reloadRequests();
         co_return std::nullopt;
     }
-    m_lastExport = response->export_();
-    std::optional<ApiError> reloadFailure;
-    try {
-        std::vector<cv1::Export> exports = co_await m_api.listExports();
-        if (!self)
-            co_return std::nullopt;
-        m_exports = makeList(std::move(exports));
-        std::vector<cv1::PendingExport> requests = co_await m_api.listExportRequests();
-        if (!self)
-            co_return std::nullopt;
-        m_requests = makeList(std::move(requests));
-    } catch (...) {
-        reloadFailure = ApiError::from(std::current_exception());
-    }
-    if (reloadFailure) {
-        if (self)
-            notify();
-        throw *reloadFailure;
-    }
-    co_await loadDiff();
-    if (!self)
-        co_return std::nullopt;
-    notify();
-    co_return std::optional<cv1::Export>(m_lastExport); // a copy: the store keeps its own
+    cv1::Export made = response->export_();
+    co_return co_await settleExport(std::move(made), true);
 }
 
 QCoro::Task<bool> PublishStore::reject(cv1::PendingExport request, QString reason)
 {
-    QPointer<PublishStore> self(this);
     const QString id = qs(request.id());
     const Call<cv1::PendingExport> call = [this, id, reason] { return m_api.rejectExportRequest(id, reason); };
-    auto updated = co_await run(call);
-    if (!self)
-        co_return false;
-    co_await reloadRequests();
-    co_return updated.has_value();
+    co_return co_await changeRequest(call);
 }
 
 QCoro::Task<bool> PublishStore::cancel(cv1::PendingExport request)
 {
-    QPointer<PublishStore> self(this);
     const QString id = qs(request.id());
     const Call<cv1::PendingExport> call = [this, id] { return m_api.cancelExportRequest(id); };
-    auto updated = co_await run(call);
-    if (!self)
-        co_return false;
-    co_await reloadRequests();
-    co_return updated.has_value();
+    co_return co_await changeRequest(call);
 }
 
 // --- acknowledgements ------------------------------------------------------

@@ -104,6 +104,13 @@ private:
     QCoro::Task<std::optional<T>> runBackground(Call<T> call);
     QCoro::Task<> reloadRequests();
     QCoro::Task<bool> prepareExport();
+    // Keeps an export the server has made and reloads the exports (and,
+    // `withRequests`, the requests) and the diff. A failed list reload
+    // raises its ApiError once the new export is shown.
+    QCoro::Task<std::optional<cv1::Export>> settleExport(cv1::Export made, bool withRequests);
+    // Runs a call that changes one export request, then reloads the
+    // requests whatever its outcome; true when the call succeeded.
+    QCoro::Task<bool> changeRequest(Call<cv1::PendingExport> call);
     void staleIfAborted();
     QStringList acknowledgedIds() const;
     void tick(const QString& ackId, bool on);

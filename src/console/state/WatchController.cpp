@@ -37,13 +37,7 @@ WatchController::~WatchController()
 {
     // Wake a loop that still waits, so that it ends instead of waiting for
     // ever; it finds this object gone and touches nothing.
-    m_stopped = true;
-    m_sleepTimer.reset();
-    if (m_sleep)
-        m_sleep->complete();
-    if (m_done)
-        m_done->complete(std::nullopt);
-    dropStream();
+    halt();
 }
 
 void WatchController::start()
@@ -59,13 +53,7 @@ void WatchController::start()
 
 QCoro::Task<> WatchController::stop()
 {
-    m_stopped = true;
-    m_sleepTimer.reset();
-    if (m_sleep)
-        m_sleep->complete();
-    if (m_done)
-        m_done->complete(std::nullopt);
-    dropStream();
+    halt();
     setStatus(WatchStatus::stopped);
     // The loop wakes on a later turn, sees that it must stop and ends.
     if (std::shared_ptr<Gate<>> ended = m_ended)
@@ -159,6 +147,17 @@ void WatchController::deliver(const cv1::ChangeEvent& event)
             m_onChange(event);
         break;
     }
+}
+
+void WatchController::halt()
+{
+    m_stopped = true;
+    m_sleepTimer.reset();
+    if (m_sleep)
+        m_sleep->complete();
+    if (m_done)
+        m_done->complete(std::nullopt);
+    dropStream();
 }
 
 void WatchController::dropStream()

@@ -54,6 +54,9 @@ private:
     QCoro::Task<bool> feed(quint64 generation);
     void open(const std::shared_ptr<Done>& done);
     void deliver(const cv1::ChangeEvent& event);
+    // Marks the feed stopped, wakes a loop that waits (for a reconnect delay
+    // or for its stream to end) and drops the stream.
+    void halt();
     void dropStream();
     std::chrono::milliseconds delayOf(int attempt) const;
     bool current(quint64 generation) const { return !m_stopped && m_generation == generation; }
