@@ -62,7 +62,7 @@ protected:
         try {
             waiting->action();
         } catch (...) {
-            qCritical("An action run after the frame failed with an exception.");
+            // Nothing may reach the event loop, and the console logs nothing.
         }
         return true;
     }

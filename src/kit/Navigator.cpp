@@ -503,7 +503,6 @@ VelmoraRoute* velmoraMakeRoute(const QWidget* context, const VelmoraRoute::Optio
 {
     VelmoraNavigator* navigator = VelmoraNavigator::of(context);
     if (!navigator) {
-        qWarning("A sheet or dialog was opened outside any navigator; it completes at once.");
         if (onRemoved)
             QTimer::singleShot(0, QCoreApplication::instance(), std::move(onRemoved));
         return nullptr;

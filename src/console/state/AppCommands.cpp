@@ -13,10 +13,8 @@ AppCommands::AppCommands(QObject* parent)
 
 void AppCommands::bind(Cmd cmd, const void* owner, Handler handler)
 {
-    if (!handler) {
-        qWarning("AppCommands: ignored a binding without a handler.");
+    if (!handler) // running it would throw into the event loop
         return;
-    }
     m_handlers.insert_or_assign(cmd, Binding{owner, std::move(handler)});
     notifyLater();
 }
