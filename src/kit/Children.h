@@ -21,6 +21,25 @@ namespace kitchildren {
 void replace(QBoxLayout* layout, QList<QPointer<QWidget>>& held, const QList<QWidget*>& next,
              const std::function<void(QBoxLayout*, QWidget*, int)>& add = {});
 
+// Puts `next` in `slot` in place of the widget held there, which is taken
+// out of `layout` (when given), hidden and deleted later; `place` then takes
+// `next` over. Does nothing when `next` is already held.
+template <typename W>
+void replaceOne(QPointer<W>& slot, W* next, QLayout* layout, const std::function<void(W*)>& place)
+{
+    if (next == slot)
+        return;
+    if (slot) {
+        if (layout)
+            layout->removeWidget(slot);
+        slot->hide();
+        slot->deleteLater();
+    }
+    slot = next;
+    if (next)
+        place(next);
+}
+
 } // namespace kitchildren
 
 // Keeps one widget per key, for lists of rows, cards or columns that a

@@ -1,5 +1,7 @@
 #include "kit/FormRow.h"
 
+#include "kit/Children.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -57,18 +59,10 @@ void VelmoraFormRow::configure(const Config& config)
 
 void VelmoraFormRow::setChild(QWidget* child)
 {
-    if (child == m_child)
-        return;
-    if (m_child) {
-        m_field->removeWidget(m_child);
-        m_child->hide();
-        m_child->deleteLater();
-    }
-    m_child = child;
-    if (child) {
-        m_field->insertWidget(0, child);
-        child->show();
-    }
+    kitchildren::replaceOne<QWidget>(m_child, child, m_field, [this](QWidget* w) {
+        m_field->insertWidget(0, w);
+        w->show();
+    });
 }
 
 // --- selectable text ---

@@ -1,5 +1,6 @@
 #include "kit/List.h"
 
+#include "kit/Children.h"
 #include "kit/Paint.h"
 #include "kit/Spinner.h"
 
@@ -186,16 +187,8 @@ void VelmoraRow::configure(Config config)
 
 void VelmoraRow::setTrailing(QWidget* trailing)
 {
-    if (trailing == m_trailing)
-        return;
-    if (m_trailing) {
-        m_row->removeWidget(m_trailing);
-        m_trailing->hide();
-        m_trailing->deleteLater();
-    }
-    m_trailing = trailing;
-    if (trailing)
-        m_row->addWidget(trailing, 0, Qt::AlignVCenter);
+    kitchildren::replaceOne<QWidget>(m_trailing, trailing, m_row,
+                                     [this](QWidget* w) { m_row->addWidget(w, 0, Qt::AlignVCenter); });
 }
 
 QColor VelmoraRow::fillColor() const

@@ -1,5 +1,7 @@
 #include "kit/Scaffold.h"
 
+#include "kit/Children.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -108,30 +110,13 @@ void VelmoraScaffold::configure(const Config& config)
 
 void VelmoraScaffold::setNavBar(VelmoraNavBar* navBar)
 {
-    if (navBar == m_navBar)
-        return;
-    if (m_navBar) {
-        m_column->removeWidget(m_navBar);
-        m_navBar->hide();
-        m_navBar->deleteLater();
-    }
-    m_navBar = navBar;
-    if (navBar)
-        m_column->insertWidget(0, navBar);
+    kitchildren::replaceOne<VelmoraNavBar>(m_navBar, navBar, m_column,
+                                           [this](VelmoraNavBar* w) { m_column->insertWidget(0, w); });
 }
 
 void VelmoraScaffold::setBody(QWidget* body)
 {
-    if (body == m_body)
-        return;
-    if (m_body) {
-        m_column->removeWidget(m_body);
-        m_body->hide();
-        m_body->deleteLater();
-    }
-    m_body = body;
-    if (body)
-        m_column->addWidget(body, 1);
+    kitchildren::replaceOne<QWidget>(m_body, body, m_column, [this](QWidget* w) { m_column->addWidget(w, 1); });
 }
 
 void VelmoraScaffold::paintEvent(QPaintEvent*)

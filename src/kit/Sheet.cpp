@@ -80,17 +80,8 @@ void VelmoraSheet::configure(const Config& config)
 
 void VelmoraSheet::setContent(QWidget* content)
 {
-    if (content == m_content)
-        return;
     auto* holder = static_cast<QVBoxLayout*>(m_holder->layout());
-    if (m_content) {
-        holder->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (content)
-        holder->addWidget(content);
+    kitchildren::replaceOne<QWidget>(m_content, content, holder, [holder](QWidget* w) { holder->addWidget(w); });
 }
 
 QWidget* VelmoraSheet::flexibleGap()

@@ -1,5 +1,6 @@
 #include "kit/Sidebar.h"
 
+#include "kit/Children.h"
 #include "kit/Paint.h"
 #include "kit/Text.h"
 
@@ -173,28 +174,12 @@ void VelmoraSidebar::configure(Config config)
 
 void VelmoraSidebar::setHeader(QWidget* header)
 {
-    if (header == m_header)
-        return;
-    if (m_header) {
-        m_header->hide();
-        m_header->deleteLater();
-    }
-    m_header = header;
-    if (header)
-        m_column->insertWidget(0, header);
+    kitchildren::replaceOne<QWidget>(m_header, header, m_column, [this](QWidget* w) { m_column->insertWidget(0, w); });
 }
 
 void VelmoraSidebar::setFooter(QWidget* footer)
 {
-    if (footer == m_footer)
-        return;
-    if (m_footer) {
-        m_footer->hide();
-        m_footer->deleteLater();
-    }
-    m_footer = footer;
-    if (footer)
-        m_column->addWidget(footer);
+    kitchildren::replaceOne<QWidget>(m_footer, footer, m_column, [this](QWidget* w) { m_column->addWidget(w); });
 }
 
 void VelmoraSidebar::paintEvent(QPaintEvent*)

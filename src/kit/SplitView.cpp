@@ -1,5 +1,7 @@
 #include "kit/SplitView.h"
 
+#include "kit/Children.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,20 +19,13 @@ constexpr double detailFloor = 320;
 constexpr double detailCap = 1200;
 constexpr double mainReserve = 280;
 
-template <typename W>
-void replaceChild(QPointer<W>& slot, W* next, QWidget* parent)
+// Takes a pane over as a plain child; the view lays it out itself.
+void replaceChild(QPointer<QWidget>& slot, QWidget* next, QWidget* parent)
 {
-    if (next == slot)
-        return;
-    if (slot) {
-        slot->hide();
-        slot->deleteLater();
-    }
-    slot = next;
-    if (next) {
-        next->setParent(parent);
-        next->show();
-    }
+    kitchildren::replaceOne<QWidget>(slot, next, nullptr, [parent](QWidget* w) {
+        w->setParent(parent);
+        w->show();
+    });
 }
 
 } // namespace

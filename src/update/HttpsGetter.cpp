@@ -26,12 +26,6 @@ namespace {
 // server cannot fill memory behind the byte limits of the callers.
 constexpr qint64 readBufferBytes = 256 * 1024;
 
-bool isSecureAddress(const QUrl& url)
-{
-    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && !url.host().isEmpty();
-}
-
 HttpsError mapNetworkError(QNetworkReply::NetworkError error, const QString& message,
                            const QStringList& sslErrors)
 {
@@ -232,6 +226,12 @@ private:
 };
 
 } // namespace
+
+bool isSecureAddress(const QUrl& url)
+{
+    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && !url.host().isEmpty();
+}
 
 HttpsError::HttpsError(Kind kind, const QString& detail, int status)
     : std::runtime_error((detail.isEmpty() && kind == Kind::status

@@ -27,6 +27,10 @@ struct HttpsTimeouts {
     std::chrono::milliseconds betweenChunks;
 };
 
+// True for a valid https address with a host: the only kind the getter
+// will fetch.
+bool isSecureAddress(const QUrl& url);
+
 // Why a GET failed. Callers turn the kind into their own user-facing text;
 // `detail` is the system's message where there is one.
 class HttpsError : public std::runtime_error {

@@ -112,12 +112,6 @@ bool writeProbe(const QString& path)
     return written && removed;
 }
 
-bool isHttpsAddress(const QUrl& url)
-{
-    return url.isValid() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && !url.host().isEmpty();
-}
-
 [[noreturn]] void throwDownloadFailure(const HttpsError& error)
 {
     switch (error.kind()) {
@@ -229,7 +223,7 @@ QString Installer::helperLogPath() const
 QCoro::Task<QString> Installer::download(Release release, Progress onProgress)
 {
     const QUrl url(release.zipUrl);
-    if (!isHttpsAddress(url))
+    if (!isSecureAddress(url))
         throw UpdateException(texts::notSecureAddress);
 
     makePath(m_updateDirectory);

@@ -17,33 +17,22 @@ QCoro::Task<cv1::LoginResponse> checkedLogin(QCoro::Task<cv1::LoginResponse> tas
 
 QCoro::Task<QByteArray> fetchAsset(std::shared_ptr<Core> core, cv1::GetAssetRequest request)
 {
-    if (core->closed)
-        throw Core::closedError();
-    const CallTicket ticket(core);
-    const bool carriedToken = rpc::isUsableToken(core->token);
-    std::function<void(QByteArray&, cv1::GetAssetResponse&&)> append = [](QByteArray& bytes,
-                                                                          cv1::GetAssetResponse&& part) {
-        if (part.content_case() == cv1::GetAssetResponse::kChunk)
-            bytes.append(part.chunk().data(), qsizetype(part.chunk().size()));
-    };
-    rpc::Outcome<QByteArray> outcome = co_await rpc::collect(
-        core->channel.current(), methods::getAsset, request, core->callOptions(core->options.assetTimeout), append);
-    if (!outcome.status.ok())
-        core->fail(outcome.status, carriedToken);
-    co_return std::move(outcome.reply);
+    return guarded<QByteArray>(std::move(core), [request = std::move(request)](Core& c) {
+        std::function<void(QByteArray&, cv1::GetAssetResponse&&)> append = [](QByteArray& bytes,
+                                                                              cv1::GetAssetResponse&& part) {
+            if (part.content_case() == cv1::GetAssetResponse::kChunk)
+                bytes.append(part.chunk().data(), qsizetype(part.chunk().size()));
+        };
+        return rpc::collect(c.channel.current(), methods::getAsset, request, c.callOptions(c.options.assetTimeout),
+                            std::move(append));
+    });
 }
 
 QCoro::Task<cv1::UploadLogoResponse> sendLogo(std::shared_ptr<Core> core, std::vector<cv1::UploadLogoRequest> parts)
 {
-    if (core->closed)
-        throw Core::closedError();
-    const CallTicket ticket(core);
-    const bool carriedToken = rpc::isUsableToken(core->token);
-    rpc::Outcome<cv1::UploadLogoResponse> outcome = co_await rpc::call(
-        core->channel.current(), methods::uploadLogo, parts, core->callOptions(core->options.assetTimeout));
-    if (!outcome.status.ok())
-        core->fail(outcome.status, carriedToken);
-    co_return std::move(outcome.reply);
+    return guarded<cv1::UploadLogoResponse>(std::move(core), [parts = std::move(parts)](Core& c) {
+        return rpc::call(c.channel.current(), methods::uploadLogo, parts, c.callOptions(c.options.assetTimeout));
+    });
 }
 
 // --- the change stream -----------------------------------------------------------

@@ -98,8 +98,6 @@ namespace apicore {
 using Core = GrpcConsoleApi::Core;
 namespace methods = rpc::console;
 
-using Core = GrpcConsoleApi::Core;
-
 // Counts a call as running until the ticket is destroyed (main thread).
 class CallTicket {
 public:
@@ -112,19 +110,32 @@ private:
     std::shared_ptr<Core> m_core;
 };
 
-template <class Request, class Reply>
-QCoro::Task<Reply> unary(std::shared_ptr<Core> core, rpc::Unary<Request, Reply> method, Request request,
-                         bool isLogin = false)
+// The path every call takes: refused on a closed client, counted while it
+// runs, its failure reported through Core::fail. `start` is called once
+// with the core and returns the call's outcome task.
+template <class Value, class Start>
+QCoro::Task<Value> guarded(std::shared_ptr<Core> core, Start start, bool isLogin = false)
 {
     if (core->closed)
         throw Core::closedError();
     const CallTicket ticket(core);
     const bool carriedToken = rpc::isUsableToken(core->token) && !isLogin;
-    rpc::Outcome<Reply> outcome = co_await rpc::call(core->channel.current(), method, request,
-                                                     core->callOptions(core->options.callTimeout));
+    rpc::Outcome<Value> outcome = co_await start(*core);
     if (!outcome.status.ok())
         core->fail(outcome.status, carriedToken);
     co_return std::move(outcome.reply);
+}
+
+template <class Request, class Reply>
+QCoro::Task<Reply> unary(std::shared_ptr<Core> core, rpc::Unary<Request, Reply> method, Request request,
+                         bool isLogin = false)
+{
+    return guarded<Reply>(
+        std::move(core),
+        [method, request = std::move(request)](Core& c) {
+            return rpc::call(c.channel.current(), method, request, c.callOptions(c.options.callTimeout));
+        },
+        isLogin);
 }
 
 template <class T, class F>

@@ -13,11 +13,6 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
 }
 
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 ChannelMatcher::ChannelMatcher(const ChannelFilters& filters)
@@ -118,6 +113,12 @@ AssignmentPlan planAssignments(std::span<const cv1::Channel> catalogue,
         used.insert(n);
     }
     return plan;
+}
+
+QString channelName(const cv1::Channel& channel)
+{
+    const std::string& displayName = channel.profile().display_name();
+    return qs(displayName.empty() ? channel.id() : displayName);
 }
 
 QString rangeFullMessage(const cv1::Bundle& bundle)

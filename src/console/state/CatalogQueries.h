@@ -62,6 +62,10 @@ AssignmentPlan planAssignments(std::span<const cv1::Channel> catalogue,
                                std::span<const cv1::Channel> moving,
                                const cv1::Bundle& bundle, std::optional<qint64> startLcn);
 
+// How a channel is named in messages: its display name, or its id when it
+// has none.
+QString channelName(const cv1::Channel& channel);
+
 // "The LCN range of Films (300 to 399) is full."
 QString rangeFullMessage(const cv1::Bundle& bundle);
 

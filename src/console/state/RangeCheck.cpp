@@ -1,5 +1,6 @@
 #include "console/state/RangeCheck.h"
 
+#include "console/state/CatalogQueries.h"
 #include "console/state/NumberParsing.h"
 
 #include <algorithm>
@@ -12,12 +13,6 @@ namespace quillane {
 namespace {
 
 const QChar enDash(0x2013);
-
-QString channelName(const cv1::Channel& channel)
-{
-    const std::string& displayName = channel.profile().display_name();
-    return qs(displayName.empty() ? channel.id() : displayName);
-}
 
 qint64 comparableEnd(qint64 end)
 {

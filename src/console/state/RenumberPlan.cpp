@@ -1,20 +1,11 @@
 #include "console/state/RenumberPlan.h"
 
+#include "console/state/CatalogQueries.h"
 #include "console/state/NumberParsing.h"
 
 #include <algorithm>
 
 namespace quillane {
-
-namespace {
-
-QString channelName(const cv1::Channel& channel)
-{
-    const std::string& displayName = channel.profile().display_name();
-    return qs(displayName.empty() ? channel.id() : displayName);
-}
-
-} // namespace
 
 QString LcnChange::toString() const
 {
