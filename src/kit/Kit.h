@@ -23,6 +23,7 @@
 #include "kit/FormRow.h"
 #include "kit/Icon.h"
 #include "kit/List.h"
+#include "kit/Menu.h"
 #include "kit/Navigator.h"
 #include "kit/Scaffold.h"
 #include "kit/ScrollArea.h"

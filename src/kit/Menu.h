@@ -1,0 +1,222 @@
+#pragma once
+// Pop-up menus: a list of entries shown at a point of the window, the
+// region that opens one on a secondary click, and the drop-down choice
+// whose options are such a menu.
+//
+// A menu is a page of the window's navigator (never a QMenu): a fully
+// transparent barrier named "Close menu" with the panel placed at a point,
+// and no transition. A click outside the panel, or Escape, closes it
+// without running any entry. A click on an enabled entry closes it and
+// runs the entry's action once the page is gone, so that a sheet the
+// action opens lies over the window and not over the menu. Separators and
+// disabled entries do nothing.
+//
+//   panel (4 inside the window; fill F7F7F7 / 3A3A3C, 1 px separator,
+//          radius 8, shadow 40000000 6 px down, blur 16):
+//   ┌─4───────────────────────────────────────┐
+//   │ ╭ 8 [glyph 13 | 6] label (body) 8 ╮     │  entry: 4 above and below, radius 4
+//   │ 6 ───────── separator 1 px ────── 6     │  4 above and below
+//   └─────────────────────────────────────────┘
+//   width: the widest entry, at least minWidth, at most 360 (minWidth wins)
+//
+//   select (exactly `width` wide; radius 6, 1 px separator, fill control /
+//           group while disabled):
+//   │ 8 │ text (body, …; textTertiary for the placeholder) │ 6 │ chevron 11 │ 8 │  5 above and below
+
+#include "kit/Icon.h"
+#include "kit/Pending.h"
+#include "kit/Theme.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace quillane {
+
+struct VelmoraMenuItem {
+    bool separator = false;
+    QString label{};
+    std::function<void()> onSelected{};
+    VelmoraGlyph icon = VelmoraGlyph::none;
+    bool destructive = false;
+    bool enabled = true; // false: greyed and inert (a note)
+
+    // A thin line between groups of entries.
+    static VelmoraMenuItem makeSeparator() { return {.separator = true, .enabled = false}; }
+};
+
+// The panel's width: as wide as its widest entry needs (`contentWidth`),
+// at least `minWidth` and at most 360. When `minWidth` is above 360 it wins.
+int velmoraMenuWidth(int contentWidth, int minWidth);
+
+// Where the top-left corner of a panel of `panel` size goes when it is
+// shown at `position` in an area of `area` size (the navigator): 4 px
+// inside the area whenever it fits, else at the left or top margin (a
+// panel taller than the area is then cut at the bottom).
+QPoint velmoraMenuOrigin(QSize area, QSize panel, QPoint position);
+
+// `local` (a point of `widget`) in the coordinates of the navigator that
+// `widget` lies in: the coordinates in which menus are placed.
+QPoint velmoraMenuPosition(const QWidget* widget, QPoint local);
+
+// Shows `items` as a menu whose top-left corner is at `position` (in the
+// navigator's coordinates). `done` runs once the menu has closed and after
+// the chosen entry's action; with an empty list nothing is shown and
+// `done` runs at once.
+void showVelmoraMenu(QWidget* context, const QList<VelmoraMenuItem>& items, QPoint position, int minWidth,
+                     std::function<void()> done);
+// The same as a task that completes once the menu has closed.
+QCoro::Task<> showVelmoraMenu(QWidget* context, QList<VelmoraMenuItem> items, QPoint position,
+                              int minWidth = 180);
+
+// The painted panel of an open menu (object name "velmora-menu").
+class VelmoraMenuPanel : public QWidget {
+    Q_OBJECT
+public:
+    VelmoraMenuPanel(QList<VelmoraMenuItem> items, int minWidth, std::function<void(int index)> onChosen,
+                     QWidget* parent = nullptr);
+
+    const QList<VelmoraMenuItem>& items() const { return m_items; }
+    // Item `index`'s rectangle, in this widget's coordinates.
+    QRect itemRect(int index) const;
+    // The entry under the pointer that is highlighted, or -1.
+    int highlighted() const { return m_highlighted; }
+    // Colours of item `index` as drawn now: fill (invalid: none) and content.
+    std::pair<QColor, QColor> itemColors(int index) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int itemAt(QPoint point) const;
+    int itemHeight(int index) const;
+    void setHighlighted(int index);
+
+    QList<VelmoraMenuItem> m_items;
+    int m_minWidth;
+    std::function<void(int)> m_onChosen;
+    int m_highlighted = -1;
+    int m_pressed = -1;
+};
+
+// Opens a menu on a secondary click anywhere on its child: `onOpen` first
+// (when given), then `items()` shown at the pointer with the default
+// minimum width. The click still reaches the child's own handlers.
+class VelmoraContextMenuRegion : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        std::function<QList<VelmoraMenuItem>()> items{}; // none: no menu
+        std::function<void()> onOpen{};
+    };
+
+    explicit VelmoraContextMenuRegion(QWidget* parent = nullptr);
+    explicit VelmoraContextMenuRegion(Config config, QWidget* parent = nullptr);
+
+    void configure(Config config);
+    const Config& config() const { return m_config; }
+
+    // The child fills the region; taken over, a replaced one is deleted later.
+    void setChild(QWidget* child);
+    QWidget* child() const { return m_child; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    Config m_config;
+    QPointer<QWidget> m_child;
+};
+
+// The drop-down choice by option index; `VelmoraSelect<T>` maps values onto it.
+class VelmoraSelectControl : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        QStringList options{};
+        int selected = -1; // -1: the placeholder shows
+        QString placeholder{};
+        int width = 200;
+        std::function<void(int)> onChosen{}; // none: disabled
+    };
+
+    explicit VelmoraSelectControl(QWidget* parent = nullptr);
+
+    void configureIndices(Config config);
+    const Config& indexConfig() const { return m_config; }
+
+    bool isSelectEnabled() const { return bool(m_config.onChosen); }
+    QString shownText() const;
+    QColor textColor() const;
+    QRect chevronRect() const;
+    // Opens the options menu, as a click does (nothing when disabled).
+    void openMenu();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    Config m_config;
+};
+
+template <typename T>
+class VelmoraSelect : public VelmoraSelectControl {
+public:
+    struct Config {
+        QList<std::pair<T, QString>> options{}; // value and its text, in menu order
+        std::optional<T> value{};               // the placeholder shows when not among the options
+        std::function<void(const T&)> onChanged{};
+        QString placeholder{};
+        int width = 200;
+    };
+
+    explicit VelmoraSelect(QWidget* parent = nullptr) : VelmoraSelectControl(parent) {}
+    explicit VelmoraSelect(Config config, QWidget* parent = nullptr) : VelmoraSelectControl(parent)
+    {
+        configure(std::move(config));
+    }
+
+    void configure(Config config)
+    {
+        m_typed = std::move(config);
+        VelmoraSelectControl::Config indices;
+        QList<T> values;
+        for (int i = 0; i < m_typed.options.size(); ++i) {
+            indices.options.append(m_typed.options[i].second);
+            values.append(m_typed.options[i].first);
+            if (indices.selected < 0 && m_typed.value && m_typed.options[i].first == *m_typed.value)
+                indices.selected = i;
+        }
+        indices.placeholder = m_typed.placeholder;
+        indices.width = m_typed.width;
+        if (m_typed.onChanged) {
+            // The values and the callback are copied: the menu's action runs
+            // after the menu is gone, when this select may be reconfigured.
+            indices.onChosen = [changed = m_typed.onChanged, values](int index) {
+                if (index >= 0 && index < values.size())
+                    changed(values.at(index));
+            };
+        }
+        configureIndices(std::move(indices));
+    }
+
+    const Config& config() const { return m_typed; }
+
+private:
+    Config m_typed;
+};
+
+} // namespace quillane
