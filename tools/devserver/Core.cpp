@@ -1,0 +1,155 @@
+#include "tools/devserver/Core.h"
+
+#include "tools/devserver/Audit.h"
+#include "tools/devserver/Seed.h"
+
+#include <thread>
+
+namespace quillane::devserver {
+
+namespace {
+constexpr const char* bearerPrefix = "Bearer ";
+} // namespace
+
+std::string bearerToken(const grpc::ServerContext* context)
+{
+    const auto& metadata = context->client_metadata();
+    const auto it = metadata.find("authorization");
+    if (it == metadata.end())
+        return {};
+    const std::string value(it->second.data(), it->second.size());
+    if (value.rfind(bearerPrefix, 0) != 0)
+        return {};
+    return value.substr(std::char_traits<char>::length(bearerPrefix));
+}
+
+grpc::Status refuse(grpc::StatusCode code, std::string message)
+{
+    return grpc::Status(code, std::move(message));
+}
+
+DevServer::Core::Core(const DevServer::Config& config) : config(config)
+{
+    seed(state, config.seed, now());
+}
+
+grpc::Status DevServer::Core::checkToken(const std::string& token, bool touch, Caller& caller)
+{
+    if (token.empty())
+        return refuse(grpc::StatusCode::UNAUTHENTICATED, "Sign in first.");
+    const auto it = state.sessions.find(token);
+    if (it == state.sessions.end())
+        return refuse(grpc::StatusCode::UNAUTHENTICATED, "Your session has ended.");
+    Session& session = it->second;
+    if (now() - session.lastUsed > config.idleTimeout) {
+        state.sessions.erase(it);
+        return refuse(grpc::StatusCode::UNAUTHENTICATED, "Your session timed out.");
+    }
+    if (touch)
+        session.lastUsed = now();
+    if (session.username.empty())
+        return refuse(grpc::StatusCode::PERMISSION_DENIED, "This account has no console role.");
+    const auto account = state.accounts.find(session.username);
+    if (account == state.accounts.end() || account->second.user.disabled()) {
+        state.sessions.erase(it);
+        return refuse(grpc::StatusCode::UNAUTHENTICATED, "This account is disabled.");
+    }
+    caller.username = session.username;
+    caller.token = token;
+    caller.rights = Permissions::forUser(account->second.user);
+    return grpc::Status::OK;
+}
+
+bool DevServer::Core::sessionAlive(const std::string& token)
+{
+    std::lock_guard lock(mutex);
+    Caller caller;
+    return checkToken(token, false, caller).ok();
+}
+
+bool DevServer::Core::pause(std::chrono::milliseconds delay)
+{
+    std::unique_lock lock(stopMutex);
+    return !stopSignal.wait_for(lock, delay, [this] { return stopping; });
+}
+
+grpc::Status DevServer::Core::serve(grpc::ServerContext* context, const std::string& method, Access access,
+                                    const std::function<grpc::Status(Caller&)>& body)
+{
+    std::chrono::milliseconds delay{0};
+    std::optional<grpc::Status> fault = hooks.take(method, delay);
+    if (delay.count() > 0 && !pause(delay))
+        fault = refuse(grpc::StatusCode::UNAVAILABLE, "The server is stopping.");
+    Caller caller;
+    grpc::Status status;
+    if (fault) {
+        status = *fault;
+    } else {
+        std::lock_guard lock(mutex);
+        if (access == Access::session)
+            status = checkToken(bearerToken(context), true, caller);
+        if (status.ok())
+            status = body(caller);
+    }
+    hooks.record({method, caller.username, status.error_code(), status.error_message()});
+    return status;
+}
+
+grpc::Status DevServer::Core::serveStream(grpc::ServerContext* context, const std::string& method,
+                                          const std::function<grpc::Status(Caller&)>& body)
+{
+    std::chrono::milliseconds delay{0};
+    std::optional<grpc::Status> fault = hooks.take(method, delay);
+    if (delay.count() > 0 && !pause(delay))
+        fault = refuse(grpc::StatusCode::UNAVAILABLE, "The server is stopping.");
+    Caller caller;
+    grpc::Status status;
+    if (fault) {
+        status = *fault;
+    } else {
+        {
+            std::lock_guard lock(mutex);
+            status = checkToken(bearerToken(context), true, caller);
+        }
+        hooks.record({method, caller.username, status.error_code(), status.error_message()});
+        if (!status.ok())
+            return status;
+        return body(caller);
+    }
+    hooks.record({method, caller.username, status.error_code(), status.error_message()});
+    return status;
+}
+
+void DevServer::Core::recordChange(const Caller& caller, const std::string& action, const char* type,
+                                   const std::string& id, const google::protobuf::Message* before,
+                                   const google::protobuf::Message* after, std::int64_t version,
+                                   cv1::ChangeEventKind kind)
+{
+    recordAudit(state, now(), caller.username, action, type, id, before, after);
+    const std::string objectKind = type;
+    if (objectKind == objectType::channel || objectKind == objectType::bundle || objectKind == objectType::package)
+        state.editors.insert(caller.username);
+    publish(kind, type, id, version, caller.username);
+}
+
+void DevServer::Core::commitRemoval(const Caller& caller, const std::string& action, const char* type,
+                                    const std::string& id, const google::protobuf::Message& before,
+                                    std::int64_t version)
+{
+    recordChange(caller, action, type, id, &before, nullptr, version, cv1::CHANGE_EVENT_KIND_DELETED);
+}
+
+void DevServer::Core::publish(cv1::ChangeEventKind kind, const std::string& objectType, const std::string& objectId,
+                              std::int64_t version, const std::string& user)
+{
+    cv1::ChangeEvent event;
+    event.set_kind(kind);
+    event.set_object_type(objectType);
+    event.set_object_id(objectId);
+    event.set_version(version);
+    event.set_user(user);
+    *event.mutable_time() = timestampOf(now());
+    hub.publish(std::move(event));
+}
+
+} // namespace quillane::devserver
