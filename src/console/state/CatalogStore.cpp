@@ -60,13 +60,13 @@ std::optional<T> firstWithId(const std::vector<T>& list, const QString& id)
 // never adds one. The list is copied at most once, and only when a reader
 // holds it.
 template <class Replies>
-void replaceChannels(ChannelList& list, const Replies& replies)
+void replaceChannels(HeldList<cv1::Channel>& list, const Replies& replies)
 {
     if (replies.empty())
         return;
     // Find the places first: a reply that matches nothing must not cost a copy.
     std::vector<std::pair<size_t, const cv1::Channel*>> places;
-    const std::vector<cv1::Channel>& stored = *list;
+    const std::vector<cv1::Channel>& stored = *list.list();
     if (replies.size() == 1) {
         for (size_t i = 0; i < stored.size(); ++i) {
             if (stored[i].id() == replies[0].id())
@@ -84,7 +84,7 @@ void replaceChannels(ChannelList& list, const Replies& replies)
     }
     if (places.empty())
         return;
-    std::vector<cv1::Channel>& edited = editList(list);
+    std::vector<cv1::Channel>& edited = list.edit();
     for (const auto& [position, reply] : places)
         edited[position] = *reply;
 }
@@ -106,6 +106,7 @@ QCoro::Task<> CatalogStore::reloadAll(ReloadOptions options)
     if (!options.quiet)
         notify();
 
+    const quint64 stamp = m_clock.next();
     auto failure = std::make_shared<std::optional<ApiError>>();
     auto channelsLoad = settle(loadChannels(m_api), failure);
     auto bundlesLoad = settle(loadBundles(m_api), failure);
@@ -120,13 +121,14 @@ QCoro::Task<> CatalogStore::reloadAll(ReloadOptions options)
     if (!self)
         co_return;
 
-    // The three lists are replaced together or not at all.
+    // The three lists are replaced together or not at all; a list that a
+    // later request has replaced meanwhile stays.
     if (*failure) {
         m_error = *failure;
     } else {
-        m_channels = std::move(*channels);
-        m_bundles = std::move(*bundles);
-        m_packages = std::move(*packages);
+        m_channels.offer(stamp, std::move(*channels));
+        m_bundles.offer(stamp, std::move(*bundles));
+        m_packages.offer(stamp, std::move(*packages));
         m_loaded = true;
     }
     m_loading = false;
@@ -142,22 +144,25 @@ QCoro::Task<> CatalogStore::reloadObjectType(QString type)
     std::optional<ApiError> failure;
     try {
         if (type == QLatin1String("package")) {
+            const quint64 stamp = m_clock.next();
             PackageList packages = co_await loadPackages(m_api);
             if (!self)
                 co_return;
-            m_packages = std::move(packages);
+            m_packages.offer(stamp, std::move(packages));
         } else {
             // A bundle change can move channels too: bundles first, then channels.
             if (type == QLatin1String("bundle")) {
+                const quint64 stamp = m_clock.next();
                 BundleList bundles = co_await loadBundles(m_api);
                 if (!self)
                     co_return;
-                m_bundles = std::move(bundles);
+                m_bundles.offer(stamp, std::move(bundles));
             }
+            const quint64 stamp = m_clock.next();
             ChannelList channels = co_await loadChannels(m_api);
             if (!self)
                 co_return;
-            m_channels = std::move(channels);
+            m_channels.offer(stamp, std::move(channels));
         }
     } catch (...) {
         failure = ApiError::from(std::current_exception());
@@ -200,7 +205,7 @@ std::vector<const cv1::Channel*> CatalogStore::filtered() const
 {
     const ChannelMatcher matcher(m_filters);
     std::vector<const cv1::Channel*> result;
-    for (const cv1::Channel& channel : *m_channels) {
+    for (const cv1::Channel& channel : *channels()) {
         if (matcher.matches(channel))
             result.push_back(&channel);
     }
@@ -222,17 +227,17 @@ void CatalogStore::setFilters(ChannelFilterChange change)
 
 std::optional<cv1::Channel> CatalogStore::channelById(const QString& id) const
 {
-    return firstWithId(*m_channels, id);
+    return firstWithId(*channels(), id);
 }
 
 std::optional<cv1::Bundle> CatalogStore::bundleById(const QString& id) const
 {
-    return firstWithId(*m_bundles, id);
+    return firstWithId(*bundles(), id);
 }
 
 std::optional<cv1::PackageTemplate> CatalogStore::packageById(const QString& id) const
 {
-    return firstWithId(*m_packages, id);
+    return firstWithId(*packages(), id);
 }
 
 std::optional<cv1::PackageHolders> CatalogStore::holdersOf(const QString& packageId) const
@@ -251,18 +256,18 @@ std::optional<cv1::PackageHolders> CatalogStore::holdersOf(const QString& packag
 
 std::optional<qint64> CatalogStore::nextFreeLcn(const cv1::Bundle& bundle) const
 {
-    return quillane::nextFreeLcn(*m_channels, bundle);
+    return quillane::nextFreeLcn(*channels(), bundle);
 }
 
 RenumberPlan CatalogStore::planFor(const cv1::Bundle& bundle) const
 {
-    return RenumberPlan(m_channels, bundle);
+    return RenumberPlan(channels(), bundle);
 }
 
 RangeCheck CatalogStore::checkRange(const std::optional<cv1::Bundle>& bundle, qint64 start, qint64 end,
                                     bool moveChannels) const
 {
-    return checkBundleRange(bundle, *m_bundles, *m_channels, start, end, moveChannels);
+    return checkBundleRange(bundle, *bundles(), *channels(), start, end, moveChannels);
 }
 
 QCoro::Task<cv1::Channel> CatalogStore::saveProfile(cv1::Channel channel, cv1::ChannelProfile profile)
@@ -311,7 +316,7 @@ QCoro::Task<> CatalogStore::assignMany(std::vector<cv1::Channel> channels,
         wireNumber(*startLcn);
     // The numbers do not depend on the answers, so they are planned first and
     // a number that the wire cannot carry is refused before anything is sent.
-    const AssignmentPlan plan = planAssignments(*m_channels, channels, *bundle, startLcn);
+    const AssignmentPlan plan = planAssignments(*this->channels(), channels, *bundle, startLcn);
     for (const qint64 n : plan.numbers)
         wireNumber(n);
     const QString bundleId = qs(bundle->id());
@@ -376,7 +381,7 @@ QCoro::Task<> CatalogStore::renumber(cv1::Bundle bundle, QList<LcnChange> change
     std::unordered_map<std::string, std::optional<qint64>> versions;
     for (const LcnChange& change : changes)
         versions.emplace(utf8(change.channelId), std::nullopt);
-    for (const cv1::Channel& channel : *m_channels) {
+    for (const cv1::Channel& channel : *channels()) {
         const auto it = versions.find(channel.id());
         if (it != versions.end() && !it->second)
             it->second = channel.version();
@@ -392,7 +397,7 @@ QCoro::Task<> CatalogStore::renumber(cv1::Bundle bundle, QList<LcnChange> change
     std::vector<cv1::Channel> replies = co_await m_api.renumberBundle(qs(bundle.id()), std::move(assignments));
     if (!self)
         throw storeGone();
-    replaceChannels(m_channels, replies);
+    putChannels(replies);
     notify();
 }
 
@@ -406,7 +411,7 @@ QCoro::Task<> CatalogStore::moveRange(cv1::Bundle bundle, qint64 newStart, qint6
     request.set_move_channels(moveChannels);
     request.set_expected_bundle_version(bundle.version());
     // Every channel of the bundle, numbered or not, with the version it has here.
-    for (const cv1::Channel& channel : *m_channels) {
+    for (const cv1::Channel& channel : *channels()) {
         if (channel.bundle_id() != bundle.id())
             continue;
         cv1::LcnAssignment* expected = request.add_expected_channels();
@@ -416,13 +421,15 @@ QCoro::Task<> CatalogStore::moveRange(cv1::Bundle bundle, qint64 newStart, qint6
     cv1::MoveBundleRangeResponse reply = co_await m_api.moveBundleRange(std::move(request));
     if (!self)
         throw storeGone();
-    replaceChannels(m_channels, reply.channels());
+    putChannels(reply.channels());
     const std::string& movedId = reply.bundle().id();
-    const auto stored = std::find_if(m_bundles->begin(), m_bundles->end(),
+    const BundleList& held = bundles();
+    const auto stored = std::find_if(held->begin(), held->end(),
                                      [&](const cv1::Bundle& b) { return b.id() == movedId; });
-    if (stored != m_bundles->end()) {
-        const auto position = stored - m_bundles->begin();
-        editList(m_bundles)[size_t(position)] = reply.bundle();
+    if (stored != held->end()) {
+        const auto position = stored - held->begin();
+        m_bundles.edit()[size_t(position)] = reply.bundle();
+        m_bundles.pin(m_clock.next(), reply.bundle());
     }
     notify();
 }
@@ -451,19 +458,31 @@ QCoro::Task<> CatalogStore::deletePackage(cv1::PackageTemplate package)
 }
 
 template <class T>
-QCoro::Task<> CatalogStore::reloadList(ListSnapshot<T>& list, QCoro::Task<ListSnapshot<T>> (*load)(ConsoleApi&))
+QCoro::Task<> CatalogStore::reloadList(HeldList<T>& list, QCoro::Task<ListSnapshot<T>> (*load)(ConsoleApi&))
 {
     QPointer<CatalogStore> self(this);
+    const quint64 stamp = m_clock.next();
     ListSnapshot<T> loaded = co_await load(m_api);
     if (!self)
         throw storeGone();
-    list = std::move(loaded);
+    list.offer(stamp, std::move(loaded));
     notify();
+}
+
+template <class Replies>
+void CatalogStore::putChannels(const Replies& replies)
+{
+    replaceChannels(m_channels, replies);
+    // A list requested before this change may still arrive with the older
+    // versions.
+    const quint64 stamp = m_clock.next();
+    for (const cv1::Channel& channel : replies)
+        m_channels.pin(stamp, channel);
 }
 
 void CatalogStore::put(const cv1::Channel& channel)
 {
-    replaceChannels(m_channels, std::span<const cv1::Channel>(&channel, 1));
+    putChannels(std::span<const cv1::Channel>(&channel, 1));
     notify();
 }
 

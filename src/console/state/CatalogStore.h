@@ -6,6 +6,7 @@
 
 #include "console/api/ConsoleApi.h"
 #include "console/state/CatalogQueries.h"
+#include "console/state/HeldList.h"
 #include "console/state/RangeCheck.h"
 #include "console/state/RenumberPlan.h"
 #include "console/state/StoreSupport.h"
@@ -70,9 +71,9 @@ public:
     // The lists, in the server's order. A snapshot never changes; the store
     // replaces its list instead. Keep one only as long as you need it: while
     // a reader holds the channel list, the next change copies it once.
-    const ChannelList& channels() const { return m_channels; }
-    const BundleList& bundles() const { return m_bundles; }
-    const PackageList& packages() const { return m_packages; }
+    const ChannelList& channels() const { return m_channels.list(); }
+    const BundleList& bundles() const { return m_bundles.list(); }
+    const PackageList& packages() const { return m_packages.list(); }
 
     bool loaded() const { return m_loaded; } // a full load has succeeded once
     bool loading() const { return m_loading; } // a full load that is not quiet runs
@@ -141,16 +142,20 @@ private:
     // Puts the server's copy of a channel in place of the stored one (never
     // adds one) and notifies.
     void put(const cv1::Channel& channel);
+    // Puts the channels of a change's answer in place (matched by id).
+    template <class Replies>
+    void putChannels(const Replies& replies);
     // Loads one of the lists anew after a change made here, puts it in place
     // of `list` and notifies; raises storeGone() when the store went away
     // meanwhile.
     template <class T>
-    QCoro::Task<> reloadList(ListSnapshot<T>& list, QCoro::Task<ListSnapshot<T>> (*load)(ConsoleApi&));
+    QCoro::Task<> reloadList(HeldList<T>& list, QCoro::Task<ListSnapshot<T>> (*load)(ConsoleApi&));
 
     ConsoleApi& m_api;
-    ChannelList m_channels = makeList<cv1::Channel>();
-    BundleList m_bundles = makeList<cv1::Bundle>();
-    PackageList m_packages = makeList<cv1::PackageTemplate>();
+    StampClock m_clock;
+    HeldList<cv1::Channel> m_channels;
+    HeldList<cv1::Bundle> m_bundles;
+    HeldList<cv1::PackageTemplate> m_packages;
     bool m_loaded = false;
     bool m_loading = false;
     std::optional<ApiError> m_error;

@@ -70,7 +70,8 @@ bool PublishStore::accessChanging() const
 
 int PublishStore::pendingCount() const
 {
-    return int(std::count_if(m_requests->begin(), m_requests->end(), [](const cv1::PendingExport& r) {
+    const ExportRequestList& listed = requests();
+    return int(std::count_if(listed->begin(), listed->end(), [](const cv1::PendingExport& r) {
         return r.state() == cv1::EXPORT_REQUEST_STATE_PENDING;
     }));
 }
@@ -181,10 +182,11 @@ QCoro::Task<> PublishStore::loadExports()
 {
     QPointer<PublishStore> self(this);
     const Call<std::vector<cv1::Export>> call = [this] { return m_api.listExports(); };
+    const quint64 stamp = m_clock.next();
     auto list = co_await runBackground(call);
     if (!self || !list)
         co_return;
-    m_exports = makeList(std::move(*list));
+    m_exports.offer(stamp, makeList(std::move(*list)));
     notify();
 }
 
@@ -192,10 +194,11 @@ QCoro::Task<> PublishStore::loadRequests()
 {
     QPointer<PublishStore> self(this);
     const Call<std::vector<cv1::PendingExport>> call = [this] { return m_api.listExportRequests(); };
+    const quint64 stamp = m_clock.next();
     auto list = co_await runBackground(call);
     if (!self || !list)
         co_return;
-    m_requests = makeList(std::move(*list));
+    m_requests.offer(stamp, makeList(std::move(*list)));
     notify();
 }
 
@@ -203,10 +206,11 @@ QCoro::Task<> PublishStore::reloadRequests()
 {
     QPointer<PublishStore> self(this);
     try {
+        const quint64 stamp = m_clock.next();
         std::vector<cv1::PendingExport> list = co_await m_api.listExportRequests();
         if (!self)
             co_return;
-        m_requests = makeList(std::move(list));
+        m_requests.offer(stamp, makeList(std::move(list)));
     } catch (...) {
         // The old list stays; the operation that asked shows its own outcome.
     }
@@ -289,15 +293,17 @@ QCoro::Task<std::optional<cv1::Export>> PublishStore::settleExport(cv1::Export m
     m_lastExport = std::move(made);
     std::optional<ApiError> reloadFailure;
     try {
+        const quint64 exportsStamp = m_clock.next();
         std::vector<cv1::Export> exports = co_await m_api.listExports();
         if (!self)
             co_return std::nullopt;
-        m_exports = makeList(std::move(exports));
+        m_exports.offer(exportsStamp, makeList(std::move(exports)));
         if (withRequests) {
+            const quint64 requestsStamp = m_clock.next();
             std::vector<cv1::PendingExport> requests = co_await m_api.listExportRequests();
             if (!self)
                 co_return std::nullopt;
-            m_requests = makeList(std::move(requests));
+            m_requests.offer(requestsStamp, makeList(std::move(requests)));
         }
     } catch (...) {
         reloadFailure = ApiError::from(std::current_exception());
@@ -365,10 +371,11 @@ QCoro::Task<std::optional<cv1::PendingExport>> PublishStore::requestExport(QStri
         notify();
         co_return std::nullopt;
     }
+    const quint64 stamp = m_clock.next();
     std::vector<cv1::PendingExport> requests = co_await m_api.listExportRequests();
     if (!self)
         co_return std::nullopt;
-    m_requests = makeList(std::move(requests));
+    m_requests.offer(stamp, makeList(std::move(requests)));
     notify();
     co_return created;
 }

@@ -6,7 +6,7 @@
 // failed call: they keep the ApiError in error() and give none (or false).
 
 #include "console/api/ConsoleApi.h"
-#include "console/state/StoreSupport.h"
+#include "console/state/HeldList.h"
 #include "core/Observable.h"
 
 #include <QCoroTask>
@@ -39,8 +39,8 @@ public:
     // The last successful validation and diff: replaced, never cleared.
     const std::optional<cv1::ValidateResponse>& validation() const { return m_validation; }
     const std::optional<cv1::DiffResponse>& diff() const { return m_diff; }
-    const ExportList& exports() const { return m_exports; }
-    const ExportRequestList& requests() const { return m_requests; }
+    const ExportList& exports() const { return m_exports.list(); }
+    const ExportRequestList& requests() const { return m_requests.list(); }
     // The export made by export_ or approve in this session.
     const std::optional<cv1::Export>& lastExport() const { return m_lastExport; }
     // Foreground operations in progress (refreshAll counts itself and each
@@ -118,8 +118,9 @@ private:
     ConsoleApi& m_api;
     std::optional<cv1::ValidateResponse> m_validation;
     std::optional<cv1::DiffResponse> m_diff;
-    ExportList m_exports = makeList<cv1::Export>();
-    ExportRequestList m_requests = makeList<cv1::PendingExport>();
+    StampClock m_clock;
+    HeldList<cv1::Export> m_exports;
+    HeldList<cv1::PendingExport> m_requests;
     std::optional<cv1::Export> m_lastExport;
     int m_busy = 0;
     bool m_stale = false;

@@ -18,6 +18,7 @@ QCoro::Task<> UsersStore::reload()
     notify();
     std::optional<ApiError> failure;
     std::optional<std::vector<cv1::User>> users;
+    const quint64 stamp = m_clock.next();
     try {
         users = co_await m_api.listUsers();
     } catch (...) {
@@ -26,7 +27,7 @@ QCoro::Task<> UsersStore::reload()
     if (!self)
         co_return;
     if (users)
-        m_users = makeList(std::move(*users));
+        m_users.offer(stamp, makeList(std::move(*users)));
     else
         m_error = std::move(failure);
     m_loading = false;

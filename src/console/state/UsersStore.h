@@ -4,7 +4,7 @@
 // reload the list after they succeed.
 
 #include "console/api/ConsoleApi.h"
-#include "console/state/StoreSupport.h"
+#include "console/state/HeldList.h"
 #include "core/Observable.h"
 
 #include <QCoroTask>
@@ -23,7 +23,7 @@ public:
     // `api` must outlive the store.
     explicit UsersStore(ConsoleApi& api, QObject* parent = nullptr);
 
-    const UserList& users() const { return m_users; }
+    const UserList& users() const { return m_users.list(); }
     bool loading() const { return m_loading; }
     const std::optional<ApiError>& error() const { return m_error; }
 
@@ -40,7 +40,8 @@ public:
 
 private:
     ConsoleApi& m_api;
-    UserList m_users = makeList<cv1::User>();
+    StampClock m_clock;
+    HeldList<cv1::User> m_users;
     bool m_loading = false;
     std::optional<ApiError> m_error;
 };
