@@ -3,82 +3,33 @@
 #include "console/api/ApiError.h"
 #include "console/state/SessionController.h"
 #include "console/state/Startup.h"
+#include "console/ui/ConsoleApp.h"
 #include "core/Async.h"
 #include "host_api/PluginRegistry.h"
-#include "update/UpdateHost.h"
 
 #include <QLabel>
 #include <QLayout>
 #include <QPointer>
-#include <QStringList>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace quillane {
 
 namespace {
 
-// A plain view of the session's state. It stands where the application root
-// will be and shows the controller's fields as text.
-class SessionStateView final : public QWidget {
-public:
-    explicit SessionStateView(QWidget* parent)
-        : QWidget(parent)
-        , m_label(new QLabel(this))
-    {
-        setObjectName("session-state");
-        m_label->setObjectName("session-state-text");
-        m_label->setTextFormat(Qt::PlainText);
-        m_label->setAlignment(Qt::AlignCenter);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(m_label);
-    }
-
-    void follow(SessionController* controller)
-    {
-        m_controller = controller;
-        connect(controller, &SessionController::changed, this, &SessionStateView::refresh);
-        refresh();
-    }
-
-    void showFailure(const QString& text) { m_label->setText("Quillane cannot start: " + text); }
-
-private:
-    void refresh()
-    {
-        if (!m_controller)
-            return;
-        const SessionController& c = *m_controller;
-        QStringList lines;
-        if (c.workspace())
-            connect(&c.workspace()->watcher(), &WatchController::changed, this, &SessionStateView::refresh,
-                    Qt::UniqueConnection);
-        if (c.restoring())
-            lines << "Signing in…";
-        else if (c.signedIn())
-            lines << "Signed in as " + c.username() + " (change feed: "
-                    + watchStatusText(c.workspace()->status()) + ")";
-        else if (c.restoreError())
-            lines << *c.restoreError();
-        else
-            lines << "Signed out" + (c.username().isEmpty() ? QString() : " (" + c.username() + ")");
-        if (c.notice())
-            lines << *c.notice();
-        m_label->setText(lines.join('\n'));
-    }
-
-    QLabel* m_label;
-    QPointer<SessionController> m_controller;
-};
-
-QCoro::Task<> start(QPointer<SessionStateView> view, KeychainPlugin* keychain)
+// Runs start-up, then shows the application root in place of `placeholder`.
+// The controller belongs to the window, so that it outlives the root (the
+// content area and everything in it go first).
+QCoro::Task<> start(QPointer<QWidget> contentArea, QPointer<QLabel> placeholder, KeychainPlugin* keychain)
 {
     StartupSettings settings; // the product's
-    SessionController* controller = co_await startSession(view, keychain, std::move(settings));
-    if (!view || !controller)
+    QPointer<QWidget> window = contentArea->window();
+    SessionController* controller = co_await startSession(window, keychain, std::move(settings));
+    if (!contentArea || !controller)
         co_return;
-    view->follow(controller);
-    co_await controller->restore();
+    auto* app = new ConsoleApp(controller, contentArea);
+    contentArea->layout()->addWidget(app);
+    if (placeholder)
+        placeholder->deleteLater();
 }
 
 } // namespace
@@ -88,15 +39,16 @@ QCoro::Task<> start(QPointer<SessionStateView> view, KeychainPlugin* keychain)
 extern "C" Q_DECL_EXPORT void quillane_main(QWidget* contentArea, quillane::PluginRegistry* registry)
 {
     using namespace quillane;
-    auto* view = new SessionStateView(contentArea);
-    QPointer<SessionStateView> guard(view);
-    // Start-up installs the updater before its first wait, so the overlay
-    // below finds it. Start-up cannot go on without the certificate
-    // authority: say so and stop.
-    detach(start(guard, registry ? registry->keychain() : nullptr), [guard](std::exception_ptr failure) {
+    // Holds the place until start-up has read the certificate authority,
+    // and says so if start-up cannot go on without it.
+    auto* placeholder = new QLabel(contentArea);
+    placeholder->setObjectName("console-start");
+    placeholder->setTextFormat(Qt::PlainText);
+    placeholder->setAlignment(Qt::AlignCenter);
+    contentArea->layout()->addWidget(placeholder);
+    QPointer<QLabel> guard(placeholder);
+    detach(start(contentArea, guard, registry ? registry->keychain() : nullptr), [guard](std::exception_ptr failure) {
         if (guard)
-            guard->showFailure(ApiError::from(failure).message());
+            guard->setText("Quillane cannot start: " + ApiError::from(failure).message());
     });
-    // The update overlay wraps the whole window content.
-    contentArea->layout()->addWidget(new UpdateHost(view, contentArea));
 }

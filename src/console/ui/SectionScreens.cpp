@@ -1,0 +1,40 @@
+#include "console/ui/SectionScreens.h"
+
+namespace quillane {
+
+QString sectionTitle(Section section)
+{
+    QString name = sectionName(section);
+    if (!name.isEmpty())
+        name[0] = name[0].toUpper();
+    return name;
+}
+
+// One line per section: replace a placeholder with the section's screen.
+QWidget* makeSectionScreen(Section section, QWidget* parent)
+{
+    switch (section) {
+    case Section::channels:
+        return new PlaceholderScreen(Section::channels, parent);
+    case Section::bundles:
+        return new PlaceholderScreen(Section::bundles, parent);
+    case Section::packages:
+        return new PlaceholderScreen(Section::packages, parent);
+    case Section::publish:
+        return new PlaceholderScreen(Section::publish, parent);
+    case Section::audit:
+        return new PlaceholderScreen(Section::audit, parent);
+    case Section::users:
+        return new PlaceholderScreen(Section::users, parent);
+    }
+    return new PlaceholderScreen(section, parent);
+}
+
+PlaceholderScreen::PlaceholderScreen(Section section, QWidget* parent) : VelmoraScaffold(parent)
+{
+    setObjectName("screen-" + sectionName(section));
+    setNavBar(new VelmoraNavBar({.title = sectionTitle(section)}));
+    setBody(new QWidget);
+}
+
+} // namespace quillane

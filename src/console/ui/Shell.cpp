@@ -1,0 +1,135 @@
+#include "console/ui/Shell.h"
+
+#include "console/ui/ConsoleApp.h"
+#include "console/ui/Footer.h"
+#include "console/ui/SectionScreens.h"
+#include "console/ui/WorkspaceScope.h"
+#include "kit/SplitView.h"
+
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+struct SectionEntry {
+    Section section;
+    VelmoraGlyph icon;
+};
+
+constexpr SectionEntry sectionEntries[] = {
+    {Section::channels, VelmoraGlyph::television}, {Section::bundles, VelmoraGlyph::stack},
+    {Section::packages, VelmoraGlyph::box},        {Section::publish, VelmoraGlyph::cloudUpload},
+    {Section::audit, VelmoraGlyph::docSearch},     {Section::users, VelmoraGlyph::people},
+};
+
+template <class List>
+QString countOf(const List& list)
+{
+    return QString::number(list ? qulonglong(list->size()) : 0);
+}
+
+} // namespace
+
+QList<VelmoraSidebarItem> shellSidebarItems(const CatalogStore& catalog, bool owner)
+{
+    QList<VelmoraSidebarItem> items;
+    for (const SectionEntry& entry : sectionEntries) {
+        if (entry.section == Section::users && !owner)
+            continue;
+        VelmoraSidebarItem item{.id = sectionName(entry.section), .label = sectionTitle(entry.section),
+                                .icon = entry.icon};
+        if (catalog.loaded()) {
+            if (entry.section == Section::channels)
+                item.badge = countOf(catalog.channels());
+            else if (entry.section == Section::bundles)
+                item.badge = countOf(catalog.bundles());
+            else if (entry.section == Section::packages)
+                item.badge = countOf(catalog.packages());
+        }
+        items << item;
+    }
+    return items;
+}
+
+Shell::Shell(SessionController* controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_navigation(ConsoleApp::navigationOf(parent)),
+      m_scope(WorkspaceScope::of(parent))
+{
+    setObjectName("shell");
+    m_split = new VelmoraSplitView({.showSidebar = true, .initialSidebarWidth = sidebarWidth}, this);
+    m_sidebar = new VelmoraSidebar;
+    m_sidebar->setObjectName("shell-sidebar");
+    auto* gap = new QWidget;
+    gap->setFixedHeight(sidebarTopGap);
+    m_sidebar->setHeader(gap);
+    m_footer = new Footer(controller);
+    m_sidebar->setFooter(m_footer);
+    m_split->setSidebar(m_sidebar);
+    m_content = new QWidget;
+    m_content->setObjectName("shell-content");
+    auto* contentLayout = new QVBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    m_split->setContent(m_content);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_split);
+
+    if (controller)
+        connect(controller, &SessionController::changed, this, &Shell::refresh);
+    if (m_navigation)
+        connect(m_navigation, &Navigation::changed, this, &Shell::refresh);
+    if (m_scope)
+        connect(m_scope, &WorkspaceScope::storesChanged, this, [this] {
+            followCatalog();
+            refresh();
+        });
+    followCatalog();
+    refresh();
+}
+
+void Shell::followCatalog()
+{
+    disconnect(m_catalogConnection);
+    m_catalog = m_scope ? &m_scope->catalog() : nullptr;
+    if (m_catalog)
+        m_catalogConnection = connect(m_catalog, &CatalogStore::changed, this, &Shell::refresh);
+}
+
+void Shell::select(const QString& id)
+{
+    if (const std::optional<Section> section = sectionFromName(id); section && m_navigation)
+        m_navigation->go(*section);
+}
+
+void Shell::refresh()
+{
+    if (!m_controller || !m_controller->signedIn() || !m_navigation || !m_catalog)
+        return; // signed out: the root is about to replace the shell
+    const bool owner = m_controller->permissions().isOwner();
+    const Section section = m_navigation->section();
+    if (section == Section::users && !owner) {
+        m_navigation->go(Section::channels); // notifies: refreshed again
+        return;
+    }
+
+    m_sidebar->configure({.items = shellSidebarItems(*m_catalog, owner),
+                          .selectedId = sectionName(section),
+                          .onSelect = [this](const QString& id) { select(id); }});
+    m_split->configure({.showSidebar = m_navigation->sidebarShown(), .initialSidebarWidth = sidebarWidth});
+
+    if (m_screen && m_screenSection == section)
+        return;
+    if (m_screen) {
+        // Later: the old screen may be running the action that changed the section.
+        m_screen->hide();
+        m_screen->deleteLater();
+    }
+    m_screenSection = section;
+    m_screen = makeSectionScreen(section, m_content);
+    m_content->layout()->addWidget(m_screen);
+    m_screen->show();
+}
+
+} // namespace quillane

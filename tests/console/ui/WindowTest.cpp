@@ -1,0 +1,156 @@
+// The root in the window: the menu bar follows the session, the section and
+// the bound commands, its shortcuts act, and the update overlay withholds
+// the console while an update is mandatory but leaves the menu bar usable.
+
+#include "ConsoleAppFixture.h"
+
+#include "update/AppIdentity.h"
+#include "update/UpdateException.h"
+#include "update/Updater.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+
+using namespace quillane;
+using namespace quillane::test;
+
+namespace {
+
+class MenuBarTest : public ConsoleAppFixture {};
+
+TEST_F(MenuBarTest, TheWindowHoldsTheBarAndItFollowsSignInAndOut)
+{
+    show();
+    EXPECT_EQ(window->menuWidget(), &menuBar());
+    EXPECT_EQ(menuBar().shownMenus(), QStringList({"Quillane", "Window"}));
+    EXPECT_FALSE(menuBar().action(MenuCommand::signOut)->isVisible());
+
+    signInThroughTheScreen("ana", "pw");
+    EXPECT_EQ(menuBar().shownMenus(), QStringList({"Quillane", "File", "Edit", "View", "Window"}));
+    EXPECT_TRUE(menuBar().action(MenuCommand::signOut)->isVisible());
+    QAction* changePassword = menuBar().action(MenuCommand::changePassword);
+    EXPECT_TRUE(changePassword->isVisible());
+    EXPECT_FALSE(changePassword->isEnabled()) << "its sheet comes later";
+
+    menuBar().action(MenuCommand::signOut)->trigger();
+    settle();
+    EXPECT_EQ(page(), RootPage::signIn);
+    EXPECT_EQ(menuBar().shownMenus(), QStringList({"Quillane", "Window"}));
+}
+
+TEST_F(MenuBarTest, ShortcutsChangeTheSectionAndUsersIsForOwnersOnly)
+{
+    cv1::LoginResponse reply;
+    reply.set_token(consoleToken);
+    *reply.mutable_user() = userNamed("ana", {cv1::ROLE_CATALOGUE});
+    replies.set("login", reply);
+    show();
+    signInThroughTheScreen("ana", "pw");
+    ASSERT_EQ(page(), RootPage::shell);
+
+    press(Qt::CTRL | Qt::Key_2);
+    EXPECT_EQ(app->navigation()->section(), Section::bundles);
+    EXPECT_EQ(menuBar().action(MenuCommand::newItem)->text(), "New Bundle");
+    press(Qt::CTRL | Qt::Key_6);
+    EXPECT_EQ(app->navigation()->section(), Section::bundles) << "no Command-6 without the owner role";
+    EXPECT_FALSE(menuBar().action(MenuCommand::goUsers)->isVisible());
+
+    press(Qt::CTRL | Qt::META | Qt::Key_S);
+    EXPECT_FALSE(app->navigation()->sidebarShown());
+    EXPECT_EQ(menuBar().action(MenuCommand::toggleSidebar)->text(), "Show Sidebar");
+}
+
+TEST_F(MenuBarTest, BoundCommandsAreEnabledATurnLaterAndRunTheScreensHandler)
+{
+    show();
+    signInThroughTheScreen("ana", "pw");
+    QAction* save = menuBar().action(MenuCommand::save);
+    EXPECT_FALSE(save->isEnabled());
+
+    int saves = 0;
+    int owner = 0;
+    app->commands()->bind(Cmd::save, &owner, [&] { ++saves; });
+    EXPECT_FALSE(save->isEnabled()) << "the registry notifies after the frame";
+    settle();
+    EXPECT_TRUE(save->isEnabled());
+    press(Qt::CTRL | Qt::Key_S);
+    EXPECT_EQ(saves, 1);
+
+    app->commands()->unbind(Cmd::save, &owner);
+    settle();
+    EXPECT_FALSE(save->isEnabled());
+    press(Qt::CTRL | Qt::Key_S);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(MenuBarTest, PublishGoesToPublishEvenWhenShownAndClearsPendingIds)
+{
+    show();
+    signInThroughTheScreen("ana", "pw");
+    app->navigation()->go(Section::publish, {.channelId = QString("ch-1")});
+    settle();
+    EXPECT_TRUE(menuBar().action(MenuCommand::publish)->isEnabled());
+    press(Qt::CTRL | Qt::Key_P);
+    EXPECT_EQ(app->navigation()->section(), Section::publish);
+    EXPECT_FALSE(app->navigation()->channelId());
+}
+
+// An installed updater whose manifest fetches the test counts and fails.
+class OverlayTest : public ConsoleAppFixture {
+protected:
+    OverlayTest()
+    {
+        UpdaterSetup setup;
+        setup.manifestAddress = QUrl("https://updates.test/quillane/manifest.json");
+        setup.updateDirectory = dir.filePath("update");
+        setup.executablePath = dir.filePath("Quillane.app/Contents/MacOS/Quillane");
+        setup.fetchManifest = [this](QUrl) -> QCoro::Task<QString> {
+            ++fetches;
+            throw UpdateException("The update store cannot be reached.");
+            co_return QString();
+        };
+        setup.onQuit = [] {};
+        updater.reset(Updater::install(std::move(setup)));
+    }
+    ~OverlayTest() override
+    {
+        window.reset();
+        updater.reset();
+    }
+
+    QTemporaryDir dir;
+    int fetches = 0;
+    std::unique_ptr<Updater> updater;
+};
+
+TEST_F(OverlayTest, WhileMandatoryTheSignInScreenGetsNoInputButTheMenuBarWorks)
+{
+    show();
+    ASSERT_EQ(page(), RootPage::signIn);
+    ASSERT_TRUE(menuBar().action(MenuCommand::checkForUpdates));
+    updater->noteSignals(ServerSignals{std::nullopt, AppIdentity::build + 5, std::nullopt});
+    settle();
+    ASSERT_EQ(updater->decision().need, UpdateNeed::mandatory);
+    QWidget* blocking = find("update-required");
+    ASSERT_TRUE(blocking && blocking->isVisible());
+
+    // Keys and clicks miss the sign-in screen.
+    QTest::keyClicks(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), "ana");
+    login()->passwordField()->lineEdit()->setText("pw");
+    QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(login()->userField()->lineEdit()->text().isEmpty());
+    EXPECT_FALSE(hasFocus(login()->userField()));
+    EXPECT_EQ(clients.count(), 0) << "no sign-in was sent";
+
+    // The menu bar: "Check for Updates…" from its menu starts a check.
+    const int before = fetches;
+    QMenu* menu = menuBar().menu("Quillane");
+    QTest::mouseClick(&menuBar(), Qt::LeftButton, {}, menuBar().actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction* check = menuBar().action(MenuCommand::checkForUpdates);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(check).center());
+    ASSERT_TRUE(waitUntil([&] { return fetches > before; }));
+}
+
+} // namespace
