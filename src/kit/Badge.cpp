@@ -35,27 +35,37 @@ void VelmoraBadge::configure(const Config& config)
     update();
 }
 
-VelmoraTextStyle VelmoraBadge::textStyle() const
+VelmoraTextStyle VelmoraBadge::textStyle(const QWidget* context, VelmoraTone tone)
 {
-    return VelmoraTextRecipe{VelmoraTextRole::caption, toneRole(m_config.tone), QFont::DemiBold}.resolve(this);
+    return VelmoraTextRecipe{VelmoraTextRole::caption, toneRole(tone), QFont::DemiBold}.resolve(context);
+}
+
+QSize VelmoraBadge::sizeFor(const QWidget* context, const Config& config)
+{
+    const VelmoraTextStyle style = textStyle(context, config.tone);
+    const int textWidth = int(std::ceil(QFontMetricsF(style.font).horizontalAdvance(config.text)));
+    return {badgePadding.left() + textWidth + badgePadding.right(),
+            badgePadding.top() + style.lineHeightPx() + badgePadding.bottom()};
+}
+
+void VelmoraBadge::paint(QPainter& painter, const QRect& rect, const QWidget* context, const Config& config)
+{
+    const VelmoraTextStyle style = textStyle(context, config.tone);
+    kitpaint::box(painter, QRectF(rect), 8, kitpaint::withAlpha(style.color, 0.15));
+    painter.setFont(style.font);
+    painter.setPen(style.color);
+    painter.drawText(rect.marginsRemoved(badgePadding), Qt::AlignCenter, config.text);
 }
 
 QSize VelmoraBadge::sizeHint() const
 {
-    const VelmoraTextStyle style = textStyle();
-    const int textWidth = int(std::ceil(QFontMetricsF(style.font).horizontalAdvance(m_config.text)));
-    return {badgePadding.left() + textWidth + badgePadding.right(),
-            badgePadding.top() + style.lineHeightPx() + badgePadding.bottom()};
+    return sizeFor(this, m_config);
 }
 
 void VelmoraBadge::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const VelmoraTextStyle style = textStyle();
-    kitpaint::box(painter, QRectF(rect()), 8, kitpaint::withAlpha(style.color, 0.15));
-    painter.setFont(style.font);
-    painter.setPen(style.color);
-    painter.drawText(rect().marginsRemoved(badgePadding), Qt::AlignCenter, m_config.text);
+    paint(painter, rect(), this, m_config);
 }
 
 // --- banner ---

@@ -30,11 +30,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // A badge's size and look, for controls that paint badges themselves
+    // (table cells).
+    static QSize sizeFor(const QWidget* context, const Config& config);
+    static void paint(QPainter& painter, const QRect& rect, const QWidget* context, const Config& config);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    VelmoraTextStyle textStyle() const;
+    static VelmoraTextStyle textStyle(const QWidget* context, VelmoraTone tone);
     Config m_config;
 };
 

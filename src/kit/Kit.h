@@ -31,6 +31,8 @@
 #include "kit/Sidebar.h"
 #include "kit/Spinner.h"
 #include "kit/SplitView.h"
+#include "kit/Table.h"
+#include "kit/TableCore.h"
 #include "kit/Text.h"
 #include "kit/TextField.h"
 #include "kit/Theme.h"

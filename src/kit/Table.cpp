@@ -1,0 +1,504 @@
+#include "kit/Table.h"
+
+#include "kit/Badge.h"
+#include "kit/Icon.h"
+#include "kit/Paint.h"
+#include "kit/Text.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace quillane {
+
+namespace {
+
+constexpr int headerHeight = 26;
+constexpr int headerLine = 1;
+constexpr int cellPadding = 8;
+constexpr int chevronSize = 9;
+constexpr int chevronGap = 4;
+constexpr int markGap = 8;
+constexpr qreal stripeAlpha = 0.4;
+
+VelmoraTableCore::Modifiers modifiersOf(Qt::KeyboardModifiers m)
+{
+    return {.shift = m.testFlag(Qt::ShiftModifier),
+            .command = m.testFlag(Qt::ControlModifier) || m.testFlag(Qt::MetaModifier)};
+}
+
+// Left edge of a group `width` wide placed in `space` by `align`.
+int alignedLeft(const QRect& space, int width, VelmoraAlign align)
+{
+    switch (align) {
+    case VelmoraAlign::center: return space.left() + (space.width() - width) / 2;
+    case VelmoraAlign::end: return space.right() + 1 - width;
+    case VelmoraAlign::start: break;
+    }
+    return space.left();
+}
+
+int textWidth(const QFont& font, const QString& text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+} // namespace
+
+// The header row: labels, the sort chevron, the pointing hand over
+// sortable columns, and clicks that sort. It never takes the focus.
+class VelmoraTableView::Header : public QWidget {
+public:
+    explicit Header(VelmoraTableView* table) : QWidget(table), m_table(table)
+    {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    int columnAt(int x) const
+    {
+        int left = 0;
+        const QList<int> widths = m_table->columnWidths();
+        for (int i = 0; i < int(widths.size()); ++i) {
+            if (x >= left && x < left + widths[i])
+                return i;
+            left += widths[i];
+        }
+        return -1;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const VelmoraPalette& p = VelmoraTheme::of(this);
+        painter.fillRect(QRect(0, 0, width(), headerHeight), p.bar);
+        painter.fillRect(QRect(0, headerHeight, width(), headerLine), p.separator);
+        const VelmoraTextStyle style = VelmoraTextRecipe{VelmoraTextRole::caption, {}, QFont::DemiBold}.resolve(this);
+        painter.setFont(style.font);
+        const QFontMetrics metrics(style.font);
+        const QList<int> widths = m_table->columnWidths();
+        int left = 0;
+        for (int i = 0; i < int(widths.size()); ++i) {
+            const ColumnSpec& column = m_table->m_config.columns.at(i);
+            const QRect space(left + cellPadding, 0, std::max(0, widths[i] - 2 * cellPadding), headerHeight);
+            left += widths[i];
+            const bool sorted = column.id == m_table->m_sort.column;
+            const int chevron = sorted ? chevronGap + chevronSize : 0;
+            const QString label =
+                metrics.elidedText(column.label, Qt::ElideRight, std::max(0, space.width() - chevron));
+            const int labelWidth = textWidth(style.font, label);
+            const int x = alignedLeft(space, labelWidth + chevron, column.align);
+            painter.save();
+            painter.setClipRect(space);
+            painter.setPen(style.color);
+            painter.drawText(QRect(x, 0, labelWidth + 1, headerHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+            if (sorted) {
+                const QRectF glyph(x + labelWidth + chevronGap, (headerHeight - chevronSize) / 2.0, chevronSize,
+                                   chevronSize);
+                VelmoraIcon::paint(painter,
+                                   m_table->m_sort.ascending ? VelmoraGlyph::chevronUp : VelmoraGlyph::chevronDown,
+                                   glyph, p.textSecondary);
+            }
+            painter.restore();
+        }
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int at = columnAt(event->position().toPoint().x());
+        const bool sortable = at >= 0 && m_table->m_config.columns.at(at).sortable;
+        setCursor(sortable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        const int at = columnAt(event->position().toPoint().x());
+        if (event->button() == Qt::LeftButton && at >= 0)
+            m_table->clickHeader(m_table->m_config.columns.at(at).id);
+    }
+
+private:
+    VelmoraTableView* m_table;
+};
+
+VelmoraTableView::VelmoraTableView(QWidget* parent) : QAbstractScrollArea(parent), m_header(new Header(this))
+{
+    setObjectName(QStringLiteral("VelmoraTable"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportMargins(0, headerHeight + headerLine, 0, 0);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+    VelmoraTheme::follow(this, [this] {
+        viewport()->update();
+        m_header->update();
+    });
+}
+
+const VelmoraSortState& VelmoraTableView::takeSortState(const ViewConfig& config)
+{
+    if (!m_sortSet) {
+        m_sort = {config.initialSortColumn, config.initialAscending};
+        m_sortSet = true;
+    }
+    return m_sort;
+}
+
+void VelmoraTableView::configureView(ViewConfig config, Source source, const QStringList& shown,
+                                     const VelmoraKeySet& selection)
+{
+    takeSortState(config);
+    m_config = std::move(config);
+    m_source = std::move(source);
+    if (shown != m_core.shown())
+        m_core.setShown(shown);
+    m_core.setSelection(selection);
+    m_core.setMultiSelect(m_config.multiSelect);
+    // Reachable by Tab while there is a selection to change; never taken by itself.
+    setFocusPolicy(m_source.report ? Qt::TabFocus : Qt::NoFocus);
+    if (m_hovered >= int(shown.size()))
+        m_hovered = -1;
+    updateScrollRange();
+    m_header->update();
+    viewport()->update();
+}
+
+QList<int> VelmoraTableView::columnWidths() const
+{
+    QList<VelmoraColumnSize> sizes;
+    sizes.reserve(m_config.columns.size());
+    for (const ColumnSpec& c : m_config.columns)
+        sizes.append({c.width, c.flex});
+    return velmoraColumnWidths(sizes, viewport()->width());
+}
+
+QRect VelmoraTableView::headerRect(const QString& id) const
+{
+    const QList<int> widths = columnWidths();
+    int left = viewport()->x();
+    for (int i = 0; i < int(widths.size()); ++i) {
+        if (m_config.columns.at(i).id == id)
+            return {left, 0, widths[i], headerHeight};
+        left += widths[i];
+    }
+    return {};
+}
+
+QRect VelmoraTableView::rowRect(const QString& key) const
+{
+    const int at = m_core.position(key);
+    if (at < 0)
+        return {};
+    const QRect vp = viewport()->geometry();
+    return {vp.left(), vp.top() + at * m_config.rowHeight - verticalScrollBar()->value(), vp.width(),
+            m_config.rowHeight};
+}
+
+QColor VelmoraTableView::rowFill(int position) const
+{
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    if (position < 0 || position >= int(m_core.shown().size()))
+        return {};
+    if (m_core.selection().contains(m_core.shown().at(position)))
+        return hasFocus() ? p.selection : p.selectionInactive;
+    if (position == m_hovered)
+        return p.hover;
+    if (position % 2 == 1)
+        return kitpaint::withAlpha(p.hover, stripeAlpha);
+    return {};
+}
+
+void VelmoraTableView::updateScrollRange()
+{
+    const int rh = std::max(1, m_config.rowHeight);
+    const qint64 total = qint64(m_core.shown().size()) * rh;
+    const int visible = viewport()->height();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, int(std::clamp<qint64>(total - visible, 0, std::numeric_limits<int>::max())));
+    bar->setPageStep(visible);
+    bar->setSingleStep(rh);
+}
+
+void VelmoraTableView::reveal(int position)
+{
+    if (!isVisible() || position < 0)
+        return;
+    const int rh = m_config.rowHeight;
+    const int top = position * rh;
+    QScrollBar* bar = verticalScrollBar();
+    const int offset = bar->value();
+    const int visible = viewport()->height();
+    if (top < offset)
+        bar->setValue(top);
+    else if (top + rh > offset + visible)
+        bar->setValue(top + rh - visible);
+}
+
+void VelmoraTableView::clickHeader(const QString& id)
+{
+    for (const ColumnSpec& column : std::as_const(m_config.columns)) {
+        if (column.id != id)
+            continue;
+        const VelmoraSortState next = velmoraSortBy(m_sort, id, column.sortable);
+        if (next == m_sort)
+            return;
+        m_sort = next;
+        // A copy: sorting configures this view again.
+        if (const auto changed = m_source.sortChanged)
+            changed();
+        m_header->update();
+        return;
+    }
+}
+
+int VelmoraTableView::positionAt(QPoint viewportPoint) const
+{
+    if (viewportPoint.y() < 0 || m_config.rowHeight <= 0)
+        return -1;
+    const int at = (viewportPoint.y() + verticalScrollBar()->value()) / m_config.rowHeight;
+    return at < int(m_core.shown().size()) ? at : -1;
+}
+
+void VelmoraTableView::setHovered(int position)
+{
+    if (position == m_hovered)
+        return;
+    const int before = m_hovered;
+    m_hovered = position;
+    for (int at : {before, position}) {
+        if (at >= 0)
+            viewport()->update(QRect(0, at * m_config.rowHeight - verticalScrollBar()->value(), viewport()->width(),
+                                     m_config.rowHeight));
+    }
+}
+
+void VelmoraTableView::apply(const VelmoraTableCore::Effect& effect)
+{
+    // Copies: the owner may configure this table again from a callback.
+    const Source source = m_source;
+    if (effect.report && source.report)
+        source.report(*effect.report);
+    if (effect.reveal >= 0)
+        reveal(effect.reveal);
+    if (effect.open >= 0 && source.open)
+        source.open(effect.open);
+    viewport()->update();
+}
+
+void VelmoraTableView::press(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_source.report)
+        return;
+    const int at = positionAt(event->position().toPoint());
+    if (at < 0)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    const qint64 time = m_clock ? m_clock() : qint64(event->timestamp());
+    apply(m_core.click(at, modifiersOf(event->modifiers()), time));
+}
+
+void VelmoraTableView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    press(event);
+}
+
+void VelmoraTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt sends this in place of the second press; the table keeps its own
+    // double-click time, so it is a press like any other.
+    event->accept();
+    press(event);
+}
+
+void VelmoraTableView::mouseMoveEvent(QMouseEvent* event)
+{
+    setHovered(positionAt(event->position().toPoint()));
+}
+
+void VelmoraTableView::leaveEvent(QEvent* event)
+{
+    setHovered(-1);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void VelmoraTableView::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_source.report) {
+        event->ignore();
+        return;
+    }
+    const VelmoraTableCore::Effect effect = m_core.key(event->key(), modifiersOf(event->modifiers()));
+    if (!effect.handled) {
+        event->ignore(); // on to the views around the table
+        return;
+    }
+    event->accept();
+    apply(effect);
+}
+
+void VelmoraTableView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Only rows have menus; the header's requests go on to the parents.
+    event->ignore();
+}
+
+bool VelmoraTableView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Leave:
+        setHovered(-1);
+        break;
+    case QEvent::ContextMenu: {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        const int at = positionAt(menuEvent->pos());
+        if (menuEvent->reason() != QContextMenuEvent::Mouse || at < 0 || !m_source.menu) {
+            menuEvent->ignore();
+            return false;
+        }
+        menuEvent->accept();
+        const VelmoraTableCore::Effect effect = m_core.secondaryClick(at);
+        // The entries first: reporting may configure the table with other rows.
+        const QList<VelmoraMenuItem> items = m_source.menu(at, *effect.menuKeys);
+        const QPoint position = velmoraMenuPosition(viewport(), menuEvent->pos());
+        VelmoraTableCore::Effect report;
+        report.report = effect.report;
+        apply(report);
+        showVelmoraMenu(viewport(), items, position, 180, {});
+        return true;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void VelmoraTableView::focusInEvent(QFocusEvent* event)
+{
+    viewport()->update();
+    QAbstractScrollArea::focusInEvent(event);
+}
+
+void VelmoraTableView::focusOutEvent(QFocusEvent* event)
+{
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(event);
+}
+
+void VelmoraTableView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    const QRect vp = viewport()->geometry();
+    m_header->setGeometry(vp.left(), 0, vp.width(), headerHeight + headerLine);
+    updateScrollRange();
+}
+
+void VelmoraTableView::scrollContentsBy(int, int)
+{
+    setHovered(-1);
+    viewport()->update();
+}
+
+QSize VelmoraTableView::sizeHint() const
+{
+    return {480, headerHeight + headerLine + 10 * m_config.rowHeight};
+}
+
+QSize VelmoraTableView::minimumSizeHint() const
+{
+    return {120, headerHeight + headerLine + m_config.rowHeight};
+}
+
+//   │8│ [text or badge, …] 8 [mark] 8 [mark] │8│   aligned by the column
+void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& rect, const QList<int>& widths)
+{
+    const QColor fill = rowFill(position);
+    if (fill.isValid())
+        painter.fillRect(rect, fill);
+    const VelmoraTextStyle body = VelmoraText::body(this);
+    const VelmoraTextStyle secondary = VelmoraText::secondary(this);
+    const QFontMetrics bodyMetrics(body.font);
+    int left = rect.left();
+    for (int c = 0; c < int(widths.size()); ++c) {
+        const QRect space(left + cellPadding, rect.top(), std::max(0, widths[c] - 2 * cellPadding), rect.height());
+        left += widths[c];
+        if (space.width() <= 0 || !m_source.cell)
+            continue;
+        const VelmoraCell cell = m_source.cell(position, c);
+        // The marks keep their width; the text takes what is left.
+        QList<int> markWidths;
+        int marks = 0;
+        for (const VelmoraCellMark& mark : cell.marks) {
+            const int w = mark.badge ? VelmoraBadge::sizeFor(this, {mark.text, *mark.badge}).width()
+                                     : textWidth(secondary.font, mark.text);
+            markWidths.append(w);
+            marks += markGap + w;
+        }
+        const int natural = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}).width()
+                                       : textWidth(body.font, cell.text);
+        const int textW = std::clamp(space.width() - marks, 0, natural);
+        int x = alignedLeft(space, textW + marks, m_config.columns.at(c).align);
+        painter.save();
+        painter.setClipRect(space);
+        if (cell.badge) {
+            const QSize size = VelmoraBadge::sizeFor(this, {cell.text, *cell.badge});
+            VelmoraBadge::paint(painter, QRect(x, rect.top() + (rect.height() - size.height()) / 2, textW, size.height()),
+                                this, {cell.text, *cell.badge});
+        } else if (!cell.text.isEmpty()) {
+            painter.setFont(body.font);
+            painter.setPen(body.color);
+            painter.drawText(QRect(x, rect.top(), textW, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             bodyMetrics.elidedText(cell.text, Qt::ElideRight, textW));
+        }
+        x += textW;
+        for (int m = 0; m < int(cell.marks.size()); ++m) {
+            const VelmoraCellMark& mark = cell.marks.at(m);
+            x += markGap;
+            if (mark.badge) {
+                const QSize size = VelmoraBadge::sizeFor(this, {mark.text, *mark.badge});
+                VelmoraBadge::paint(painter, QRect(QPoint(x, rect.top() + (rect.height() - size.height()) / 2), size),
+                                    this, {mark.text, *mark.badge});
+            } else {
+                painter.setFont(secondary.font);
+                painter.setPen(secondary.color);
+                painter.drawText(QRect(x, rect.top(), markWidths[m] + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                                 mark.text);
+            }
+            x += markWidths[m];
+        }
+        painter.restore();
+    }
+}
+
+void VelmoraTableView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const int count = int(m_core.shown().size());
+    m_lastPainted = 0;
+    if (count == 0) {
+        const VelmoraTextStyle style = VelmoraText::secondary(this);
+        painter.setFont(style.font);
+        painter.setPen(style.color);
+        painter.drawText(viewport()->rect(), Qt::AlignCenter, m_config.emptyText);
+        return;
+    }
+    const int rh = std::max(1, m_config.rowHeight);
+    const int offset = verticalScrollBar()->value();
+    const QRect dirty = event->rect();
+    const int first = std::max(0, (offset + dirty.top()) / rh);
+    const int last = std::min(count - 1, (offset + dirty.bottom()) / rh);
+    const QList<int> widths = columnWidths();
+    for (int at = first; at <= last; ++at) {
+        paintRow(painter, at, QRect(0, at * rh - offset, viewport()->width(), rh), widths);
+        ++m_lastPainted;
+    }
+}
+
+} // namespace quillane

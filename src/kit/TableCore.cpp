@@ -1,0 +1,338 @@
+#include "kit/TableCore.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillane {
+
+// --- key set ---
+
+VelmoraKeySet::VelmoraKeySet(std::initializer_list<QString> keys)
+{
+    for (const QString& key : keys)
+        insert(key);
+}
+
+VelmoraKeySet::VelmoraKeySet(const QStringList& keys)
+{
+    m_lookup.reserve(keys.size());
+    for (const QString& key : keys) {
+        if (!m_lookup.contains(key)) {
+            m_lookup.insert(key);
+            m_keys.append(key);
+        }
+    }
+}
+
+bool VelmoraKeySet::insert(const QString& key)
+{
+    if (m_lookup.contains(key))
+        return false;
+    m_lookup.insert(key);
+    m_keys.append(key);
+    return true;
+}
+
+bool VelmoraKeySet::remove(const QString& key)
+{
+    if (!m_lookup.remove(key))
+        return false;
+    m_keys.removeOne(key);
+    return true;
+}
+
+// --- sort keys ---
+
+namespace {
+
+// A sort key made ready for many comparisons: text lower-cased once.
+struct Prepared {
+    enum Kind { integer, real, text } kind = text;
+    qint64 i = 0;
+    double d = 0;
+    QString s;
+};
+
+Prepared prepare(const VelmoraSortKey& key)
+{
+    Prepared p;
+    if (const auto* i = std::get_if<qint64>(&key)) {
+        p.kind = Prepared::integer;
+        p.i = *i;
+    } else if (const auto* d = std::get_if<double>(&key)) {
+        p.kind = Prepared::real;
+        p.d = *d;
+    } else if (const auto* b = std::get_if<bool>(&key)) {
+        p.s = *b ? QStringLiteral("true") : QStringLiteral("false");
+    } else if (const auto* s = std::get_if<QString>(&key)) {
+        p.s = s->toLower();
+    }
+    return p;
+}
+
+int sign(auto a, auto b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// An integer against a double, exactly: the integer never goes through a
+// double, where values above 2^53 lose their last digits.
+int compareExact(qint64 i, double d)
+{
+    if (std::isnan(d))
+        return -1; // NaN after every number
+    constexpr double two63 = 9223372036854775808.0;
+    if (d >= two63)
+        return -1;
+    if (d < -two63)
+        return 1;
+    const double whole = std::trunc(d);
+    const auto w = static_cast<qint64>(whole);
+    if (i != w)
+        return i < w ? -1 : 1;
+    const double rest = d - whole;
+    return rest > 0 ? -1 : (rest < 0 ? 1 : 0);
+}
+
+int compareNumbers(const Prepared& a, const Prepared& b)
+{
+    if (a.kind == Prepared::integer && b.kind == Prepared::integer)
+        return sign(a.i, b.i);
+    if (a.kind == Prepared::real && b.kind == Prepared::real) {
+        if (std::isnan(a.d) || std::isnan(b.d))
+            return sign(std::isnan(a.d), std::isnan(b.d));
+        return sign(a.d, b.d);
+    }
+    return a.kind == Prepared::integer ? compareExact(a.i, b.d) : -compareExact(b.i, a.d);
+}
+
+QString asText(const Prepared& p)
+{
+    switch (p.kind) {
+    case Prepared::integer: return QString::number(p.i);
+    case Prepared::real: return QString::number(p.d, 'g', QLocale::FloatingPointShortest).toLower();
+    case Prepared::text: break;
+    }
+    return p.s;
+}
+
+int compareTexts(const QString& a, const QString& b)
+{
+    // Code unit by code unit, never locale-aware.
+    const int c = QString::compare(a, b, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int comparePrepared(const Prepared& a, const Prepared& b)
+{
+    const bool aNumber = a.kind != Prepared::text;
+    const bool bNumber = b.kind != Prepared::text;
+    if (aNumber && bNumber)
+        return compareNumbers(a, b);
+    if (!aNumber && !bNumber)
+        return compareTexts(a.s, b.s);
+    return compareTexts(asText(a), asText(b));
+}
+
+} // namespace
+
+int velmoraCompareKeys(const VelmoraSortKey& a, const VelmoraSortKey& b)
+{
+    return comparePrepared(prepare(a), prepare(b));
+}
+
+QList<int> velmoraSortedOrder(const std::vector<VelmoraSortKey>& keys, bool ascending)
+{
+    std::vector<Prepared> prepared;
+    prepared.reserve(keys.size());
+    for (const VelmoraSortKey& key : keys)
+        prepared.push_back(prepare(key));
+    QList<int> order(qsizetype(keys.size()));
+    for (int i = 0; i < int(order.size()); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return ascending ? comparePrepared(prepared[a], prepared[b]) < 0
+                         : comparePrepared(prepared[b], prepared[a]) < 0;
+    });
+    return order;
+}
+
+VelmoraSortState velmoraSortBy(const VelmoraSortState& state, const QString& column, bool sortable)
+{
+    if (!sortable)
+        return state;
+    if (state.column == column)
+        return {column, !state.ascending};
+    return {column, true};
+}
+
+QList<int> velmoraColumnWidths(const QList<VelmoraColumnSize>& columns, int width)
+{
+    int fixed = 0;
+    int totalFlex = 0;
+    for (const VelmoraColumnSize& c : columns) {
+        if (c.fixed)
+            fixed += *c.fixed;
+        else
+            totalFlex += std::max(0, c.flex);
+    }
+    const int free = std::max(0, width - fixed);
+    QList<int> out;
+    out.reserve(columns.size());
+    int flexSoFar = 0;
+    for (const VelmoraColumnSize& c : columns) {
+        if (c.fixed) {
+            out.append(*c.fixed);
+            continue;
+        }
+        if (totalFlex == 0) {
+            out.append(0);
+            continue;
+        }
+        // Cumulative rounding: the shares add up to exactly `free`.
+        const int before = int(qint64(free) * flexSoFar / totalFlex);
+        flexSoFar += std::max(0, c.flex);
+        out.append(int(qint64(free) * flexSoFar / totalFlex) - before);
+    }
+    return out;
+}
+
+// --- core ---
+
+void VelmoraTableCore::setShown(const QStringList& keys)
+{
+    m_shown = keys;
+    m_positions.clear();
+    m_positions.reserve(keys.size());
+    for (int i = 0; i < int(keys.size()); ++i)
+        m_positions.insert(keys.at(i), i);
+}
+
+int VelmoraTableCore::current() const
+{
+    if (cursor) {
+        const int at = position(*cursor);
+        if (at >= 0)
+            return at;
+    }
+    int first = -1;
+    for (const QString& key : m_selection.keys()) {
+        const int at = position(key);
+        if (at >= 0 && (first < 0 || at < first))
+            first = at;
+    }
+    return first;
+}
+
+VelmoraKeySet VelmoraTableCore::range(int from, int to) const
+{
+    return VelmoraKeySet(m_shown.mid(from, to - from + 1));
+}
+
+VelmoraTableCore::Effect VelmoraTableCore::click(int index, Modifiers modifiers, qint64 timeMs)
+{
+    Effect e;
+    if (index < 0 || index >= int(m_shown.size()))
+        return e;
+    const QString k = m_shown.at(index);
+    if (m_multi && modifiers.command) {
+        VelmoraKeySet next = m_selection;
+        if (!next.remove(k))
+            next.insert(k);
+        e.report = next;
+        anchor = k;
+        cursor = k;
+    } else {
+        bool ranged = false;
+        bool keepAnchor = false;
+        if (m_multi && modifiers.shift && anchor) {
+            const int a = position(*anchor);
+            if (a >= 0) {
+                e.report = range(std::min(a, index), std::max(a, index));
+                ranged = true;
+            } else {
+                keepAnchor = true; // filtered away: kept for later
+            }
+        }
+        if (!ranged) {
+            if (!keepAnchor)
+                anchor = k;
+            e.report = VelmoraKeySet{k};
+        }
+        cursor = k;
+    }
+    // Double click: forget clicks that are too old, then look for this row's.
+    m_lastClick.removeIf([timeMs](const auto& it) {
+        return timeMs < it.value() || timeMs - it.value() >= doubleClickMs;
+    });
+    if (m_lastClick.contains(k)) {
+        m_lastClick.remove(k);
+        e.open = index;
+    } else {
+        m_lastClick.insert(k, timeMs);
+    }
+    return e;
+}
+
+VelmoraTableCore::Effect VelmoraTableCore::key(int key, Modifiers modifiers)
+{
+    Effect e;
+    const int n = int(m_shown.size());
+    if (n == 0)
+        return e;
+    const int c = current();
+    std::optional<int> target;
+    switch (key) {
+    case Qt::Key_Down: target = c + 1; break;
+    case Qt::Key_Up: target = c <= 0 ? 0 : c - 1; break;
+    case Qt::Key_Home: target = 0; break;
+    case Qt::Key_End: target = n - 1; break;
+    case Qt::Key_PageDown: target = c + 10; break;
+    case Qt::Key_PageUp: target = c - 10; break;
+    default: break;
+    }
+    if (target) {
+        const int t = std::clamp(*target, 0, n - 1);
+        const QString k = m_shown.at(t);
+        if (m_multi && modifiers.shift && anchor) {
+            const int a = position(*anchor);
+            e.report = range(std::max(0, std::min(a, t)), std::max(a, t));
+        } else {
+            anchor = k;
+            e.report = VelmoraKeySet{k};
+        }
+        cursor = k;
+        e.reveal = t;
+        e.handled = true;
+        return e;
+    }
+    if (m_multi && modifiers.command && key == Qt::Key_A) {
+        e.report = range(0, n - 1);
+        e.handled = true;
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && c >= 0) {
+        e.open = c;
+        e.handled = true;
+    }
+    return e;
+}
+
+VelmoraTableCore::Effect VelmoraTableCore::secondaryClick(int index)
+{
+    Effect e;
+    if (index < 0 || index >= int(m_shown.size()))
+        return e;
+    const QString k = m_shown.at(index);
+    if (m_selection.contains(k)) {
+        e.menuKeys = m_selection;
+    } else {
+        anchor = k;
+        e.report = VelmoraKeySet{k};
+        e.menuKeys = e.report;
+    }
+    return e;
+}
+
+} // namespace quillane
