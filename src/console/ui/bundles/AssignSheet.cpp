@@ -1,0 +1,204 @@
+#include "console/ui/bundles/AssignSheet.h"
+
+#include "console/state/NumberParsing.h"
+#include "console/ui/widgets/Errors.h"
+#include "core/Async.h"
+#include "kit/Badge.h"
+#include "kit/Button.h"
+#include "kit/FormRow.h"
+#include "kit/Sheet.h"
+#include "kit/TextField.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+constexpr int sheetWidth = 440;
+constexpr int labelWidth = 100;
+
+QString subtitleFor(const std::vector<cv1::Channel>& channels)
+{
+    QStringList names;
+    for (const cv1::Channel& channel : channels)
+        names.append(channelName(channel));
+    const QString joined = names.join(QStringLiteral(", "));
+    if (channels.size() == 1)
+        return joined;
+    return QString::number(channels.size()) + QStringLiteral(" channels: ") + joined;
+}
+
+class AssignSheet : public VelmoraSheet {
+public:
+    AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, std::optional<cv1::Bundle> bundle,
+                std::vector<cv1::Channel> channels);
+
+private:
+    void rebuild();
+    void go();
+    QCoro::Task<> assign(std::optional<qint64> startLcn);
+
+    VelmoraSheetHandle<bool> m_handle;
+    HeldStore m_store;
+    std::optional<cv1::Bundle> m_bundle;
+    std::vector<cv1::Channel> m_channels;
+    TextController* m_lcn;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+
+    VelmoraTextField* m_lcnField = nullptr;
+    VelmoraBanner* m_errorBanner;
+    VelmoraButton* m_go;
+};
+
+AssignSheet::AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, std::optional<cv1::Bundle> bundle,
+                         std::vector<cv1::Channel> channels)
+    : m_handle(std::move(handle))
+    , m_store(store)
+    , m_bundle(std::move(bundle))
+    , m_channels(std::move(channels))
+    , m_lcn(new TextController(this))
+{
+    setObjectName(QStringLiteral("assign-sheet"));
+    configure({.title = m_bundle ? QStringLiteral("Add to ") + qs(m_bundle->label())
+                                 : QStringLiteral("Remove from bundle"),
+               .subtitle = subtitleFor(m_channels),
+               .width = sheetWidth});
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (m_bundle) {
+        if (m_store)
+            m_lcn->setText(QString::number(initialAssignLcn(*m_store, *m_bundle)));
+        const bool one = m_channels.size() == 1;
+        m_lcnField = new VelmoraTextField;
+        m_lcnField->setObjectName(QStringLiteral("assign-lcn"));
+        const QString help = rangeHelpText(*m_bundle) + QStringLiteral(" ")
+            + (one ? QStringLiteral("The next free number is filled in.")
+                   : QStringLiteral("The others take the next free numbers."));
+        column->addWidget(new VelmoraFormRow(
+            {.label = one ? QStringLiteral("LCN") : QStringLiteral("First LCN"), .help = help, .labelWidth = labelWidth},
+            m_lcnField));
+    }
+    m_errorBanner = new VelmoraBanner;
+    m_errorBanner->setObjectName(QStringLiteral("assign-error"));
+    column->addWidget(m_errorBanner);
+    setContent(form);
+
+    auto* cancel = new VelmoraButton({.label = QStringLiteral("Cancel"), .onPressed = [handle = m_handle] {
+                                          handle.close(false);
+                                      }});
+    m_go = new VelmoraButton;
+    m_go->setObjectName(QStringLiteral("assign-go"));
+    setActions({cancel, m_go});
+    rebuild();
+    if (m_lcnField && m_handle.route())
+        m_handle.route()->setInitialFocus(m_lcnField);
+}
+
+void AssignSheet::rebuild()
+{
+    if (m_lcnField) {
+        m_lcnField->configure({.controller = m_lcn,
+                               .autofocus = true,
+                               .textAlign = Qt::AlignRight,
+                               .onSubmitted = [this](const QString&) { go(); }});
+        // Read-only, not disabled, while busy: the field keeps the focus and
+        // Return sends nothing a second time.
+        m_lcnField->lineEdit()->setReadOnly(m_busy);
+    }
+    if (m_error)
+        m_errorBanner->configure({.text = *m_error, .tone = VelmoraTone::danger});
+    m_errorBanner->setVisible(m_error.has_value());
+    m_go->configure({.label = m_bundle ? QStringLiteral("Assign") : QStringLiteral("Remove"),
+                     .kind = VelmoraButtonKind::primary,
+                     .busy = m_busy,
+                     .onPressed = [this] { go(); }});
+}
+
+void AssignSheet::go()
+{
+    if (m_busy)
+        return;
+    std::optional<qint64> startLcn;
+    if (m_bundle) {
+        startLcn = readFirstLcn(m_lcn->text());
+        if (!startLcn) {
+            m_error = QStringLiteral("Enter an LCN.");
+            rebuild();
+            return;
+        }
+    }
+    detach(assign(startLcn));
+}
+
+QCoro::Task<> AssignSheet::assign(std::optional<qint64> startLcn)
+{
+    QPointer<AssignSheet> self(this);
+    const VelmoraSheetHandle<bool> handle = m_handle;
+    const HeldStore store = m_store;
+    m_busy = true;
+    m_error.reset();
+    rebuild();
+
+    std::optional<ApiError> refused;
+    std::exception_ptr failure;
+    try {
+        co_await store.require().assignMany(m_channels, m_bundle, startLcn);
+    } catch (const ApiError& error) {
+        refused = error;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !handle.isOpen())
+        co_return;
+    if (!refused && !failure) {
+        handle.close(true);
+        co_return;
+    }
+    if (refused && refused->isConflict()) {
+        const QString subject = QStringLiteral("A channel");
+        co_await showConflict(this, subject);
+        // Whichever button: the sheet closes; what was assigned stays.
+        handle.close(false);
+        co_return;
+    }
+    if (refused)
+        m_error = refused->message();
+    m_busy = false;
+    rebuild();
+    if (failure) {
+        const ErrorMessage message(failure);
+        co_await showError(this, message);
+    }
+}
+
+} // namespace
+
+qint64 initialAssignLcn(const CatalogStore& store, const cv1::Bundle& bundle)
+{
+    return store.nextFreeLcn(bundle).value_or(bundle.lcn_start());
+}
+
+std::optional<qint64> readFirstLcn(const QString& text)
+{
+    const std::optional<qint64> n = readWholeNumber(text);
+    // Above the wire field's largest number it could never be sent.
+    if (!n || *n < 1 || *n > maxWireNumber)
+        return std::nullopt;
+    return n;
+}
+
+QCoro::Task<std::optional<bool>> showAssignSheet(QWidget* context, CatalogStore* store,
+                                                 std::optional<cv1::Bundle> bundle,
+                                                 std::vector<cv1::Channel> channels)
+{
+    VelmoraSheetBuilder<bool> builder = [store, bundle, channels](VelmoraSheetHandle<bool> handle) -> QWidget* {
+        return new AssignSheet(std::move(handle), store, bundle, channels);
+    };
+    co_return co_await showVelmoraSheet<bool>(context, std::move(builder));
+}
+
+} // namespace quillane

@@ -1,0 +1,31 @@
+#pragma once
+// The assign sheet: puts dropped channels into a bundle, from a first
+// number the user confirms, or takes them out of their bundles.
+
+#include "console/ui/bundles/BundleSupport.h"
+
+#include <QCoroTask>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace quillane {
+
+// Opens the sheet over `context`'s window on `store`. `bundle` none takes
+// the channels out of their bundles; the channels go in the given order.
+// Completes with true when the assignment was made, false after "Cancel" or
+// a conflict, none when the sheet was dismissed with Escape.
+QCoro::Task<std::optional<bool>> showAssignSheet(QWidget* context, CatalogStore* store,
+                                                 std::optional<cv1::Bundle> bundle,
+                                                 std::vector<cv1::Channel> channels);
+
+// The number the LCN field starts with: the bundle's next free number, or
+// its start when none is free.
+qint64 initialAssignLcn(const CatalogStore& store, const cv1::Bundle& bundle);
+
+// The first LCN typed, when it is one: 1 or more and within the wire field.
+std::optional<qint64> readFirstLcn(const QString& text);
+
+} // namespace quillane

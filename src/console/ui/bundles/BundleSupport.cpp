@@ -1,0 +1,37 @@
+#include "console/ui/bundles/BundleSupport.h"
+
+#include "console/state/SessionController.h"
+
+namespace quillane {
+
+CatalogStore& HeldStore::require() const
+{
+    if (!m_store)
+        throw signedOutError();
+    return *m_store;
+}
+
+ApiError signedOutError()
+{
+    return ApiError(16, QStringLiteral("Sign in first."));
+}
+
+RightsSource RightsSource::of(SessionController* session)
+{
+    QPointer<SessionController> held(session);
+    return {session, [held] { return held ? held->permissions() : Permissions(); }};
+}
+
+RightsSource RightsSource::fixed(Permissions permissions)
+{
+    return {nullptr, [permissions] { return permissions; }};
+}
+
+QString rangeHelpText(const cv1::Bundle& bundle)
+{
+    const QString end = bundle.lcn_end() != 0 ? QString::number(bundle.lcn_end()) : QStringLiteral("open");
+    return QStringLiteral("Range ") + QString::number(bundle.lcn_start()) + QStringLiteral(" to ") + end
+        + QStringLiteral(".");
+}
+
+} // namespace quillane
