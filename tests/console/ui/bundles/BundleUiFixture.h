@@ -14,6 +14,7 @@
 #include "support/FakeConsoleApi.h"
 #include "support/Wait.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -111,18 +112,29 @@ protected:
     QWidget* context() const { return window.home(); }
     VelmoraNavigator* navigator() const { return window.navigator; }
 
+    // The widget of that name on the page on top, or in the window when no
+    // page is open (pages that are closing still hold theirs).
     template <typename W = QWidget>
     W* find(const QString& name) const
     {
+        if (QWidget* page = openPage())
+            return page->findChild<W*>(name);
         return window.window ? window.window->findChild<W*>(name) : nullptr;
     }
 
-    // The sheet on top of the navigator, or null.
-    QWidget* topSheet() const
+    // The view of the topmost page that is not closing, or null.
+    QWidget* openPage() const
     {
-        VelmoraRoute* top = navigator()->top();
-        return top && !top->isClosing() ? qobject_cast<VelmoraSheet*>(top->view()) : nullptr;
+        const QList<VelmoraRoute*> routes = navigator() ? navigator()->routes() : QList<VelmoraRoute*>();
+        for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
+            if (!(*it)->isClosing())
+                return (*it)->view();
+        }
+        return nullptr;
     }
+
+    // The sheet on top of the navigator, or null.
+    QWidget* topSheet() const { return qobject_cast<VelmoraSheet*>(openPage()); }
 
     QLineEdit* editor(const QString& field) const
     {
@@ -139,10 +151,13 @@ protected:
             return;
         line->setFocus();
         line->selectAll();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             QTest::keyClick(line, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(line, text);
+            return;
+        }
+        // Typed as one key press carrying the text, so that any character goes.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(line, &press);
     }
 
     void key(const QString& field, Qt::Key k) const
