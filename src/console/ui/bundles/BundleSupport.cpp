@@ -1,6 +1,7 @@
 #include "console/ui/bundles/BundleSupport.h"
 
 #include "console/state/SessionController.h"
+#include "kit/Navigator.h"
 
 namespace quillane {
 
@@ -25,6 +26,17 @@ RightsSource RightsSource::of(SessionController* session)
 RightsSource RightsSource::fixed(Permissions permissions)
 {
     return {nullptr, [permissions] { return permissions; }};
+}
+
+bool isStillShown(const QWidget* widget)
+{
+    if (!widget || !widget->isVisible())
+        return false;
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (const auto* route = qobject_cast<const VelmoraRoute*>(w))
+            return !route->isClosing();
+    }
+    return true;
 }
 
 QString rangeHelpText(const cv1::Bundle& bundle)

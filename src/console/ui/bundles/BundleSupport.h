@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace quillane {
 
 class SessionController;
@@ -49,6 +51,10 @@ struct RightsSource {
     static RightsSource of(SessionController* session);
     static RightsSource fixed(Permissions permissions);
 };
+
+// Whether `widget` is still on screen: alive, visible and not on a page that
+// is closing. Code that resumes after a wait touches a view only then.
+bool isStillShown(const QWidget* widget);
 
 // "Range 100 to 199." or "Range 500 to open."
 QString rangeHelpText(const cv1::Bundle& bundle);

@@ -28,7 +28,7 @@ QCoro::Task<bool> planAndRun(QWidget* context, CatalogStore* store, cv1::Bundle 
         refusal = error.message();
     }
     if (refusal) {
-        if (shown) {
+        if (isStillShown(shown)) {
             const QString title = QLatin1String(cannotRenumber);
             const ErrorMessage message(*refusal);
             co_await showError(shown, message, title);
@@ -52,7 +52,7 @@ QCoro::Task<bool> runRenumber(QWidget* context, CatalogStore* store, cv1::Bundle
         refused = error;
     }
     // Other failures are passed on to the caller.
-    if (!shown)
+    if (!isStillShown(shown))
         co_return false;
     if (refused->isConflict()) {
         const QString subject = QStringLiteral("A channel of ") + qs(bundle.label());
