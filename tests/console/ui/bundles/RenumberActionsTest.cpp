@@ -82,8 +82,9 @@ TEST_F(RenumberActionsTest, planAndRunSendsThePlanAndShowsWhatWentWrong)
         auto outcome = runTracked(planAndRun(context(), &store, news(), step));
         const bool sends = !c.planRefused && !c.changes.isEmpty();
         EXPECT_EQ(api.count("renumberBundle") - sentBefore, sends ? 1 : 0);
-        if (sends)
+        if (sends) {
             EXPECT_EQ(sent(), (QStringList{"a->100@1", "b->102@2"}));
+        }
         switch (c.answer) {
         case Answer::accept:
             api.next("renumberBundle").reply();
