@@ -16,4 +16,11 @@ struct BundleExecutable {
 
 BundleExecutable bundleExecutable(const QString& bundlePath);
 
+// Why a link inside the bundle is refused: the first link whose target,
+// resolved through every link on the way, lies outside the bundle (or a
+// bundle that cannot be walked). Empty when every link stays inside. A
+// platform signature check refuses such a bundle: once installed, the link
+// would lead next to the application.
+QString linkLeavingBundle(const QString& bundlePath);
+
 } // namespace quillane::platform

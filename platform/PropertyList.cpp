@@ -7,6 +7,10 @@ namespace quillane::platform {
 
 namespace {
 
+// Far deeper than any real Info.plist nests; a document that goes deeper
+// is refused instead of exhausting the stack.
+constexpr int maxDepth = 64;
+
 class Parser {
 public:
     explicit Parser(const QByteArray& data) : m_reader(data) {}
@@ -23,6 +27,8 @@ public:
             return result;
         }
         result.root = value();
+        if (m_error.isEmpty())
+            requireCleanEnd();
         if (m_error.isEmpty() && m_reader.hasError())
             m_error = m_reader.errorString();
         result.error = m_error;
@@ -30,8 +36,47 @@ public:
     }
 
 private:
+    // After the root value: the end of <plist>, then nothing but white
+    // space, comments and processing instructions up to the end of the
+    // document.
+    void requireCleanEnd()
+    {
+        if (m_reader.readNextStartElement()) {
+            fail(QStringLiteral("more than one value in <plist>"));
+            return;
+        }
+        while (!m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+            case QXmlStreamReader::EndDocument:
+            case QXmlStreamReader::Invalid:
+                break;
+            case QXmlStreamReader::Characters:
+                if (m_reader.isWhitespace())
+                    break;
+                [[fallthrough]];
+            default:
+                fail(QStringLiteral("content after the end of the property list"));
+                return;
+            }
+        }
+    }
+
     // Reads the element the reader stands on; leaves it after its end.
     QVariant value()
+    {
+        if (m_depth >= maxDepth) {
+            fail(QStringLiteral("the property list nests deeper than %1 levels").arg(maxDepth));
+            return {};
+        }
+        ++m_depth;
+        QVariant result = element();
+        --m_depth;
+        return result;
+    }
+
+    QVariant element()
     {
         const QStringView name = m_reader.name();
         if (name == QLatin1String("dict"))
@@ -101,6 +146,7 @@ private:
 
     QXmlStreamReader m_reader;
     QString m_error;
+    int m_depth = 0;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // Stand-in for the system's codesign, for "codesign --verify [--deep]
 // [--strict] BUNDLE". This platform has no code signatures of that kind:
-// the stand-in checks the bundle's structure only, and says so.
+// the stand-in checks the bundle's structure and that no link in it leads
+// outside it, and says that it verified no signature.
 
 #include "Bundle.h"
 
@@ -42,6 +43,11 @@ int main(int argc, char** argv)
     const quillane::platform::BundleExecutable executable = quillane::platform::bundleExecutable(path);
     if (!executable.ok()) {
         printError(path + QStringLiteral(": ") + executable.error);
+        return 1;
+    }
+    const QString outsideLink = quillane::platform::linkLeavingBundle(path);
+    if (!outsideLink.isEmpty()) {
+        printError(path + QStringLiteral(": ") + outsideLink);
         return 1;
     }
     printError(path + QStringLiteral(": the bundle's structure is valid; its code signature was NOT verified "

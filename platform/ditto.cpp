@@ -2,12 +2,16 @@
 //   ditto -x -k ARCHIVE DEST   unpacks a zip archive into DEST
 //   ditto SRC DST              copies the folder SRC to DST (links kept)
 // Unpacking refuses absolute paths, ".." and links that lead out of DEST;
-// nothing is ever written outside DEST.
+// nothing is ever written outside DEST. It also refuses an archive that
+// unpacks to more than a release could ever hold (a "zip bomb"), and it
+// never hands out write access to others or set-id bits.
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -22,6 +26,57 @@ namespace {
 
 struct Refused : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// What one release archive may unpack to, counted while writing. A whole
+// application with its frameworks is a few hundred MB in a few thousand
+// files; these are generous.
+constexpr std::uint64_t maxUnpackedBytes = std::uint64_t(1) << 30; // 1 GiB
+constexpr std::uint64_t maxUnpackedEntries = 20000;
+
+// The modes an unpacked entry may keep: the owner's bits and read and
+// execute for others; never write for group or others, nor set-uid, set-gid
+// or sticky.
+constexpr mode_t keptModeBits = 0755;
+
+// Tests lower the limits through the environment so that they need not
+// write a gigabyte; a value can only ever lower a limit.
+std::uint64_t limitFromEnvironment(const char* name, std::uint64_t limit)
+{
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return limit;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    return (*end == '\0' && value < limit) ? value : limit;
+}
+
+class UnpackBudget {
+public:
+    UnpackBudget()
+        : m_maxBytes(limitFromEnvironment("QUILLANE_UNPACK_MAX_BYTES", maxUnpackedBytes)),
+          m_maxEntries(limitFromEnvironment("QUILLANE_UNPACK_MAX_ENTRIES", maxUnpackedEntries))
+    {
+    }
+
+    void addEntry()
+    {
+        if (++m_entries > m_maxEntries)
+            throw Refused("the archive: it holds more than " + std::to_string(m_maxEntries) + " entries");
+    }
+
+    void addBytes(size_t count)
+    {
+        m_bytes += count;
+        if (m_bytes > m_maxBytes)
+            throw Refused("the archive: it unpacks to more than " + std::to_string(m_maxBytes) + " bytes");
+    }
+
+private:
+    std::uint64_t m_maxBytes;
+    std::uint64_t m_maxEntries;
+    std::uint64_t m_entries = 0;
+    std::uint64_t m_bytes = 0;
 };
 
 std::string errorOf(archive* a)
@@ -122,7 +177,7 @@ struct WriteFree {
     void operator()(archive* a) const { archive_write_free(a); }
 };
 
-void copyData(archive* in, archive* out)
+void copyData(archive* in, archive* out, UnpackBudget& budget)
 {
     const void* block = nullptr;
     size_t size = 0;
@@ -133,6 +188,7 @@ void copyData(archive* in, archive* out)
             return;
         if (status < ARCHIVE_OK)
             throw std::runtime_error(errorOf(in));
+        budget.addBytes(size);
         if (archive_write_data_block(out, block, size, offset) < ARCHIVE_OK)
             throw std::runtime_error(errorOf(out));
     }
@@ -140,6 +196,8 @@ void copyData(archive* in, archive* out)
 
 void unpack(const std::string& archivePath, const std::string& destination)
 {
+    // The archive's path is taken before the working folder changes.
+    const fs::path archiveFile = fs::absolute(archivePath);
     fs::create_directories(destination);
     const fs::path root = fs::canonical(destination);
     // libarchive writes relative to the working folder; with the secure
@@ -149,7 +207,7 @@ void unpack(const std::string& archivePath, const std::string& destination)
 
     std::unique_ptr<archive, ReadFree> in(archive_read_new());
     archive_read_support_format_zip(in.get());
-    if (archive_read_open_filename(in.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_filename(in.get(), archiveFile.c_str(), 64 * 1024) != ARCHIVE_OK)
         throw std::runtime_error(archivePath + ": " + errorOf(in.get()));
 
     std::unique_ptr<archive, WriteFree> out(archive_write_disk_new());
@@ -159,6 +217,7 @@ void unpack(const std::string& archivePath, const std::string& destination)
                                                   | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
     archive_write_disk_set_standard_lookup(out.get());
 
+    UnpackBudget budget;
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(in.get(), &entry);
@@ -167,9 +226,11 @@ void unpack(const std::string& archivePath, const std::string& destination)
         if (status < ARCHIVE_WARN)
             throw std::runtime_error(archivePath + ": " + errorOf(in.get()));
         checkEntry(entry);
+        budget.addEntry();
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & keptModeBits);
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
             throw Refused(std::string(archive_entry_pathname(entry)) + ": " + errorOf(out.get()));
-        copyData(in.get(), out.get());
+        copyData(in.get(), out.get(), budget);
         if (archive_write_finish_entry(out.get()) < ARCHIVE_WARN)
             throw std::runtime_error(errorOf(out.get()));
     }

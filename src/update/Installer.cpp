@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
@@ -100,16 +101,36 @@ void removeAll(const QString& path)
     removeFile(path);
 }
 
-// Writes the probe file and deletes it again; false when either fails.
-bool writeProbe(const QString& path)
+// How many names the write test tries before it gives up on a folder full
+// of files that look like its own.
+constexpr int probeAttempts = 8;
+
+// Writes a probe file next to the bundle and deletes it again; false when
+// the folder cannot be written. The probe is created exclusively, so an
+// existing file or a link planted under its name is never opened, written
+// or deleted: such a name is a retry under a random suffix.
+bool writeProbe(const QString& folder)
 {
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = probe.write("x", 1) == 1 && probe.flush();
-    probe.close();
-    const bool removed = QFile::remove(path);
-    return written && removed;
+    const QString base = folder + QStringLiteral("/.velmora-update-probe-")
+        + QString::number(QCoreApplication::applicationPid());
+    for (int attempt = 0; attempt < probeAttempts; ++attempt) {
+        const QString path = attempt == 0
+            ? base
+            : base + QLatin1Char('-') + QString::number(QRandomGenerator::system()->generate64(), 36);
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            const QFileInfo existing(path);
+            if (existing.exists() || existing.isSymLink())
+                continue;
+            return false;
+        }
+        // From here on the file is this call's own.
+        const bool written = probe.write("x", 1) == 1 && probe.flush();
+        probe.close();
+        const bool removed = QFile::remove(path);
+        return written && removed;
+    }
+    return false;
 }
 
 [[noreturn]] void throwDownloadFailure(const HttpsError& error)
@@ -179,9 +200,7 @@ std::optional<QString> installLocationProblem(const std::optional<QString>& appP
         return QString::fromLatin1(texts::notFromBundle);
     if (appPath->startsWith(QLatin1String("/Volumes/")) || appPath->contains(QLatin1String("/AppTranslocation/")))
         return QString::fromLatin1(texts::moveToApplications);
-    const QString probe = QFileInfo(*appPath).path() + QStringLiteral("/.velmora-update-probe-")
-        + QString::number(QCoreApplication::applicationPid());
-    if (!writeProbe(probe))
+    if (!writeProbe(QFileInfo(*appPath).path()))
         return QString::fromLatin1(texts::moveToApplications);
     return std::nullopt;
 }
@@ -309,6 +328,14 @@ QCoro::Task<> Installer::check(QString appDir, AppEntry entry, Release release)
     const QString ownId = QString::fromLatin1(AppIdentity::bundleId);
     const QString identifierKey = QString::fromLatin1("CFBundleIdentifier");
     const QString versionKey = QString::fromLatin1("CFBundleVersion");
+
+    // The helper script refuses a copy whose Info.plist is not a regular
+    // file; refusing it here keeps that copy from ever being tried (and the
+    // same update from being offered again after the script restored the
+    // old application). A link is not read, so no key can be.
+    const QFileInfo plist(appDir + QStringLiteral("/Contents/Info.plist"));
+    if (plist.isSymLink() || !plist.isFile())
+        throw UpdateException(texts::missingPlistKey(identifierKey));
 
     const QString identifier = co_await readPlistKey(tools.plutil, appDir, identifierKey);
     // Name the identifier that is wrong: the unpacked application's, or

@@ -110,6 +110,53 @@ INSTANTIATE_TEST_SUITE_P(
                      "Contents/MacOS/Quillane lies outside the bundle"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct LinkCase {
+    const char* name;
+    const char* link;   // inside the bundle
+    const char* target; // as stored in the link
+    const char* refused; // the link reported, or none when the bundle passes
+};
+
+class BundleLinks : public BundleStandIn, public ::testing::WithParamInterface<LinkCase> {};
+
+// Links may point anywhere inside the bundle; one that leads out of it,
+// even into a folder next to it that an update brings along, fails.
+TEST_P(BundleLinks, ALinkThatLeavesTheBundleFailsTheSignatureCheck)
+{
+    const LinkCase& c = GetParam();
+    writeBundle(QStringLiteral("#!/bin/sh\n"));
+    writeTestFile(m_dir.path() + QStringLiteral("/beside/file"), "x");
+    QDir().mkpath(app() + QStringLiteral("/Contents/Resources"));
+    // Every case also holds a harmless link, and one that only a chain
+    // through it resolves.
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), app() + QStringLiteral("/Contents/here")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../MacOS/Quillane"), app() + QStringLiteral("/Contents/Resources/tool")));
+    ASSERT_TRUE(QFile::link(QString::fromLatin1(c.target), app() + QLatin1Char('/') + QLatin1String(c.link)));
+
+    const ToolRunResult check = runStandIn(QStringLiteral("codesign"), {QStringLiteral("--verify"), QStringLiteral("--deep"),
+                                                                        QStringLiteral("--strict"), app()});
+
+    if (!c.refused) {
+        EXPECT_EQ(check.exitCode, 0) << check.error.toStdString();
+        return;
+    }
+    EXPECT_EQ(check.exitCode, 1);
+    const QByteArray firstLine = check.error.left(check.error.indexOf('\n'));
+    EXPECT_EQ(QString::fromUtf8(firstLine),
+              app() + QStringLiteral(": ") + QLatin1String(c.refused) + QStringLiteral(" links to a place outside the bundle"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BundleLinks,
+    ::testing::Values(LinkCase{"InsideThroughAChain", "Contents/Resources/up", "../here/MacOS", nullptr},
+                      LinkCase{"ToAFolderBeside", "Contents/Resources/beside", "../../../beside", "Contents/Resources/beside"},
+                      LinkCase{"Absolute", "Contents/Resources/absolute", "/tmp", "Contents/Resources/absolute"},
+                      LinkCase{"DanglingOutside", "Contents/Resources/gone", "../../../nowhere/x", "Contents/Resources/gone"},
+                      // Each step stays inside on paper; resolved, it leaves.
+                      LinkCase{"ChainLeaving", "Contents/up", "here/../..", "Contents/up"},
+                      LinkCase{"Loop", "Contents/loop", "loop", "Contents/loop"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The started program writes its process, parent and session ids; it must
 // run in another session than the caller's, and not as the caller's child.
 TEST_F(BundleStandIn, OpenerStartsTheExecutableDetached)

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace quillane::test;
 
 namespace {
@@ -24,11 +26,20 @@ protected:
     QString staging() const { return m_dir.path() + QStringLiteral("/update/staging"); }
     QString archive() const { return m_dir.path() + QStringLiteral("/update/quillane-12.zip"); }
 
-    ToolRunResult unpack(const QList<ZipEntry>& entries)
+    ToolRunResult unpack(const QList<ZipEntry>& entries, const StandInStart& start = {})
     {
         QDir().mkpath(staging());
         writeZip(archive(), entries);
-        return runStandIn(QStringLiteral("ditto"), {QStringLiteral("-x"), QStringLiteral("-k"), archive(), staging()});
+        return runStandIn(QStringLiteral("ditto"), {QStringLiteral("-x"), QStringLiteral("-k"), archive(), staging()},
+                          start);
+    }
+
+    int modeOf(const QString& relative) const
+    {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(staging() + QLatin1Char('/') + relative).constData(), &info) != 0)
+            return -1;
+        return static_cast<int>(info.st_mode & 07777);
     }
 
     QTemporaryDir m_dir;
@@ -113,6 +124,87 @@ INSTANTIATE_TEST_SUITE_P(
                                                zipFile(QStringLiteral("up/through.txt"), "x")};
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Tests run as root, where stored set-id bits would be restored as they are.
+TEST_F(DittoStandIn, UnpackedModesGiveNoWriteAccessToOthersAndNoSetIdBits)
+{
+    const ToolRunResult result = unpack({
+        ZipEntry{QStringLiteral("Quillane.app/"), ZipEntry::Kind::folder, {}, 01777},
+        ZipEntry{QStringLiteral("Quillane.app/Shared/"), ZipEntry::Kind::folder, {}, 02775},
+        zipFile(QStringLiteral("Quillane.app/setuid"), "#!/bin/sh\n", 04777),
+        zipFile(QStringLiteral("Quillane.app/setgid"), "#!/bin/sh\n", 02711),
+        zipFile(QStringLiteral("Quillane.app/everyone-writes"), "data", 0666),
+        zipFile(QStringLiteral("Quillane.app/private-tool"), "#!/bin/sh\n", 0700),
+        zipFile(QStringLiteral("Quillane.app/plain"), "data", 0644),
+    });
+
+    ASSERT_EQ(result.exitCode, 0) << result.error.toStdString();
+    const QList<QPair<QString, int>> expected{{QStringLiteral("Quillane.app"), 0755},
+                                              {QStringLiteral("Quillane.app/Shared"), 0755},
+                                              {QStringLiteral("Quillane.app/setuid"), 0755},
+                                              {QStringLiteral("Quillane.app/setgid"), 0711},
+                                              {QStringLiteral("Quillane.app/everyone-writes"), 0644},
+                                              {QStringLiteral("Quillane.app/private-tool"), 0700},
+                                              {QStringLiteral("Quillane.app/plain"), 0644}};
+    for (const auto& [path, mode] : expected)
+        EXPECT_EQ(modeOf(path), mode) << path.toStdString();
+}
+
+// The limits are lowered through the environment here; the shipped ones
+// (1 GiB, 20,000 entries) work the same way. Each case is counted while
+// writing, so the archive's own size claims do not matter.
+struct LimitCase {
+    const char* name;
+    const char* variable;
+    const char* limit;
+    int files;
+    int bytesPerFile;
+    const char* refusal; // none: the archive fits exactly
+};
+
+class DittoLimits : public DittoStandIn, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(DittoLimits, AnArchiveThatUnpacksToTooMuchIsRefused)
+{
+    const LimitCase& c = GetParam();
+    QList<ZipEntry> entries;
+    for (int i = 0; i < c.files; ++i)
+        entries.append(zipFile(QStringLiteral("Quillane.app/f%1").arg(i), QByteArray(c.bytesPerFile, '\0')));
+
+    const ToolRunResult result = unpack(entries, {{}, {{QString::fromLatin1(c.variable), QString::fromLatin1(c.limit)}}});
+
+    if (!c.refusal) {
+        EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+        return;
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.error, QByteArray("ditto: refused the archive: ") + c.refusal + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DittoLimits,
+    ::testing::Values(
+        LimitCase{"EntriesAtTheLimit", "QUILLANE_UNPACK_MAX_ENTRIES", "4", 4, 1, nullptr},
+        LimitCase{"OneEntryTooMany", "QUILLANE_UNPACK_MAX_ENTRIES", "4", 5, 1, "it holds more than 4 entries"},
+        LimitCase{"BytesAtTheLimit", "QUILLANE_UNPACK_MAX_BYTES", "300000", 3, 100000, nullptr},
+        // Zeros compress to almost nothing: the archive itself is tiny.
+        LimitCase{"OneByteTooMany", "QUILLANE_UNPACK_MAX_BYTES", "299999", 3, 100000,
+                  "it unpacks to more than 299999 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DittoStandIn, ARelativeArchivePathIsReadFromTheCallersFolder)
+{
+    QDir().mkpath(staging());
+    writeZip(archive(), {zipFile(QStringLiteral("Quillane.app/Contents/Info.plist"), "plist")});
+
+    const ToolRunResult result =
+        runStandIn(QStringLiteral("ditto"),
+                   {QStringLiteral("-x"), QStringLiteral("-k"), QStringLiteral("quillane-12.zip"), QStringLiteral("staging")},
+                   {m_dir.path() + QStringLiteral("/update"), {}});
+
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+    EXPECT_EQ(readTestFile(staging() + QStringLiteral("/Quillane.app/Contents/Info.plist")), "plist");
+}
 
 TEST_F(DittoStandIn, SomethingThatIsNotAZipFails)
 {

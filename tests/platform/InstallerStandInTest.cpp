@@ -90,6 +90,58 @@ TEST_F(InstallerWithStandIns, TheChecksReadTheUnpackedInfoPlist)
     }
 }
 
+// Bundles that unpack cleanly (every link stays inside the staging folder)
+// but must not be installed.
+struct RefusedBundle {
+    const char* name;
+    QList<ZipEntry> extra;
+    bool plistIsALink;
+    const char* failure; // after the application's path
+};
+
+class InstallerRefusesBundle : public InstallerWithStandIns, public ::testing::WithParamInterface<RefusedBundle> {};
+
+TEST_P(InstallerRefusesBundle, TheCheckFailsBeforeAnythingIsInstalled)
+{
+    const RefusedBundle& c = GetParam();
+    QList<ZipEntry> entries = releaseBundle(QStringLiteral("Quillane.app"));
+    if (c.plistIsALink) {
+        entries[0].path = QStringLiteral("Quillane.app/Contents/Real.plist");
+        entries.append(zipLink(QStringLiteral("Quillane.app/Contents/Info.plist"), QStringLiteral("Real.plist")));
+    }
+    entries += c.extra;
+    const QString app = await(installer().unpack(archive(entries)), 20000);
+    AppEntry entry;
+    entry.bundleId = QLatin1String(AppIdentity::bundleId);
+    Release release;
+    release.build = 12;
+
+    try {
+        await(installer().check(app, entry, release), 20000);
+        ADD_FAILURE() << "the bundle passed every check";
+    } catch (const UpdateException& error) {
+        QString expected = QString::fromUtf8(c.failure);
+        if (expected.contains(QLatin1String("%1")))
+            expected = expected.arg(app);
+        EXPECT_EQ(error.message(), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstallerRefusesBundle,
+    ::testing::Values(
+        // The helper script would refuse the copy and restore the old
+        // application, and the same update would be offered again.
+        RefusedBundle{"InfoPlistIsALink", {}, true, "The update has no CFBundleIdentifier."},
+        // Inside the staging folder, but after the swap it would point next
+        // to the installed application.
+        RefusedBundle{"LinkLeavesTheApp",
+                      {zipFile(QStringLiteral("elsewhere/payload"), "x"),
+                       zipLink(QStringLiteral("Quillane.app/Contents/Resources"), QStringLiteral("../../elsewhere"))},
+                      false,
+                      "The update failed its signature check: %1: Contents/Resources links to a place outside the bundle"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(InstallerWithStandIns, TwoAppsAreRefused)
 {
     QList<ZipEntry> entries = releaseBundle(QStringLiteral("Quillane.app"));

@@ -45,7 +45,7 @@ struct ExtractCase {
     QByteArray output;
 };
 
-class PlistStandIn : public ::testing::TestWithParam<ExtractCase> {
+class PlistFile : public ::testing::Test {
 protected:
     ToolRunResult extract(const QString& key, const QByteArray& content)
     {
@@ -57,6 +57,8 @@ protected:
 
     QTemporaryDir m_dir;
 };
+
+class PlistStandIn : public PlistFile, public ::testing::WithParamInterface<ExtractCase> {};
 
 TEST_P(PlistStandIn, PrintsTheRawValueAtAKeyPath)
 {
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PlistStandIn,
                                            ExtractCase{"Nested.List.2", 1, ""},
                                            ExtractCase{"Nested", 1, ""}));
 
-TEST_F(PlistStandIn, SaysWhatItCannotRead)
+TEST_F(PlistFile, SaysWhatItCannotRead)
 {
     const ToolRunResult binary = extract(QStringLiteral("CFBundleVersion"), QByteArray("bplist00\xd1\x01\x02", 11));
     EXPECT_EQ(binary.exitCode, 1);
@@ -91,6 +93,57 @@ TEST_F(PlistStandIn, SaysWhatItCannotRead)
 
     const ToolRunResult usage = runStandIn(QStringLiteral("plutil"), {QStringLiteral("-lint"), QStringLiteral("x")});
     EXPECT_EQ(usage.exitCode, 64);
+}
+
+struct RefusedDocument {
+    const char* name;
+    QByteArray content;
+    const char* reason;
+};
+
+class PlistStandInRefuses : public PlistFile, public ::testing::WithParamInterface<RefusedDocument> {};
+
+// A document the reader cannot take whole fails; it never crashes the tool
+// and never yields a value read from a part of it.
+TEST_P(PlistStandInRefuses, ADocumentThatIsNotOneCleanPropertyList)
+{
+    const ToolRunResult result = extract(QStringLiteral("CFBundleVersion"), GetParam().content);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.output.isEmpty()) << result.output.toStdString();
+    EXPECT_TRUE(result.error.contains(GetParam().reason)) << result.error.toStdString();
+}
+
+QByteArray nested(int depth)
+{
+    const QByteArray open = "<dict><key>CFBundleVersion</key>";
+    const QByteArray leaf = "<string>12</string>";
+    return "<plist>" + open.repeated(depth) + leaf + QByteArray("</dict>").repeated(depth) + "</plist>";
+}
+
+const QByteArray valid = "<plist><dict><key>CFBundleVersion</key><string>12</string></dict></plist>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlistStandInRefuses,
+    ::testing::Values(
+        RefusedDocument{"NestedTooDeep", nested(64), "nests deeper than 64 levels"},
+        RefusedDocument{"NestedFarTooDeep", "<plist>" + QByteArray("<array>").repeated(200000)
+                                                + QByteArray("</array>").repeated(200000) + "</plist>",
+                        "nests deeper than 64 levels"},
+        RefusedDocument{"SecondValueInPlist",
+                        "<plist><dict><key>CFBundleVersion</key><string>12</string></dict><string>x</string></plist>",
+                        "more than one value"},
+        RefusedDocument{"ElementAfterTheDocument", valid + "<plist/>", ""},
+        RefusedDocument{"TextAfterTheDocument", valid + "junk", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlistFile, ReadsADocumentNestedAsDeepAsAllowedWithACommentAfterIt)
+{
+    QStringList path;
+    for (int i = 0; i < 63; ++i)
+        path.append(QStringLiteral("CFBundleVersion"));
+    const ToolRunResult result = extract(path.join(QLatin1Char('.')), nested(63) + "\n<!-- written by hand -->\n");
+    EXPECT_EQ(result.exitCode, 0) << result.error.toStdString();
+    EXPECT_EQ(result.output, "12\n");
 }
 
 } // namespace

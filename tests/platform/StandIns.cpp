@@ -21,10 +21,18 @@ QString helpersDir()
     return QStringLiteral(QUILLANE_BUNDLE_DIR "/Contents/Helpers");
 }
 
-ToolRunResult runStandIn(const QString& tool, const QStringList& arguments)
+ToolRunResult runStandIn(const QString& tool, const QStringList& arguments, const StandInStart& start)
 {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
+    if (!start.workingDirectory.isEmpty())
+        process.setWorkingDirectory(start.workingDirectory);
+    if (!start.environment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : start.environment)
+            environment.insert(name, value);
+        process.setProcessEnvironment(environment);
+    }
     process.start(helpersDir() + QLatin1Char('/') + tool, arguments);
     ToolRunResult result;
     if (!process.waitForStarted() || !process.waitForFinished(20000)) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +19,14 @@ struct ToolRunResult {
     QByteArray error;
 };
 
+// How a stand-in is started, where a test needs more than the defaults.
+struct StandInStart {
+    QString workingDirectory;                   // the test's own when empty
+    QList<QPair<QString, QString>> environment; // set on top of the test's
+};
+
 // Runs the stand-in `tool` with `arguments` and waits for it (it is reaped).
-ToolRunResult runStandIn(const QString& tool, const QStringList& arguments);
+ToolRunResult runStandIn(const QString& tool, const QStringList& arguments, const StandInStart& start = {});
 
 // One entry of a zip archive made for a test.
 struct ZipEntry {

@@ -5,7 +5,10 @@
 #include "update/Installer.h"
 #include "update/InstallerTexts.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,6 +64,38 @@ TEST_F(InstallLocation, ABundleInAWritableFolderCanUpdateAndLeavesNoProbe)
 
     EXPECT_EQ(installLocationProblem(folder + QStringLiteral("/Quillane.app")), std::nullopt);
     EXPECT_EQ(leftovers(folder), QStringList{QStringLiteral("Quillane.app")});
+}
+
+// Something already under the probe's name (a link planted by someone else,
+// or a file) is never opened, written or deleted; the test still runs under
+// another name and leaves nothing behind.
+TEST_F(InstallLocation, TheWriteTestLeavesWhatItFindsUnderItsNameAlone)
+{
+    const QString folder = m_dir.path() + QStringLiteral("/Applications");
+    QDir().mkpath(folder + QStringLiteral("/Quillane.app"));
+    const QString victim = m_dir.path() + QStringLiteral("/not-ours.txt");
+    writeFile(victim, "precious");
+    const QString probeName =
+        QStringLiteral(".velmora-update-probe-") + QString::number(QCoreApplication::applicationPid());
+
+    for (const bool plantLink : {true, false}) {
+        SCOPED_TRACE(plantLink ? "a link" : "a file");
+        const QString planted = folder + QLatin1Char('/') + probeName;
+        QFile::remove(planted);
+        if (plantLink)
+            ASSERT_TRUE(QFile::link(victim, planted));
+        else
+            writeFile(planted, "someone else's");
+
+        EXPECT_EQ(installLocationProblem(folder + QStringLiteral("/Quillane.app")), std::nullopt);
+
+        EXPECT_EQ(readFile(victim), "precious");
+        EXPECT_EQ(QFileInfo(planted).isSymLink(), plantLink);
+        if (!plantLink) {
+            EXPECT_EQ(readFile(planted), "someone else's");
+        }
+        EXPECT_EQ(leftovers(folder), (QStringList{probeName, QStringLiteral("Quillane.app")}));
+    }
 }
 
 TEST_F(InstallLocation, NotFromABundle)

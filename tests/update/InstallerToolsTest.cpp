@@ -181,6 +181,8 @@ TEST_P(InstallerCheck, ChecksIdentifierBuildAndSignatureInTurn)
                  + QStringLiteral("exit 3"));
     fakeTool(m_toolDir, QStringLiteral("codesign"), QString::fromUtf8(c.codesignBody));
     const QString app = staging() + QStringLiteral("/Quillane.app");
+    // The fake plutil answers; the file only has to be there.
+    writeFile(app + QStringLiteral("/Contents/Info.plist"), "<plist/>");
     AppEntry entry;
     entry.bundleId = QString::fromUtf8(c.manifestBundleId);
     Release release;
