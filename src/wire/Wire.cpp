@@ -4,7 +4,18 @@
 #include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/unknown_field_set.h>
 
+#include <QStringDecoder>
+
 namespace quillane {
+
+QString qs(std::string_view utf8Text)
+{
+    // Stateless: every call starts afresh; ConvertInitialBom: a leading
+    // U+FEFF is kept as a character instead of being taken for a mark.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8Text.data(), qsizetype(utf8Text.size())));
+}
 
 bool hasUnknownField(const google::protobuf::Message& message, int number)
 {

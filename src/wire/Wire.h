@@ -19,6 +19,8 @@
 #include <google/protobuf/message.h>
 #include <google/protobuf/timestamp.pb.h>
 
+#include "wire/Text.h"
+
 #include <QString>
 
 #include <string>
@@ -27,18 +29,6 @@ namespace cv1 = velmora::console::v1;
 namespace iv1 = velmora::identity::v1;
 
 namespace quillane {
-
-// Text of a string field (UTF-8 on the wire).
-inline QString qs(const std::string& utf8Text)
-{
-    return QString::fromStdString(utf8Text);
-}
-
-// Text for a string field.
-inline std::string utf8(const QString& text)
-{
-    return text.toStdString();
-}
 
 // Whether `message` keeps an unknown field under `number` (content that a
 // newer peer sent and this build does not know; it is written back on encode).

@@ -365,6 +365,20 @@ TEST(MessageConventions, StringFieldsCarryUtf8Text)
     EXPECT_EQ(qs(decoded->display_name()), name);
 }
 
+// A leading U+FEFF is part of the text, not a byte-order mark: ids that
+// differ only by it stay apart, and each goes back to the server unchanged.
+TEST(MessageConventions, TextFromTheWireIsConvertedExactly)
+{
+    const std::string marked = "\xEF\xBB\xBF" "ch-1";
+    const std::string cases[] = {marked, "ch-1", "\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF" "x", "a\xEF\xBB\xBF" "b", ""};
+    for (const std::string& wire : cases) {
+        SCOPED_TRACE(wire);
+        EXPECT_EQ(utf8(qs(wire)), wire);
+    }
+    EXPECT_EQ(qs(marked), QString(QChar(0xFEFF)) + QStringLiteral("ch-1"));
+    EXPECT_NE(qs(marked), qs("ch-1"));
+}
+
 // --- 64-bit values ----------------------------------------------------------
 
 struct Int64Field {

@@ -33,6 +33,24 @@ std::optional<qint64> readWholeNumber(QStringView text)
     return -value;
 }
 
+std::optional<qint64> readSaturatedWholeNumber(QStringView text)
+{
+    if (const std::optional<qint64> value = readWholeNumber(text))
+        return value;
+    // Unreadable as 64 bits: held at a limit when it is a well-formed whole
+    // number, which readWholeNumber refused only for its size.
+    const QStringView trimmed = text.trimmed();
+    const bool negative = trimmed.startsWith(u'-');
+    const QStringView digits = trimmed.startsWith(u'+') || negative ? trimmed.mid(1) : trimmed;
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    }
+    return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
+
 qint64 saturatingAdd(qint64 a, qint64 b)
 {
     qint64 sum = 0;

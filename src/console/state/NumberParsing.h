@@ -25,6 +25,11 @@ inline constexpr bool fitsWireNumber(qint64 n)
 // (none); an overflow never wraps.
 std::optional<qint64> readWholeNumber(QStringView text);
 
+// Reads `text` like readWholeNumber, but a whole number beyond 64 bits is
+// held at the nearest 64-bit limit instead of being unreadable: it is still
+// a whole number, only too large (or too small) for any allowed value.
+std::optional<qint64> readSaturatedWholeNumber(QStringView text);
+
 // a + b, held at the nearest 64-bit limit instead of overflowing.
 qint64 saturatingAdd(qint64 a, qint64 b);
 

@@ -134,11 +134,12 @@ RangeFields parseRangeFields(QStringView startText, QStringView sizeText)
     const QString size = sizeText.trimmed().toString().toLower();
     if (size.isEmpty() || size == u"open" || size == u"0")
         return {start, 0};
-    const std::optional<qint64> count = readWholeNumber(size);
+    // A size beyond 64 bits is a whole number that is too large, not an
+    // unreadable one; like a sum past 64 bits it is held at the limit, far
+    // above any allowed end, so the check refuses it with the right text.
+    const std::optional<qint64> count = readSaturatedWholeNumber(size);
     if (!count || *count <= 0)
         return {start, std::nullopt};
-    // A sum past 64 bits is held at the limit: it is far above any allowed
-    // end, so the check refuses it with the right text.
     return {start, saturatingAdd(*start, *count - 1)};
 }
 

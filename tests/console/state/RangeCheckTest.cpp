@@ -231,7 +231,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseRangeFields, ::testing::Values(
     FieldsCase{"signedStart", "+100", "1", 100, 100},
     FieldsCase{"negativeSize", "100", "-5", 100, none},
     FieldsCase{"sizeNotANumber", "100", "ten", 100, none},
-    FieldsCase{"sizeOverflows", "100", "99999999999999999999", 100, none},
+    FieldsCase{"sizeBeyond64BitsIsHeld", "100", "99999999999999999999", 100, maxInt64},
+    FieldsCase{"signedSizeBeyond64BitsIsHeld", "100", " +99999999999999999999 ", 100, maxInt64},
+    FieldsCase{"negativeSizeBeyond64Bits", "100", "-99999999999999999999", 100, none},
+    FieldsCase{"sizeBeyond64BitsWithJunk", "100", "99999999999999999999x", 100, none},
     FieldsCase{"startZeroUnchecked", "0", "5", 0, 4},
     FieldsCase{"startAboveLimitUnchecked", "12000", "", 12000, 0},
     FieldsCase{"endPastInt64IsHeld", "100", "9223372036854775807", 100, maxInt64}
@@ -239,10 +242,12 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseRangeFields, ::testing::Values(
 
 TEST(ParseRangeFields, AHugeSizeIsRefusedAsAnEndAboveTheLimit)
 {
-    const RangeFields fields = parseRangeFields(u"100", u"9223372036854775807");
-    ASSERT_TRUE(fields.start && fields.end);
-    EXPECT_EQ(verdict(checkBundleRange(std::nullopt, {}, {}, *fields.start, *fields.end, false)),
-              "field: The range must end at 9999 or less.");
+    for (const char16_t* size : {u"9223372036854775807", u"99999999999999999999999999999"}) {
+        const RangeFields fields = parseRangeFields(u"100", size);
+        ASSERT_TRUE(fields.start && fields.end);
+        EXPECT_EQ(verdict(checkBundleRange(std::nullopt, {}, {}, *fields.start, *fields.end, false)),
+                  "field: The range must end at 9999 or less.");
+    }
 }
 
 TEST(RangeTexts, FormatAndSize)
