@@ -11,6 +11,8 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <optional>
 
 namespace quillane::test {
@@ -39,34 +41,41 @@ inline void pumpEvents(int ms = 20)
 
 // Awaits `task` on the event loop and returns its value; rethrows what it
 // threw. Fails the test (and throws) on time-out.
+//
+// The runner coroutine may outlive this call (after a time-out the task is
+// still running), so what it writes lives in a shared object that it holds
+// by value, never in this stack frame.
 template <typename T>
 T await(QCoro::Task<T>&& task, int timeoutMs = defaultWaitMs)
 {
-    bool done = false;
-    std::exception_ptr error;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+    struct Outcome {
+        bool done = false;
+        std::exception_ptr error;
+        std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<Outcome> out) -> QCoro::Task<> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(t);
-                value = true;
+                out->value = true;
             } else {
-                value = co_await std::move(t);
+                out->value = co_await std::move(t);
             }
         } catch (...) {
-            error = std::current_exception();
+            out->error = std::current_exception();
         }
-        done = true;
+        out->done = true;
     };
-    auto running = runner(std::move(task));
-    if (!waitUntil([&] { return done; }, timeoutMs)) {
+    auto running = runner(std::move(task), outcome);
+    if (!waitUntil([&] { return outcome->done; }, timeoutMs)) {
         ADD_FAILURE() << "task did not finish within " << timeoutMs << " ms";
         throw std::runtime_error("task timed out");
     }
-    if (error)
-        std::rethrow_exception(error);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*value);
+        return std::move(*outcome->value);
 }
 
 } // namespace quillane::test
