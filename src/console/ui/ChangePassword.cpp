@@ -1,6 +1,7 @@
 #include "console/ui/ChangePassword.h"
 
 #include "console/state/SessionController.h"
+#include "console/ui/ConsoleApp.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -26,6 +27,12 @@ QCoro::Task<> showChangePassword(QWidget* context, SessionController* controller
         return new ChangePasswordSheet(session, handle);
     };
     co_await showVelmoraSheet<VelmoraDone>(context, std::move(builder));
+}
+
+void openChangePassword(QWidget* context)
+{
+    if (SessionController* controller = ConsoleApp::sessionOf(context))
+        detach(showChangePassword(context, controller));
 }
 
 ChangePasswordSheet::ChangePasswordSheet(SessionController* controller, VelmoraSheetHandle<VelmoraDone> handle,

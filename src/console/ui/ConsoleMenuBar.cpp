@@ -1,5 +1,6 @@
 #include "console/ui/ConsoleMenuBar.h"
 
+#include "console/ui/ChangePassword.h"
 #include "core/Async.h"
 #include "kit/Navigator.h"
 #include "update/UpdateMenuItems.h"
@@ -14,10 +15,6 @@
 namespace quillane {
 
 namespace {
-
-// "Change Password…" opens this sheet; while it is null the item shows
-// disabled.
-constexpr ConsoleMenuBar::SheetOpener openChangePassword = nullptr;
 
 QString actionName(MenuCommand command)
 {
@@ -93,7 +90,7 @@ MenuFacts ConsoleMenuBar::facts() const
         }
     }
     facts.updaterInstalled = m_actions.contains(MenuCommand::updateVersion);
-    facts.changePasswordAvailable = openChangePassword != nullptr;
+    facts.changePasswordAvailable = true;
     facts.fullScreen = m_window && m_window->isFullScreen();
     return facts;
 }
@@ -215,7 +212,7 @@ void ConsoleMenuBar::run(MenuCommand command)
     QWidget* window = m_window ? m_window.data() : this->window();
     switch (command) {
     case MenuCommand::changePassword:
-        if (openChangePassword && m_navigator)
+        if (m_navigator)
             openChangePassword(m_navigator);
         break;
     case MenuCommand::signOut:

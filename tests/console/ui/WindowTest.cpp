@@ -4,6 +4,9 @@
 
 #include "ConsoleAppFixture.h"
 
+#include "console/ui/ChangePassword.h"
+#include "kit/TextField.h"
+
 #include "update/AppIdentity.h"
 #include "update/UpdateException.h"
 #include "update/Updater.h"
@@ -30,7 +33,12 @@ TEST_F(MenuBarTest, TheWindowHoldsTheBarAndItFollowsSignInAndOut)
     EXPECT_TRUE(menuBar().action(MenuCommand::signOut)->isVisible());
     QAction* changePassword = menuBar().action(MenuCommand::changePassword);
     EXPECT_TRUE(changePassword->isVisible());
-    EXPECT_FALSE(changePassword->isEnabled()) << "its sheet comes later";
+    EXPECT_TRUE(changePassword->isEnabled());
+    changePassword->trigger();
+    settle();
+    ASSERT_NE(find<ChangePasswordSheet>(QString()), nullptr) << "the item opens the sheet";
+    QTest::keyClick(find<ChangePasswordSheet>(QString())->currentField()->lineEdit(), Qt::Key_Escape);
+    settle();
 
     menuBar().action(MenuCommand::signOut)->trigger();
     settle();
