@@ -1,5 +1,8 @@
 #include "console/ui/SectionScreens.h"
 
+#include "console/ui/admin/AuditScreen.h"
+#include "console/ui/admin/UsersScreen.h"
+
 namespace quillane {
 
 QString sectionTitle(Section section)
@@ -23,9 +26,9 @@ QWidget* makeSectionScreen(Section section, QWidget* parent)
     case Section::publish:
         return new PlaceholderScreen(Section::publish, parent);
     case Section::audit:
-        return new PlaceholderScreen(Section::audit, parent);
+        return new AuditScreen(parent);
     case Section::users:
-        return new PlaceholderScreen(Section::users, parent);
+        return new UsersScreen(parent);
     }
     return new PlaceholderScreen(section, parent);
 }

@@ -4,11 +4,8 @@
 
 #include "console/state/SessionFixtures.h"
 #include "kit/KitTestSupport.h"
-#include "kit/TextField.h"
+#include "console/ui/admin/TypeText.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QTest>
 
 namespace quillane::test {
@@ -36,24 +33,7 @@ protected:
     }
 
     // Types `text` into a kit text field as the user would.
-    static void type(VelmoraTextField* field, const QString& text)
-    {
-        ASSERT_NE(field, nullptr);
-        ASSERT_NE(field->lineEdit(), nullptr);
-        QLineEdit* edit = field->lineEdit();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        bool ascii = true;
-        for (const QChar c : text)
-            ascii = ascii && c.unicode() < 0x80;
-        if (ascii) {
-            QTest::keyClicks(edit, text);
-            return;
-        }
-        // Qt Test types ASCII only; other text arrives as one key event.
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-        QApplication::sendEvent(edit, &press);
-    }
+    static void type(VelmoraTextField* field, const QString& text) { typeText(field, text); }
 
     template <class W = QWidget>
     W* find(const char* name) const

@@ -1,0 +1,337 @@
+#include "console/ui/admin/AuditScreen.h"
+
+#include "console/state/AppCommands.h"
+#include "console/ui/ConsoleApp.h"
+#include "console/ui/WorkspaceScope.h"
+#include "console/ui/admin/FlowLayout.h"
+#include "console/ui/widgets/Format.h"
+#include "console/ui/widgets/MonospaceText.h"
+#include "core/Async.h"
+#include "kit/Badge.h"
+#include "kit/Button.h"
+#include "kit/List.h"
+#include "kit/Menu.h"
+#include "kit/ScrollArea.h"
+#include "kit/SplitView.h"
+#include "kit/TextField.h"
+
+#include <QPainter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+constexpr int userWidth = 160;
+constexpr int typeWidth = 140;
+constexpr int idWidth = 200;
+constexpr int detailWidth = 420;
+constexpr int minDetailWidth = 320;
+constexpr int detailPadding = 12;
+constexpr int jsonPixelSize = 11;
+const QMargins filterPadding(12, 8, 12, 8);
+
+QString seqKey(const cv1::AuditEntry& entry)
+{
+    return QString::number(entry.seq());
+}
+
+QString orNone(const std::string& json)
+{
+    return json.empty() ? QStringLiteral("(none)") : qs(json);
+}
+
+// A 1 px line in `separator`.
+class SeparatorLine : public QWidget {
+public:
+    SeparatorLine()
+    {
+        setFixedHeight(1);
+        VelmoraTheme::follow(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), VelmoraTheme::of(this).separator);
+    }
+};
+
+QList<VelmoraColumn<cv1::AuditEntry>> columns()
+{
+    using Entry = cv1::AuditEntry;
+    return {
+        {.id = "seq", .label = "#", .cell = [](const Entry& e) { return VelmoraCell(seqKey(e)); },
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qint64(e.seq())); }, .width = 60,
+         .align = VelmoraAlign::end},
+        {.id = "time", .label = "Time", .cell = [](const Entry& e) { return VelmoraCell(formatTime(e.time())); },
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qint64(e.time().seconds())); }, .flex = 3},
+        {.id = "user", .label = "User", .cell = [](const Entry& e) { return VelmoraCell(qs(e.user())); },
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.user())); }, .flex = 2},
+        {.id = "action", .label = "Action", .cell = [](const Entry& e) { return VelmoraCell(qs(e.action())); },
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.action())); }, .flex = 2},
+        {.id = "type", .label = "Object", .cell = [](const Entry& e) { return VelmoraCell(qs(e.object_type())); },
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_type())); }, .flex = 2},
+        {.id = "oid", .label = "Id", .cell = [](const Entry& e) { return VelmoraCell(qs(e.object_id())); },
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_id())); }, .flex = 3},
+    };
+}
+
+} // namespace
+
+// --- detail ---
+
+AuditDetail::AuditDetail(QWidget* parent) : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new VelmoraScrollArea;
+    outer->addWidget(scroll);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(detailPadding, detailPadding, detailPadding, detailPadding);
+    column->setSpacing(6);
+    m_headline = new VelmoraLabel(QString(), {VelmoraTextRole::headline});
+    m_headline->setObjectName(QStringLiteral("audit-headline"));
+    m_headline->setWordWrap(true);
+    column->addWidget(m_headline);
+    const VelmoraTextRecipe json{VelmoraTextRole::body, std::nullopt, std::nullopt, jsonPixelSize};
+    auto section = [&](const QString& caption, const char* name) {
+        column->addSpacing(6);
+        column->addWidget(new VelmoraLabel(caption, {VelmoraTextRole::caption}));
+        auto* text = new MonospaceText({.style = json});
+        text->setObjectName(QString::fromLatin1(name));
+        column->addWidget(text);
+        return text;
+    };
+    m_before = section(QStringLiteral("Before"), "audit-before");
+    m_after = section(QStringLiteral("After"), "audit-after");
+    column->addStretch(1);
+    scroll->setContent(body);
+}
+
+void AuditDetail::setEntry(const cv1::AuditEntry& entry)
+{
+    m_headline->setText(qs(entry.action()) + QLatin1Char(' ') + qs(entry.object_type()) + QLatin1Char(' ')
+                        + qs(entry.object_id()));
+    const VelmoraTextRecipe json{VelmoraTextRole::body, std::nullopt, std::nullopt, jsonPixelSize};
+    // The JSON exactly as stored: never parsed, reformatted or rendered.
+    m_before->configure({.text = orNone(entry.before_json()), .style = json});
+    m_after->configure({.text = orNone(entry.after_json()), .style = json});
+}
+
+// --- screen ---
+
+const QList<std::pair<QString, QString>>& AuditScreen::objectTypes()
+{
+    static const QList<std::pair<QString, QString>> types{
+        {QString(), QStringLiteral("Any object")}, {QStringLiteral("channel"), QStringLiteral("Channel")},
+        {QStringLiteral("bundle"), QStringLiteral("Bundle")}, {QStringLiteral("package"), QStringLiteral("Package")},
+        {QStringLiteral("user"), QStringLiteral("User")},     {QStringLiteral("export"), QStringLiteral("Export")},
+    };
+    return types;
+}
+
+AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* parent)
+    : VelmoraScaffold(parent),
+      m_store(store),
+      m_cmds(commands),
+      m_user(new TextController(this)),
+      m_objectId(new TextController(this))
+{
+    setObjectName(QStringLiteral("screen-audit"));
+    // The fields start from the filters the store still holds, so that the
+    // list and the fields agree.
+    if (store) {
+        m_user->setText(store->user());
+        m_objectId->setText(store->objectId());
+        m_objectType = store->objectType();
+    }
+
+    auto* bar = new VelmoraNavBar({.title = QStringLiteral("Audit")});
+    m_refresh = new VelmoraButton({.icon = VelmoraGlyph::refresh, .kind = VelmoraButtonKind::secondary});
+    m_refresh->setObjectName(QStringLiteral("audit-refresh"));
+    bar->setTrailing({m_refresh});
+    setNavBar(bar);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(filterBar());
+    column->addWidget(new SeparatorLine);
+    m_banner = new VelmoraBanner({.tone = VelmoraTone::danger});
+    m_banner->setObjectName(QStringLiteral("audit-error"));
+    auto* bannerBox = new QWidget;
+    auto* bannerLayout = new QVBoxLayout(bannerBox);
+    bannerLayout->setContentsMargins(12, 8, 12, 0);
+    bannerLayout->addWidget(m_banner);
+    column->addWidget(bannerBox);
+
+    auto* pane = new VelmoraSplitPane({.initialDetailWidth = detailWidth, .minDetailWidth = minDetailWidth});
+    auto* main = new QWidget;
+    auto* mainColumn = new QVBoxLayout(main);
+    mainColumn->setContentsMargins(0, 0, 0, 0);
+    mainColumn->setSpacing(0);
+    m_table = new VelmoraTable<cv1::AuditEntry>;
+    m_table->setObjectName(QStringLiteral("audit-table"));
+    mainColumn->addWidget(m_table, 1);
+    m_more = new VelmoraButton({.label = QStringLiteral("Load more"),
+                                .kind = VelmoraButtonKind::secondary,
+                                .onPressed = [this] {
+                                    if (m_store)
+                                        detach(m_store->loadMore());
+                                }});
+    m_more->setObjectName(QStringLiteral("audit-more"));
+    auto* moreRow = new QHBoxLayout;
+    moreRow->setContentsMargins(12, 8, 12, 8);
+    moreRow->addWidget(m_more);
+    moreRow->addStretch(1);
+    mainColumn->addLayout(moreRow);
+    pane->setMain(main);
+
+    m_detailStack = new QStackedWidget;
+    m_empty = new VelmoraEmpty({.message = QStringLiteral("Select an entry to see before and after")});
+    m_detail = new AuditDetail;
+    m_detailStack->addWidget(m_empty);
+    m_detailStack->addWidget(m_detail);
+    pane->setDetail(m_detailStack);
+    column->addWidget(pane, 1);
+    setBody(body);
+
+    if (m_cmds)
+        m_cmds->bind(Cmd::refresh, this, [this] { apply(); });
+    if (store)
+        connect(store, &Observable::changed, this, &AuditScreen::refresh);
+    refresh();
+}
+
+AuditScreen::AuditScreen(QWidget* parent)
+    : AuditScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->audit() : nullptr,
+                  ConsoleApp::commandsOf(parent), parent)
+{
+}
+
+AuditScreen::~AuditScreen()
+{
+    if (m_cmds)
+        m_cmds->unbind(Cmd::refresh, this);
+}
+
+QWidget* AuditScreen::filterBar()
+{
+    auto* bar = new QWidget;
+    auto* flow = new FlowLayout(bar);
+    flow->setContentsMargins(filterPadding);
+    m_userField = new VelmoraTextField(
+        {.controller = m_user, .placeholder = QStringLiteral("User"), .onSubmitted = [this](const QString&) { apply(); }});
+    m_userField->setObjectName(QStringLiteral("audit-user"));
+    m_userField->setFixedWidth(userWidth);
+    flow->addWidget(m_userField);
+    m_typeSelect = new VelmoraSelect<QString>;
+    m_typeSelect->setObjectName(QStringLiteral("audit-type"));
+    flow->addWidget(m_typeSelect);
+    m_idField = new VelmoraTextField({.controller = m_objectId,
+                                      .placeholder = QStringLiteral("Object id"),
+                                      .onSubmitted = [this](const QString&) { apply(); }});
+    m_idField->setObjectName(QStringLiteral("audit-id"));
+    m_idField->setFixedWidth(idWidth);
+    flow->addWidget(m_idField);
+    auto* applyButton = new VelmoraButton({.label = QStringLiteral("Apply"),
+                                           .kind = VelmoraButtonKind::secondary,
+                                           .onPressed = [this] { apply(); }});
+    applyButton->setObjectName(QStringLiteral("audit-apply"));
+    flow->addWidget(applyButton);
+    return bar;
+}
+
+void AuditScreen::showEvent(QShowEvent* event)
+{
+    VelmoraScaffold::showEvent(event);
+    if (m_firstShown)
+        return;
+    m_firstShown = true;
+    runAfterFrame(this, [this] {
+        if (m_store && isVisible())
+            detach(m_store->reload());
+    });
+}
+
+void AuditScreen::apply()
+{
+    if (!m_store)
+        return;
+    // As typed: the store trims the user and the object id itself.
+    m_store->setFilters(m_user->text(), m_objectType, m_objectId->text());
+    detach(m_store->reload());
+}
+
+std::optional<cv1::AuditEntry> AuditScreen::selectedEntry() const
+{
+    if (!m_store || m_selected.isEmpty())
+        return std::nullopt;
+    for (const cv1::AuditEntry& entry : *m_store->entries()) {
+        if (m_selected.contains(seqKey(entry)))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+void AuditScreen::refresh()
+{
+    const bool loading = m_store && m_store->loading();
+    const qsizetype count = m_store ? qsizetype(m_store->entries()->size()) : 0;
+    navBar()->configure({.title = QStringLiteral("Audit"), .subtitle = QString::number(count) + " entries loaded"});
+    m_refresh->setOnPressed(loading ? std::function<void()>() : [this] { apply(); });
+
+    m_typeSelect->configure({.options = objectTypes(),
+                             .value = m_objectType,
+                             .onChanged =
+                                 [this](const QString& type) {
+                                     // Every choice applies, the same one included.
+                                     m_objectType = type;
+                                     refresh();
+                                     apply();
+                                 },
+                             .placeholder = QStringLiteral("Choose"),
+                             .width = typeWidth});
+
+    const std::optional<ApiError> error = m_store ? m_store->error() : std::nullopt;
+    m_banner->configure({.text = error ? error->message() : QString(), .tone = VelmoraTone::danger});
+    m_banner->parentWidget()->setVisible(error.has_value());
+
+    QList<cv1::AuditEntry> rows;
+    if (m_store) {
+        rows.reserve(count);
+        for (const cv1::AuditEntry& entry : *m_store->entries())
+            rows.append(entry);
+    }
+    m_table->configure({.columns = columns(),
+                        .rows = std::move(rows),
+                        .rowKey = seqKey,
+                        .selection = m_selected,
+                        .onSelectionChanged =
+                            [this](const VelmoraKeySet& keys) {
+                                m_selected = keys;
+                                refresh();
+                            },
+                        .initialSortColumn = QStringLiteral("seq"),
+                        .initialAscending = false,
+                        .rowHeight = 28,
+                        .emptyText = loading ? QStringLiteral("Loading…") : QStringLiteral("No entries")});
+
+    const bool more = m_store && m_store->nextPageToken().has_value();
+    m_more->setVisible(more);
+    m_more->setBusy(loading);
+
+    if (const std::optional<cv1::AuditEntry> entry = selectedEntry()) {
+        m_detail->setEntry(*entry);
+        m_detailStack->setCurrentWidget(m_detail);
+    } else {
+        m_detailStack->setCurrentWidget(m_empty);
+    }
+}
+
+} // namespace quillane

@@ -1,0 +1,292 @@
+#include "console/ui/admin/UsersScreen.h"
+
+#include "console/state/AppCommands.h"
+#include "console/state/Permissions.h"
+#include "console/state/SessionController.h"
+#include "console/ui/ConsoleApp.h"
+#include "console/ui/WorkspaceScope.h"
+#include "console/ui/admin/UserSheets.h"
+#include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/Format.h"
+#include "core/Async.h"
+#include "kit/Badge.h"
+#include "kit/Button.h"
+#include "kit/Text.h"
+
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+const char* const identitySource = "identity";
+const char* const managedElsewhereText = "Manage this person in Keldrin";
+
+QString rolesText(const cv1::User& user)
+{
+    QStringList labels;
+    for (const int role : user.roles())
+        labels << roleLabel(cv1::Role(role));
+    return labels.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+bool UsersScreen::isIdentity(const cv1::User& user)
+{
+    return user.source() == identitySource;
+}
+
+QString UsersScreen::nameText(const cv1::User& user, const QString& signedIn)
+{
+    const QString name = qs(user.username());
+    QString text = user.display_name().empty() ? name : qs(user.display_name()) + " (" + name + ")";
+    if (!signedIn.isEmpty() && name == signedIn)
+        text += QStringLiteral("  (you)");
+    return text;
+}
+
+UsersScreen::UsersScreen(UsersStore* store, SessionController* session, AppCommands* commands, QWidget* parent)
+    : VelmoraScaffold(parent), m_store(store), m_session(session), m_cmds(commands)
+{
+    setObjectName(QStringLiteral("screen-users"));
+    auto* bar = new VelmoraNavBar({.title = QStringLiteral("Users")});
+    auto* elsewhere = new VelmoraLabel(QString::fromLatin1(managedElsewhereText), {VelmoraTextRole::secondary});
+    elsewhere->setObjectName(QStringLiteral("user-managed-elsewhere"));
+    m_managedElsewhere = elsewhere;
+    m_roles = new VelmoraButton({.label = QStringLiteral("Roles…"), .kind = VelmoraButtonKind::secondary});
+    m_roles->setObjectName(QStringLiteral("user-roles"));
+    m_reset = new VelmoraButton({.label = QStringLiteral("Reset password…"), .kind = VelmoraButtonKind::secondary});
+    m_reset->setObjectName(QStringLiteral("user-reset"));
+    m_toggle = new VelmoraButton;
+    m_toggle->setObjectName(QStringLiteral("user-toggle"));
+    m_new = new VelmoraButton({.label = QStringLiteral("New user"),
+                               .icon = VelmoraGlyph::plus,
+                               .kind = VelmoraButtonKind::primary,
+                               .onPressed = [this] { openNew(); }});
+    m_new->setObjectName(QStringLiteral("user-new"));
+    // All of them stay in the bar; the selection decides which are shown.
+    bar->setTrailing({m_managedElsewhere, m_roles, m_reset, m_toggle, m_new});
+    setNavBar(bar);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner = new VelmoraBanner({.tone = VelmoraTone::danger});
+    m_banner->setObjectName(QStringLiteral("users-error"));
+    auto* bannerBox = new QWidget;
+    auto* bannerLayout = new QVBoxLayout(bannerBox);
+    bannerLayout->setContentsMargins(12, 8, 12, 8);
+    bannerLayout->addWidget(m_banner);
+    column->addWidget(bannerBox);
+    m_table = new VelmoraTable<cv1::User>;
+    m_table->setObjectName(QStringLiteral("users-table"));
+    column->addWidget(m_table, 1);
+    setBody(body);
+
+    if (m_cmds) {
+        m_cmds->bind(Cmd::newItem, this, [this] { openNew(); });
+        m_cmds->bind(Cmd::refresh, this, [this] { reload(); });
+    }
+    if (store)
+        connect(store, &Observable::changed, this, &UsersScreen::refresh);
+    if (session)
+        connect(session, &Observable::changed, this, &UsersScreen::refresh);
+    refresh();
+}
+
+UsersScreen::UsersScreen(QWidget* parent)
+    : UsersScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->users() : nullptr,
+                  ConsoleApp::sessionOf(parent), ConsoleApp::commandsOf(parent), parent)
+{
+}
+
+UsersScreen::~UsersScreen()
+{
+    if (m_cmds) {
+        m_cmds->unbind(Cmd::newItem, this);
+        m_cmds->unbind(Cmd::refresh, this);
+    }
+}
+
+void UsersScreen::showEvent(QShowEvent* event)
+{
+    VelmoraScaffold::showEvent(event);
+    if (m_firstShown)
+        return;
+    m_firstShown = true;
+    runAfterFrame(this, [this] {
+        if (isVisible())
+            reload();
+    });
+}
+
+void UsersScreen::openNew()
+{
+    detach(showNewUserSheet(this, m_store));
+}
+
+void UsersScreen::reload()
+{
+    if (m_store)
+        detach(m_store->reload());
+}
+
+void UsersScreen::openRoles(const cv1::User& user)
+{
+    detach(showRolesSheet(this, m_store, user));
+}
+
+void UsersScreen::openReset(const cv1::User& user)
+{
+    detach(showResetPassword(this, m_store, user));
+}
+
+QCoro::Task<> UsersScreen::toggle(cv1::User user)
+{
+    QPointer<UsersScreen> self(this);
+    QPointer<UsersStore> store(m_store);
+    if (!store)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        // No confirmation, also before disabling.
+        co_await store->setDisabled(qs(user.username()), !user.disabled());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self)
+        co_await showError(self, failure);
+}
+
+std::optional<cv1::User> UsersScreen::selectedUser() const
+{
+    if (!m_store || m_selected.isEmpty())
+        return std::nullopt;
+    for (const cv1::User& user : *m_store->users()) {
+        if (m_selected.contains(qs(user.username())))
+            return user;
+    }
+    return std::nullopt;
+}
+
+QList<VelmoraMenuItem> UsersScreen::rowMenu(const cv1::User& user)
+{
+    if (isIdentity(user))
+        return {{.label = QString::fromLatin1(managedElsewhereText), .enabled = false}};
+    QPointer<UsersScreen> self(this);
+    return {
+        {.label = QStringLiteral("Set roles…"),
+         .onSelected = [self, user] {
+             if (self)
+                 self->openRoles(user);
+         }},
+        {.label = QStringLiteral("Reset password…"),
+         .onSelected =
+             [self, user] {
+                 if (self)
+                     self->openReset(user);
+             },
+         .icon = VelmoraGlyph::lock},
+        VelmoraMenuItem::makeSeparator(),
+        {.label = user.disabled() ? QStringLiteral("Enable") : QStringLiteral("Disable"),
+         .onSelected =
+             [self, user] {
+                 if (self)
+                     detach(self->toggle(user));
+             },
+         .destructive = !user.disabled()},
+    };
+}
+
+QList<VelmoraColumn<cv1::User>> UsersScreen::columns() const
+{
+    using User = cv1::User;
+    const QString me = m_session && m_session->user() ? qs(m_session->user()->username()) : QString();
+    return {
+        {.id = "name", .label = "User",
+         .cell =
+             [me](const User& u) {
+                 QList<VelmoraCellMark> marks;
+                 if (isIdentity(u))
+                     marks.append({.text = QStringLiteral("Keldrin"), .badge = VelmoraTone::accent});
+                 if (u.local_login_off())
+                     marks.append({.text = QStringLiteral("Local sign-in off")});
+                 return VelmoraCell(nameText(u, me), std::nullopt, marks);
+             },
+         .sortKey = [](const User& u) { return VelmoraSortKey(qs(u.username())); }, .flex = 2},
+        {.id = "roles", .label = "Roles", .cell = [](const User& u) { return VelmoraCell(rolesText(u)); }, .flex = 3},
+        {.id = "state", .label = "State",
+         .cell =
+             [](const User& u) {
+                 return u.disabled() ? VelmoraCell(QStringLiteral("Disabled"), VelmoraTone::danger)
+                                     : VelmoraCell(QStringLiteral("Active"), VelmoraTone::success);
+             },
+         .sortKey = [](const User& u) { return VelmoraSortKey(u.disabled()); }, .width = 90},
+        {.id = "totp", .label = "2nd factor",
+         .cell = [](const User& u) { return VelmoraCell(u.totp_enabled() ? QStringLiteral("Yes") : QStringLiteral("No")); },
+         .width = 90},
+        {.id = "login", .label = "Last sign-in",
+         .cell =
+             [](const User& u) {
+                 return VelmoraCell(u.has_last_login_at() ? formatTime(u.last_login_at()) : QStringLiteral("never"));
+             },
+         .sortKey =
+             [](const User& u) {
+                 return VelmoraSortKey(qint64(u.has_last_login_at() ? u.last_login_at().seconds() : 0));
+             },
+         .flex = 2},
+    };
+}
+
+void UsersScreen::refresh()
+{
+    const qsizetype count = m_store ? qsizetype(m_store->users()->size()) : 0;
+    // Never singular: one user gives "1 accounts".
+    navBar()->configure({.title = QStringLiteral("Users"), .subtitle = QString::number(count) + " accounts"});
+
+    const std::optional<cv1::User> selected = selectedUser();
+    const bool identity = selected && isIdentity(*selected);
+    const bool local = selected && !identity;
+    m_managedElsewhere->setVisible(identity);
+    m_roles->setVisible(local);
+    m_reset->setVisible(local);
+    m_toggle->setVisible(local);
+    if (local) {
+        const cv1::User user = *selected;
+        m_roles->setOnPressed([this, user] { openRoles(user); });
+        m_reset->setOnPressed([this, user] { openReset(user); });
+        m_toggle->configure({.label = user.disabled() ? QStringLiteral("Enable") : QStringLiteral("Disable"),
+                             .kind = user.disabled() ? VelmoraButtonKind::secondary : VelmoraButtonKind::destructive,
+                             .onPressed = [this, user] { detach(toggle(user)); }});
+    }
+
+    const std::optional<ApiError> error = m_store ? m_store->error() : std::nullopt;
+    m_banner->configure({.text = error ? error->message() : QString(), .tone = VelmoraTone::danger});
+    m_banner->parentWidget()->setVisible(error.has_value());
+
+    QList<cv1::User> rows;
+    if (m_store) {
+        rows.reserve(count);
+        for (const cv1::User& user : *m_store->users())
+            rows.append(user);
+    }
+    const bool loading = m_store && m_store->loading();
+    m_table->configure({.columns = columns(),
+                        .rows = std::move(rows),
+                        .rowKey = [](const cv1::User& u) { return qs(u.username()); },
+                        .selection = m_selected,
+                        .onSelectionChanged =
+                            [this](const VelmoraKeySet& keys) {
+                                m_selected = keys;
+                                refresh();
+                            },
+                        .rowMenu = [this](const cv1::User& u, const VelmoraKeySet&) { return rowMenu(u); },
+                        .initialSortColumn = QStringLiteral("name"),
+                        .initialAscending = true,
+                        .rowHeight = 28,
+                        .emptyText = loading ? QStringLiteral("Loading…") : QStringLiteral("No users")});
+}
+
+} // namespace quillane
