@@ -25,6 +25,7 @@
 #include "kit/List.h"
 #include "kit/Menu.h"
 #include "kit/Navigator.h"
+#include "kit/RangeRuler.h"
 #include "kit/Scaffold.h"
 #include "kit/ScrollArea.h"
 #include "kit/Sheet.h"

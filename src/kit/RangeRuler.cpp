@@ -1,0 +1,462 @@
+#include "kit/RangeRuler.h"
+
+#include "kit/Paint.h"
+#include "kit/Text.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillane {
+
+namespace {
+
+constexpr qreal minLabelSpacing = 52;
+constexpr qreal labelBoxWidth = 40;
+constexpr qreal minBoxWidth = 3;
+constexpr qreal boxInset = 2;
+constexpr qreal trackRadius = 4;
+constexpr qreal boxRadius = 3;
+constexpr qreal tickBottomGap = 3;
+constexpr qreal usedTickLength = 9;
+constexpr qreal strayTickLength = 18;
+constexpr qreal tickWidth = 1.2;
+constexpr int previewCount = 8;
+constexpr int infoMaxLines = 2;
+const qint64 partSteps[] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000};
+
+const QString idleText = QStringLiteral("Number plan: hover a range for its numbers, click it to jump to its column");
+
+qint64 endOrExtent(const RangeRulerBlock& b, qint64 extent)
+{
+    return b.end == 0 ? extent : b.end;
+}
+
+// A box from `lo` to `hi` (numbers) on a ruler `width` wide: at least 3 px
+// and at most the width, and 3 px even on a ruler narrower than that.
+QRectF numberBox(qint64 lo, qint64 hi, qint64 extent, qreal width)
+{
+    const qreal left = qreal(lo - 1) / qreal(extent) * width;
+    qreal w = qreal(hi) / qreal(extent) * width - left;
+    w = width < minBoxWidth ? minBoxWidth : std::clamp(w, minBoxWidth, width);
+    return {left, boxInset, w, rangeRulerBarHeight - 2 * boxInset};
+}
+
+// Whether a number lies in some range, by binary search over the ranges
+// merged into disjoint intervals.
+class RangeIndex {
+public:
+    explicit RangeIndex(const QList<RangeRulerBlock>& blocks)
+    {
+        std::vector<std::pair<qint64, qint64>> spans;
+        spans.reserve(size_t(blocks.size()));
+        for (const RangeRulerBlock& b : blocks) {
+            const qint64 hi = b.end == 0 ? std::numeric_limits<qint64>::max() : b.end;
+            if (hi >= b.start)
+                spans.emplace_back(b.start, hi);
+        }
+        std::sort(spans.begin(), spans.end());
+        for (const auto& s : spans) {
+            if (!m_spans.empty() && s.first <= m_spans.back().second)
+                m_spans.back().second = std::max(m_spans.back().second, s.second);
+            else
+                m_spans.push_back(s);
+        }
+    }
+
+    bool contains(qint64 n) const
+    {
+        auto it = std::upper_bound(m_spans.begin(), m_spans.end(), n,
+                                   [](qint64 v, const std::pair<qint64, qint64>& s) { return v < s.first; });
+        if (it == m_spans.begin())
+            return false;
+        --it;
+        return n <= it->second;
+    }
+
+private:
+    std::vector<std::pair<qint64, qint64>> m_spans;
+};
+
+QString strayText(const QList<qint64>& strays)
+{
+    const qsizetype n = strays.size();
+    QStringList preview;
+    for (qsizetype i = 0; i < std::min<qsizetype>(n, previewCount); ++i)
+        preview << QString::number(strays.at(i));
+    QString text = QString::number(n) + (n == 1 ? QStringLiteral(" number is") : QStringLiteral(" numbers are"))
+        + QStringLiteral(" in no range: ") + preview.join(QStringLiteral(", "));
+    if (n > previewCount)
+        text += QStringLiteral(" \u2026");
+    return text;
+}
+
+qint64 nextStep(qint64 step)
+{
+    // 5000 -> 10000 -> 20000 -> 50000 -> 100000 …
+    qint64 decade = 1;
+    while (decade * 10 <= step)
+        decade *= 10;
+    const qint64 lead = step / decade;
+    return lead == 1 ? 2 * decade : lead == 2 ? 5 * decade : 10 * decade;
+}
+
+} // namespace
+
+qint64 rangeRulerExtent(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers)
+{
+    qint64 m = 1;
+    for (const RangeRulerBlock& b : blocks) {
+        m = std::max({m, b.start, b.end});
+        for (qint64 n : b.numbers)
+            m = std::max(m, n);
+    }
+    for (qint64 n : otherNumbers)
+        m = std::max(m, n);
+    // ceil(0.08 × m) in whole numbers; an LCN near 2^31 with its margin
+    // needs more than 32 bits.
+    const qint64 margin = (m * 8 + 99) / 100;
+    return m + std::max<qint64>(10, margin);
+}
+
+qint64 rangeRulerStep(qint64 extent, qreal width)
+{
+    auto spacing = [&](qint64 s) { return qreal(s) / qreal(extent) * width; };
+    for (qint64 s : partSteps) {
+        if (spacing(s) >= minLabelSpacing)
+            return s;
+    }
+    qint64 s = partSteps[std::size(partSteps) - 1];
+    while (s <= extent && spacing(s) < minLabelSpacing)
+        s = nextStep(s);
+    return s;
+}
+
+QString describeRangeRulerBlock(const QList<RangeRulerBlock>& blocks, int index, qint64 extent)
+{
+    const RangeRulerBlock& b = blocks.at(index);
+    const QString sep = QStringLiteral("  \u00B7  ");
+    QString text = b.label + QStringLiteral("  ") + QString::number(b.start)
+        + (b.end != 0 ? QStringLiteral("\u2013") + QString::number(b.end) : QStringLiteral("+"));
+    qint64 inside = 0;
+    for (qint64 n : b.numbers)
+        inside += b.contains(n) ? 1 : 0;
+    const QString size = b.end != 0 ? QString::number(b.end - b.start + 1) + QStringLiteral(" numbers")
+                                    : QStringLiteral("open ended");
+    text += sep + QString::number(inside) + QStringLiteral(" used (") + size + QStringLiteral(")");
+    const qint64 outside = b.numbers.size() - inside;
+    if (outside >= 1)
+        text += sep + QString::number(outside) + QStringLiteral(" outside its range");
+    QStringList overlapping;
+    for (const RangeRulerBlock& other : blocks) {
+        if (other.id == b.id)
+            continue;
+        if (std::min(endOrExtent(b, extent), endOrExtent(other, extent)) >= std::max(b.start, other.start))
+            overlapping << other.label;
+    }
+    if (!overlapping.isEmpty())
+        text += sep + QStringLiteral("overlaps ") + overlapping.join(QStringLiteral(", "));
+    return text;
+}
+
+RangeRulerLayout computeRangeRuler(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers,
+                                   qreal width, const QString& hoveredId)
+{
+    RangeRulerLayout out;
+    const qint64 e = rangeRulerExtent(blocks, otherNumbers);
+    out.extent = e;
+    const RangeIndex ranges(blocks);
+
+    for (qint64 n : otherNumbers) {
+        if (!ranges.contains(n))
+            out.strays.append(n);
+    }
+    for (const RangeRulerBlock& b : blocks) {
+        for (qint64 n : b.numbers) {
+            if (ranges.contains(n))
+                out.used.append(n);
+            else
+                out.strays.append(n);
+        }
+    }
+    std::sort(out.strays.begin(), out.strays.end());
+    out.strays.erase(std::unique(out.strays.begin(), out.strays.end()), out.strays.end());
+
+    int hovered = -1;
+    for (int i = 0; i < int(blocks.size()); ++i) {
+        const RangeRulerBlock& b = blocks.at(i);
+        if (!hoveredId.isEmpty() && b.id == hoveredId && hovered < 0)
+            hovered = i;
+        out.blocks.append({b.id, b.label, numberBox(b.start, endOrExtent(b, e), e, width), i % 6,
+                           !hoveredId.isEmpty() && b.id == hoveredId});
+    }
+    for (int i = 0; i < int(blocks.size()); ++i) {
+        for (int j = i + 1; j < int(blocks.size()); ++j) {
+            const qint64 lo = std::max(blocks[i].start, blocks[j].start);
+            const qint64 hi = std::min(endOrExtent(blocks[i], e), endOrExtent(blocks[j], e));
+            if (hi >= lo)
+                out.overlaps.append({blocks[i].id, blocks[j].id, numberBox(lo, hi, e, width)});
+        }
+    }
+
+    out.step = rangeRulerStep(e, width);
+    for (qint64 f = out.step; f <= e; f += out.step) {
+        const qreal left = width < labelBoxWidth
+            ? 0
+            : std::clamp(qreal(f - 1) / qreal(e) * width - labelBoxWidth / 2, 0.0, width - labelBoxWidth);
+        out.labels.append({f, QRectF(left, rangeRulerBarHeight, labelBoxWidth, rangeRulerLabelsHeight)});
+    }
+
+    if (hovered >= 0)
+        out.info = describeRangeRulerBlock(blocks, hovered, e);
+    else if (!out.strays.isEmpty())
+        out.info = strayText(out.strays);
+    else
+        out.info = idleText;
+    out.infoIsWarning = hoveredId.isEmpty() && !out.strays.isEmpty();
+    return out;
+}
+
+// --- widget ---
+
+VelmoraRangeRuler::VelmoraRangeRuler(QWidget* parent) : VelmoraRangeRuler(Config{}, parent) {}
+
+VelmoraRangeRuler::VelmoraRangeRuler(Config config, QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    VelmoraTheme::follow(this);
+    configure(std::move(config));
+}
+
+void VelmoraRangeRuler::configure(Config config)
+{
+    m_config = std::move(config);
+    relayout();
+}
+
+void VelmoraRangeRuler::relayout()
+{
+    const int before = m_layout.info.isNull() ? -1 : infoHeight(width(), m_layout.info);
+    m_layout = computeRangeRuler(m_config.blocks, m_config.otherNumbers, width(), m_hovered);
+    if (infoHeight(width(), m_layout.info) != before)
+        updateGeometry();
+    update();
+}
+
+void VelmoraRangeRuler::setHovered(const QString& id)
+{
+    if (id == m_hovered)
+        return;
+    m_hovered = id;
+    relayout();
+}
+
+QString VelmoraRangeRuler::blockAt(QPointF point) const
+{
+    // A later block lies on top.
+    for (auto it = m_layout.blocks.crbegin(); it != m_layout.blocks.crend(); ++it) {
+        if (it->rect.contains(point))
+            return it->id;
+    }
+    return {};
+}
+
+QRect VelmoraRangeRuler::blockRect(const QString& id) const
+{
+    for (const RangeRulerLayout::Box& b : m_layout.blocks) {
+        if (b.id == id)
+            return b.rect.toAlignedRect();
+    }
+    return {};
+}
+
+QRect VelmoraRangeRuler::overlapRect(const QString& first, const QString& second) const
+{
+    for (const RangeRulerLayout::Overlap& o : m_layout.overlaps) {
+        if (o.first == first && o.second == second)
+            return o.rect.toAlignedRect();
+    }
+    return {};
+}
+
+QRect VelmoraRangeRuler::infoRect() const
+{
+    const int top = rangeRulerBarHeight + rangeRulerLabelsHeight + rangeRulerInfoGap;
+    return {0, top, width(), infoHeight(width(), m_layout.info)};
+}
+
+QColor VelmoraRangeRuler::blockColour(int index) const
+{
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    switch (index % 6) {
+    case 0: return p.accent;
+    case 1: return p.success;
+    case 2: return QColor::fromRgba(0xFFAF52DE);
+    case 3: return QColor::fromRgba(0xFF30B0C7);
+    case 4: return p.warning;
+    default: return p.textSecondary;
+    }
+}
+
+int VelmoraRangeRuler::infoHeight(int width, const QString& text) const
+{
+    const VelmoraTextStyle style = VelmoraText::caption(this);
+    QTextLayout layout(text, style.font);
+    layout.beginLayout();
+    int lines = 0;
+    while (lines < infoMaxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1, width));
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(1, lines) * style.lineHeightPx();
+}
+
+int VelmoraRangeRuler::heightForWidth(int width) const
+{
+    return rangeRulerBarHeight + rangeRulerLabelsHeight + rangeRulerInfoGap + infoHeight(width, m_layout.info);
+}
+
+QSize VelmoraRangeRuler::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 600;
+    return {w, heightForWidth(w)};
+}
+
+QSize VelmoraRangeRuler::minimumSizeHint() const
+{
+    return {0, heightForWidth(width() > 0 ? width() : 600)};
+}
+
+void VelmoraRangeRuler::resizeEvent(QResizeEvent*)
+{
+    relayout();
+}
+
+void VelmoraRangeRuler::mouseMoveEvent(QMouseEvent* event)
+{
+    setHovered(blockAt(event->position()));
+}
+
+void VelmoraRangeRuler::leaveEvent(QEvent* event)
+{
+    setHovered({});
+    QWidget::leaveEvent(event);
+}
+
+void VelmoraRangeRuler::mousePressEvent(QMouseEvent* event)
+{
+    const QString id = event->button() == Qt::LeftButton ? blockAt(event->position()) : QString();
+    if (id.isEmpty()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    // A copy: jumping may configure this ruler again.
+    if (const auto jump = m_config.onJump)
+        jump(id);
+}
+
+void VelmoraRangeRuler::paintTicks(QPainter& painter)
+{
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    const qreal ratio = devicePixelRatioF();
+    TickKey key{m_layout.extent, QSize(width(), rangeRulerBarHeight), ratio, kitpaint::withAlpha(p.text, 0.75),
+                p.danger, m_layout.used, m_layout.strays};
+    if (!(key == m_tickKey) || m_ticks.isNull()) {
+        m_tickKey = std::move(key);
+        m_ticks = QPixmap(QSize(std::max(1, width()), rangeRulerBarHeight) * ratio);
+        m_ticks.setDevicePixelRatio(ratio);
+        m_ticks.fill(Qt::transparent);
+        QPainter tp(&m_ticks);
+        tp.setRenderHint(QPainter::Antialiasing);
+        const qreal bottom = rangeRulerBarHeight - tickBottomGap;
+        const qreal e = qreal(m_layout.extent);
+        auto draw = [&](const QList<qint64>& numbers, qreal length, const QColor& colour) {
+            QList<QLineF> lines;
+            lines.reserve(numbers.size());
+            for (qint64 n : numbers) {
+                const qreal x = (qreal(n) - 0.5) / e * width();
+                lines.append(QLineF(x, bottom - length, x, bottom));
+            }
+            tp.setPen(QPen(colour, tickWidth));
+            tp.drawLines(lines);
+        };
+        draw(m_layout.used, usedTickLength, m_tickKey.used);
+        draw(m_layout.strays, strayTickLength, m_tickKey.stray);
+    }
+    painter.drawPixmap(0, 0, m_ticks);
+}
+
+void VelmoraRangeRuler::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    const QRectF bar(0, 0, width(), rangeRulerBarHeight);
+    painter.save();
+    painter.setClipRect(bar);
+    kitpaint::box(painter, bar, trackRadius, p.content, p.separator);
+
+    QFont labelFont = VelmoraText::base();
+    labelFont.setPointSizeF(10.5 * 72.0 / std::max(1, logicalDpiY()));
+    labelFont.setWeight(QFont::DemiBold);
+    for (const RangeRulerLayout::Box& b : std::as_const(m_layout.blocks)) {
+        const QColor colour = blockColour(b.colour);
+        kitpaint::box(painter, b.rect, boxRadius, kitpaint::withAlpha(colour, b.hovered ? 0.38 : 0.22),
+                      kitpaint::withAlpha(colour, 0.9));
+        painter.save();
+        painter.setClipRect(b.rect, Qt::IntersectClip);
+        painter.setFont(labelFont);
+        painter.setPen(p.text);
+        painter.drawText(b.rect.adjusted(4, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, b.label);
+        painter.restore();
+    }
+    for (const RangeRulerLayout::Overlap& o : std::as_const(m_layout.overlaps))
+        kitpaint::box(painter, o.rect, boxRadius, kitpaint::withAlpha(p.danger, 0.65));
+    paintTicks(painter);
+    painter.restore();
+
+    QFont numberFont = VelmoraText::base();
+    numberFont.setPixelSize(10);
+    painter.setFont(numberFont);
+    painter.setPen(p.textTertiary);
+    painter.save();
+    painter.setClipRect(QRectF(0, rangeRulerBarHeight, width(), rangeRulerLabelsHeight));
+    for (const RangeRulerLayout::Label& l : std::as_const(m_layout.labels))
+        painter.drawText(l.rect, Qt::AlignCenter, QString::number(l.value));
+    painter.restore();
+
+    const VelmoraTextStyle caption = VelmoraText::caption(this);
+    painter.setFont(caption.font);
+    painter.setPen(m_layout.infoIsWarning ? p.danger : p.textSecondary);
+    const QRect info = infoRect();
+    QTextLayout layout(m_layout.info, caption.font);
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width()));
+        lines.append(line);
+    }
+    layout.endLayout();
+    const QFontMetrics metrics(caption.font);
+    for (int i = 0; i < int(lines.size()) && i < infoMaxLines; ++i) {
+        const QTextLine& line = lines.at(i);
+        QString text = m_layout.info.mid(line.textStart(), line.textLength());
+        if (i == infoMaxLines - 1 && lines.size() > infoMaxLines)
+            text = metrics.elidedText(m_layout.info.mid(line.textStart()), Qt::ElideRight, width());
+        painter.drawText(QRect(info.left(), info.top() + i * caption.lineHeightPx(), width(), caption.lineHeightPx()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text.trimmed());
+    }
+}
+
+} // namespace quillane

@@ -1,0 +1,147 @@
+#pragma once
+// The number plan as one horizontal ruler: a box per numbered range, a red
+// box where two ranges overlap, a tick per number in use (a long red one for
+// a number in no range), number labels at a readable spacing, and a line
+// that describes the range under the pointer or warns about strays.
+//
+//   bar 36:    track (content, 1 px separator, radius 4)
+//              block boxes 2 px in from top and bottom (colour × 0.22, × 0.38
+//              hovered; 1 px colour × 0.9; radius 3; label 10.5 px 600 at 4,1)
+//              overlap boxes (danger × 0.65, radius 3)
+//              ticks: used 9 px, strays 18 px, ending 3 px above the bottom
+//   labels 16: the numbers s, 2s, … (10 px, textTertiary) centred in 40 px
+//   2 px, then the information line (caption, at most 2 lines)
+//
+// Every position comes from `computeRangeRuler`, a plain function; the
+// widget paints what it returns.
+
+#include "kit/Theme.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <functional>
+
+namespace quillane {
+
+struct RangeRulerBlock {
+    QString id{};
+    QString label{};
+    qint64 start = 0;
+    qint64 end = 0; // 0: open ended
+    QList<qint64> numbers{};
+
+    bool contains(qint64 n) const { return start <= n && (end == 0 || n <= end); }
+};
+
+struct RangeRulerLayout {
+    struct Box {
+        QString id{};
+        QString label{};
+        QRectF rect{};
+        int colour = 0; // index into the six block colours
+        bool hovered = false;
+    };
+    struct Overlap {
+        QString first{};
+        QString second{};
+        QRectF rect{};
+    };
+    struct Label {
+        qint64 value = 0;
+        QRectF rect{};
+    };
+
+    qint64 extent = 0;
+    qint64 step = 0;
+    QList<Box> blocks{};
+    QList<Overlap> overlaps{};
+    QList<qint64> used{};   // short ticks, block by block
+    QList<qint64> strays{}; // long red ticks, ascending, without duplicates
+    QList<Label> labels{};
+    QString info{};
+    bool infoIsWarning = false; // danger; otherwise textSecondary
+};
+
+inline constexpr int rangeRulerBarHeight = 36;
+inline constexpr int rangeRulerLabelsHeight = 16;
+inline constexpr int rangeRulerInfoGap = 2;
+
+// The largest number shown plus a margin: m + max(10, ceil(8 % of m)), m
+// being the largest of 1, every start and end and every number.
+qint64 rangeRulerExtent(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers);
+
+// The label step: the first of 10, 20, 50 … 5000 whose labels lie at least
+// 52 px apart; past 5000 the same 1-2-5 sequence goes on until they do,
+// stopping at the first step above the extent, so that the number of labels
+// stays bounded whatever the numbers are.
+qint64 rangeRulerStep(qint64 extent, qreal width);
+
+// Everything the ruler draws for `width`, with `hoveredId` the block under
+// the pointer (empty: none). Rectangles are in the ruler's coordinates.
+RangeRulerLayout computeRangeRuler(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers,
+                                   qreal width, const QString& hoveredId);
+
+// The block's description for the information line.
+QString describeRangeRulerBlock(const QList<RangeRulerBlock>& blocks, int index, qint64 extent);
+
+class VelmoraRangeRuler : public QWidget {
+    Q_OBJECT
+public:
+    struct Config {
+        QList<RangeRulerBlock> blocks{};
+        QList<qint64> otherNumbers{};
+        std::function<void(const QString& id)> onJump{}; // none: clicks do nothing
+    };
+
+    explicit VelmoraRangeRuler(QWidget* parent = nullptr);
+    explicit VelmoraRangeRuler(Config config, QWidget* parent = nullptr);
+
+    void configure(Config config);
+    const Config& config() const { return m_config; }
+
+    qint64 extent() const { return rangeRulerExtent(m_config.blocks, m_config.otherNumbers); }
+    const RangeRulerLayout& currentLayout() const { return m_layout; }
+    QString hoveredId() const { return m_hovered; }
+
+    // The painted parts ("ruler-block-", "ruler-overlap-", "ruler-info").
+    QRect blockRect(const QString& id) const;
+    QRect overlapRect(const QString& first, const QString& second) const;
+    QRect infoRect() const;
+    QColor blockColour(int index) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void relayout();
+    void setHovered(const QString& id);
+    QString blockAt(QPointF point) const;
+    int infoHeight(int width, const QString& text) const;
+    void paintTicks(QPainter& painter);
+
+    Config m_config;
+    QString m_hovered;
+    RangeRulerLayout m_layout;
+    // The tick layer, drawn again only when what it shows changes.
+    QPixmap m_ticks;
+    struct TickKey {
+        qint64 extent = -1;
+        QSize size;
+        qreal ratio = 0;
+        QColor used, stray;
+        QList<qint64> usedNumbers, strayNumbers;
+        bool operator==(const TickKey&) const = default;
+    } m_tickKey;
+};
+
+} // namespace quillane
