@@ -20,6 +20,7 @@
 #include "kit/Button.h"
 #include "kit/Children.h"
 #include "kit/Dialog.h"
+#include "kit/DropSlot.h"
 #include "kit/FormRow.h"
 #include "kit/Icon.h"
 #include "kit/List.h"
