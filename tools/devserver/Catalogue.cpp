@@ -84,8 +84,14 @@ public:
                              cv1::ListBundlesResponse* reply) override
     {
         return m_core.serve(context, paths::listBundles.path, Access::session, [&](Caller&) {
-            for (const auto& [id, bundle] : m_core.state.live.bundles)
-                *reply->add_bundles() = withCount(m_core.state, bundle);
+            std::map<std::string, int> counts;
+            for (const auto& [id, channel] : m_core.state.live.channels)
+                ++counts[channel.bundle_id()];
+            for (const auto& [id, bundle] : m_core.state.live.bundles) {
+                cv1::Bundle& listed = *reply->add_bundles();
+                listed = bundle;
+                listed.set_channel_count(counts[id]);
+            }
             return grpc::Status::OK;
         });
     }

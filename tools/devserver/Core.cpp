@@ -60,6 +60,15 @@ grpc::Status DevServer::Core::checkToken(const std::string& token, bool touch, C
     return grpc::Status::OK;
 }
 
+void DevServer::Core::dropSessions(const std::string& username)
+{
+    for (auto it = state.sessions.begin(); it != state.sessions.end();) {
+        const bool match = username.empty() || it->second.username == username || it->second.person == username;
+        it = match ? state.sessions.erase(it) : std::next(it);
+    }
+    hub.wake();
+}
+
 bool DevServer::Core::sessionAlive(const std::string& token)
 {
     std::lock_guard lock(mutex);
@@ -137,6 +146,18 @@ void DevServer::Core::commitRemoval(const Caller& caller, const std::string& act
                                     std::int64_t version)
 {
     recordChange(caller, action, type, id, &before, nullptr, version, cv1::CHANGE_EVENT_KIND_DELETED);
+}
+
+void DevServer::Core::markRequestsStale(const Caller& caller, const std::string& except)
+{
+    for (cv1::PendingExport& request : state.requests) {
+        if (request.state() != cv1::EXPORT_REQUEST_STATE_PENDING || request.id() == except)
+            continue;
+        const cv1::PendingExport before = request;
+        request.set_state(cv1::EXPORT_REQUEST_STATE_STALE);
+        recordChange(caller, "export_request.stale", objectType::exportRequest, request.id(), &before, &request, 0,
+                     cv1::CHANGE_EVENT_KIND_UPDATED);
+    }
 }
 
 void DevServer::Core::publish(cv1::ChangeEventKind kind, const std::string& objectType, const std::string& objectId,

@@ -91,12 +91,19 @@ struct DevServer::Core {
     // The session of `token`, after the idle rule; refreshes its last use
     // when `touch`. Needs the state lock.
     grpc::Status checkToken(const std::string& token, bool touch, Caller& caller);
+    // Ends the sessions of `username` (every session when empty) and tells
+    // their change streams. Needs the state lock.
+    void dropSessions(const std::string& username);
     // A session still valid for a running stream (takes the lock).
     bool sessionAlive(const std::string& token);
 
     void recordChange(const Caller& caller, const std::string& action, const char* type, const std::string& id,
                       const google::protobuf::Message* before, const google::protobuf::Message* after,
                       std::int64_t version, cv1::ChangeEventKind kind);
+
+    // Pending export requests (but `except`) no longer describe the
+    // catalogue: they become stale. Needs the state lock.
+    void markRequestsStale(const Caller& caller, const std::string& except = {});
 
     // Tells every open change stream (under the state lock).
     void publish(cv1::ChangeEventKind kind, const std::string& objectType, const std::string& objectId,

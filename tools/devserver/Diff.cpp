@@ -5,8 +5,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/reflection.h>
 
-#include <openssl/evp.h>
-
 #include <set>
 
 namespace quillane::devserver {
@@ -268,20 +266,6 @@ void impact(const State& state, cv1::DiffResponse& diff)
     }
 }
 
-std::string hexDigest(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned i = 0; i < size; ++i) {
-        text.push_back(digits[digest[i] >> 4]);
-        text.push_back(digits[digest[i] & 15]);
-    }
-    return text;
-}
-
 } // namespace
 
 cv1::DiffResponse diffOf(const State& state)
@@ -298,7 +282,7 @@ cv1::DiffResponse diffOf(const State& state)
     cv1::DiffResponse named;
     *named.mutable_changes() = diff.changes();
     *named.mutable_access_changes() = diff.access_changes();
-    diff.set_diff_hash(hexDigest(named.SerializeAsString()).substr(0, 16));
+    diff.set_diff_hash(hexOf(sha256(named.SerializeAsString())).substr(0, 16));
     return diff;
 }
 

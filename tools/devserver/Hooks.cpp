@@ -43,15 +43,8 @@ bool HookTable::identityDown() const
 
 void HookTable::endSessions(const std::string& username)
 {
-    {
-        std::lock_guard lock(m_core.mutex);
-        auto& sessions = m_core.state.sessions;
-        for (auto it = sessions.begin(); it != sessions.end();) {
-            const bool match = username.empty() || it->second.username == username || it->second.person == username;
-            it = match ? sessions.erase(it) : std::next(it);
-        }
-    }
-    m_core.hub.wake();
+    std::lock_guard lock(m_core.mutex);
+    m_core.dropSessions(username);
 }
 
 std::vector<CallRecord> HookTable::calls() const

@@ -284,9 +284,10 @@ void seedCatalogue(State& state, const SeedSize& size, TimePoint now)
     for (const auto& [id, asset] : logos)
         state.assets[id] = asset;
 
-    // Numbers no range holds, for the few stray channels.
+    // Numbers no range holds, for the few stray channels: the highest free
+    // ones, so that the low gaps stay free for new ranges.
     std::vector<int> strays;
-    for (int n = 1; n <= 9999 && strays.size() < 3; ++n) {
+    for (int n = 9999; n >= 1 && strays.size() < 3; --n) {
         if (!inAnyRange(shapes, n))
             strays.push_back(n);
     }

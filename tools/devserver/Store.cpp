@@ -10,19 +10,6 @@
 
 namespace quillane::devserver {
 
-namespace {
-
-std::string sha256(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 failed");
-    return std::string(reinterpret_cast<const char*>(digest), size);
-}
-
-} // namespace
-
 PasswordDigest PasswordDigest::of(const std::string& password)
 {
     PasswordDigest result;
@@ -47,19 +34,33 @@ google::protobuf::Timestamp timestampOf(TimePoint time)
     return ts;
 }
 
+std::string hexOf(const std::string& bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        text.push_back(digits[c >> 4]);
+        text.push_back(digits[c & 15]);
+    }
+    return text;
+}
+
 std::string randomHex(int bytes)
 {
     std::string raw(size_t(bytes), '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes) != 1)
         throw std::runtime_error("no random bytes");
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(raw.size() * 2);
-    for (unsigned char c : raw) {
-        text.push_back(digits[c >> 4]);
-        text.push_back(digits[c & 15]);
-    }
-    return text;
+    return hexOf(raw);
+}
+
+std::string sha256(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 failed");
+    return std::string(reinterpret_cast<const char*>(digest), size);
 }
 
 std::string jsonOf(const google::protobuf::Message& message)

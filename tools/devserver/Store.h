@@ -43,6 +43,7 @@ struct Account {
     cv1::User user;
     PasswordDigest password;
     std::string totpSecret; // raw bytes; empty without a second factor
+    std::string createdBy;  // who created it; empty for the seeded accounts
 };
 
 // A person of the identity service.
@@ -100,6 +101,10 @@ struct State {
 
 google::protobuf::Timestamp timestampOf(TimePoint time);
 
+// Bytes as lower-case hex.
+std::string hexOf(const std::string& bytes);
+// The SHA-256 digest of `bytes` (raw).
+std::string sha256(const std::string& bytes);
 // Random bytes as lower-case hex (tokens, ids of stored images).
 std::string randomHex(int bytes);
 
