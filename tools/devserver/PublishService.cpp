@@ -199,9 +199,9 @@ public:
                               return refuse(Code::INVALID_ARGUMENT, "Give a reason for rejecting.");
                           pending.set_state(cv1::EXPORT_REQUEST_STATE_REJECTED);
                           pending.set_decision_reason(request->reason());
-                          *reply = pending;
                           return Status::OK;
-                      });
+                      },
+                      reply);
     }
 
     Status CancelExportRequest(grpc::ServerContext* context, const cv1::CancelExportRequestRequest* request,
@@ -214,9 +214,9 @@ public:
                           if (pending.requested_by() != caller.username)
                               return refuse(Code::PERMISSION_DENIED, "Only the requester cancels a request.");
                           pending.set_state(cv1::EXPORT_REQUEST_STATE_CANCELLED);
-                          *reply = pending;
                           return Status::OK;
-                      });
+                      },
+                      reply);
     }
 
 private:
@@ -226,9 +226,11 @@ private:
             || pending.state() == cv1::EXPORT_REQUEST_STATE_STALE;
     }
 
-    // A decision on one request; `body` changes it (and fills the reply).
+    // A decision on one request; `body` changes it; `decided` receives the
+    // request as decided.
     Status decide(grpc::ServerContext* context, const char* path, const std::string& id,
-                  const std::function<Status(Caller&, cv1::PendingExport&)>& body)
+                  const std::function<Status(Caller&, cv1::PendingExport&)>& body,
+                  cv1::PendingExport* decided = nullptr)
     {
         return m_core.serve(context, path, Access::session, [&](Caller& caller) {
             auto& requests = m_core.state.requests;
@@ -253,6 +255,8 @@ private:
                                                                                               : "export_request.cancel";
             m_core.recordChange(caller, action, objectType::exportRequest, id, &before, &pending, 0,
                                 cv1::CHANGE_EVENT_KIND_UPDATED);
+            if (decided)
+                *decided = pending;
             return Status::OK;
         });
     }

@@ -447,14 +447,17 @@ void seedPendingEdits(State& state, TimePoint now)
     edit(it->second, "carlo", "channel.update_profile", [](cv1::Channel& c) {
         c.mutable_profile()->set_display_name(c.profile().display_name() + " HD");
     });
-    std::advance(it, 3);
-    if (!it->second.bundle_id().empty()) {
-        edit(it->second, "carlo", "channel.assign", [](cv1::Channel& c) {
+    // A channel leaves its bundle: what subscribers can watch changes.
+    auto leaving = std::next(it);
+    while (leaving != channels.end() && leaving->second.bundle_id().empty())
+        ++leaving;
+    if (leaving != channels.end()) {
+        edit(leaving->second, "carlo", "channel.assign", [](cv1::Channel& c) {
             c.clear_bundle_id();
             c.set_lcn(0);
         });
     }
-    std::advance(it, 1);
+    std::advance(it, 4);
     edit(it->second, "mika", "channel.update_profile", [](cv1::Channel& c) {
         c.mutable_profile()->mutable_content_cost()->set_amount_centavos(c.profile().content_cost().amount_centavos()
                                                                          + 25000);

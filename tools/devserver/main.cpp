@@ -113,16 +113,13 @@ int main(int argc, char** argv)
         }
     }
 
-    if (readFile(pki + "/velmora-ca.key").empty()) {
-        std::cerr << "quillane-devserver: no development CA key in " << pki
-                  << "; this build does not use the development CA, so the server cannot serve it\n";
-        return 2;
-    }
     config.consoleCertificate = KeyPair{readFile(pki + "/console.crt"), readFile(pki + "/console.key")};
     config.identityCertificate = KeyPair{readFile(pki + "/identity.crt"), readFile(pki + "/identity.key")};
-    if (config.consoleCertificate.privateKeyPem.empty() || config.identityCertificate.privateKeyPem.empty()) {
-        std::cerr << "quillane-devserver: the server certificates are missing in " << pki
-                  << "; build the quillane-devserver target\n";
+    if (config.consoleCertificate.privateKeyPem.empty() || config.identityCertificate.privateKeyPem.empty()
+        || config.consoleCertificate.certificatePem.empty() || config.identityCertificate.certificatePem.empty()) {
+        std::cerr << "quillane-devserver: no server certificates and keys in " << pki
+                  << ". The build signs them with its development CA's key; a build that ships its own CA "
+                     "has no such key, and this server cannot run with it.\n";
         return 2;
     }
 
