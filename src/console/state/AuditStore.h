@@ -4,7 +4,7 @@
 // error() and the entries of the last successful load stay.
 
 #include "console/api/ConsoleApi.h"
-#include "console/state/StoreSupport.h"
+#include "console/state/SerialLoad.h"
 #include "core/Observable.h"
 
 #include <QCoroTask>
@@ -35,14 +35,17 @@ public:
 
     // Stores the filters; neither loads nor notifies (call reload next).
     void setFilters(QString user, QString objectType, QString objectId);
-    // Loads the first page.
+    // Loads the first page with the filters as they are when the load
+    // starts; while one loads, waits for one that starts after it.
     QCoro::Task<> reload();
     // Appends the next page; does nothing on the last page or while a load runs.
     QCoro::Task<> loadMore();
 
 private:
     cv1::ListAuditRequest request(const QString& pageToken) const;
-    QCoro::Task<> load(std::optional<QString> pageToken);
+    QCoro::Task<> loadMorePage(QString pageToken);
+    void show(cv1::ListAuditResponse& reply, bool append);
+    QCoro::Task<cv1::ListAuditResponse> fetchFirstPage();
 
     ConsoleApi& m_api;
     AuditList m_entries = makeList<cv1::AuditEntry>();
@@ -55,6 +58,8 @@ private:
     QString m_user;
     QString m_objectType;
     QString m_objectId;
+    StampClock m_clock;
+    SerialLoad<cv1::ListAuditResponse> m_firstPages;
 };
 
 } // namespace quillane

@@ -28,22 +28,12 @@ QCoro::Task<PackageList> loadPackages(ConsoleApi& api)
     co_return makeList(co_await api.listPackages());
 }
 
-using FirstFailure = std::shared_ptr<std::optional<ApiError>>;
-
-// Awaits one of several loads that run side by side; keeps the failure that
-// arrives first. Shared state, so that a load may finish after its caller
-// gave up.
-template <class T>
-QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, FirstFailure firstFailure)
+// Keeps the failure of `outcome` when it ended before the one kept so far.
+template <class Outcome>
+void keepFirstFailure(std::optional<std::pair<quint64, ApiError>>& first, const Outcome& outcome)
 {
-    std::optional<T> result;
-    try {
-        result = co_await std::move(task);
-    } catch (...) {
-        if (!*firstFailure)
-            *firstFailure = ApiError::from(std::current_exception());
-    }
-    co_return result;
+    if (outcome.failure && (!first || outcome.endStamp < first->first))
+        first.emplace(outcome.endStamp, *outcome.failure);
 }
 
 template <class T>
@@ -94,6 +84,9 @@ void replaceChannels(HeldList<cv1::Channel>& list, const Replies& replies)
 CatalogStore::CatalogStore(ConsoleApi& api, QObject* parent)
     : Observable(parent)
     , m_api(api)
+    , m_channelLoads(m_clock, [this] { return loadChannels(m_api); })
+    , m_bundleLoads(m_clock, [this] { return loadBundles(m_api); })
+    , m_packageLoads(m_clock, [this] { return loadPackages(m_api); })
 {
 }
 
@@ -106,29 +99,32 @@ QCoro::Task<> CatalogStore::reloadAll(ReloadOptions options)
     if (!options.quiet)
         notify();
 
-    const quint64 stamp = m_clock.next();
-    auto failure = std::make_shared<std::optional<ApiError>>();
-    auto channelsLoad = settle(loadChannels(m_api), failure);
-    auto bundlesLoad = settle(loadBundles(m_api), failure);
-    auto packagesLoad = settle(loadPackages(m_api), failure);
-    std::optional<ChannelList> channels = co_await std::move(channelsLoad);
+    auto channelsLoad = m_channelLoads.request();
+    auto bundlesLoad = m_bundleLoads.request();
+    auto packagesLoad = m_packageLoads.request();
+    const auto channels = co_await std::move(channelsLoad);
     if (!self)
         co_return;
-    std::optional<BundleList> bundles = co_await std::move(bundlesLoad);
+    const auto bundles = co_await std::move(bundlesLoad);
     if (!self)
         co_return;
-    std::optional<PackageList> packages = co_await std::move(packagesLoad);
+    const auto packages = co_await std::move(packagesLoad);
     if (!self)
         co_return;
 
     // The three lists are replaced together or not at all; a list that a
-    // later request has replaced meanwhile stays.
-    if (*failure) {
-        m_error = *failure;
+    // later request has replaced meanwhile stays. The failure shown is the
+    // one that arrived first.
+    std::optional<std::pair<quint64, ApiError>> failure;
+    keepFirstFailure(failure, channels);
+    keepFirstFailure(failure, bundles);
+    keepFirstFailure(failure, packages);
+    if (failure) {
+        m_error = failure->second;
     } else {
-        m_channels.offer(stamp, std::move(*channels));
-        m_bundles.offer(stamp, std::move(*bundles));
-        m_packages.offer(stamp, std::move(*packages));
+        offerOutcome(m_channels, channels);
+        offerOutcome(m_bundles, bundles);
+        offerOutcome(m_packages, packages);
         m_loaded = true;
     }
     m_loading = false;
@@ -142,33 +138,29 @@ QCoro::Task<> CatalogStore::reloadObjectType(QString type)
         && type != QLatin1String("package"))
         co_return;
     std::optional<ApiError> failure;
-    try {
-        if (type == QLatin1String("package")) {
-            const quint64 stamp = m_clock.next();
-            PackageList packages = co_await loadPackages(m_api);
+    if (type == QLatin1String("package")) {
+        const auto packages = co_await m_packageLoads.request();
+        if (!self)
+            co_return;
+        failure = packages.failure;
+        offerOutcome(m_packages, packages);
+    } else {
+        // A bundle change can move channels too: bundles first, then channels.
+        if (type == QLatin1String("bundle")) {
+            const auto bundles = co_await m_bundleLoads.request();
             if (!self)
                 co_return;
-            m_packages.offer(stamp, std::move(packages));
-        } else {
-            // A bundle change can move channels too: bundles first, then channels.
-            if (type == QLatin1String("bundle")) {
-                const quint64 stamp = m_clock.next();
-                BundleList bundles = co_await loadBundles(m_api);
-                if (!self)
-                    co_return;
-                m_bundles.offer(stamp, std::move(bundles));
-            }
-            const quint64 stamp = m_clock.next();
-            ChannelList channels = co_await loadChannels(m_api);
-            if (!self)
-                co_return;
-            m_channels.offer(stamp, std::move(channels));
+            failure = bundles.failure;
+            offerOutcome(m_bundles, bundles);
         }
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
+        if (!failure) {
+            const auto channels = co_await m_channelLoads.request();
+            if (!self)
+                co_return;
+            failure = channels.failure;
+            offerOutcome(m_channels, channels);
+        }
     }
-    if (!self)
-        co_return;
     // A successful reload of one type leaves an earlier failure shown.
     if (failure)
         m_error = std::move(failure);
@@ -290,7 +282,7 @@ QCoro::Task<cv1::Channel> CatalogStore::assign(cv1::Channel channel, QString bun
     if (!self)
         throw storeGone();
     put(assigned);
-    co_await reloadList(m_bundles, loadBundles);
+    co_await reloadList(m_bundles, m_bundleLoads);
     co_return assigned;
 }
 
@@ -357,7 +349,7 @@ QCoro::Task<cv1::Bundle> CatalogStore::saveBundle(cv1::Bundle bundle, bool isNew
     }
     if (!self)
         throw storeGone();
-    co_await reloadList(m_bundles, loadBundles);
+    co_await reloadList(m_bundles, m_bundleLoads);
     co_return saved;
 }
 
@@ -368,7 +360,7 @@ QCoro::Task<> CatalogStore::deleteBundle(cv1::Bundle bundle)
     if (!self)
         throw storeGone();
     // The channels follow with the "bundle" change event.
-    co_await reloadList(m_bundles, loadBundles);
+    co_await reloadList(m_bundles, m_bundleLoads);
 }
 
 QCoro::Task<> CatalogStore::renumber(cv1::Bundle bundle, QList<LcnChange> changes)
@@ -445,7 +437,7 @@ QCoro::Task<> CatalogStore::savePackage(cv1::PackageTemplate package, bool isNew
     }
     if (!self)
         throw storeGone();
-    co_await reloadList(m_packages, loadPackages);
+    co_await reloadList(m_packages, m_packageLoads);
 }
 
 QCoro::Task<> CatalogStore::deletePackage(cv1::PackageTemplate package)
@@ -454,18 +446,19 @@ QCoro::Task<> CatalogStore::deletePackage(cv1::PackageTemplate package)
     co_await m_api.deletePackage(qs(package.id()), package.version());
     if (!self)
         throw storeGone();
-    co_await reloadList(m_packages, loadPackages);
+    co_await reloadList(m_packages, m_packageLoads);
 }
 
 template <class T>
-QCoro::Task<> CatalogStore::reloadList(HeldList<T>& list, QCoro::Task<ListSnapshot<T>> (*load)(ConsoleApi&))
+QCoro::Task<> CatalogStore::reloadList(HeldList<T>& list, SerialLoad<ListSnapshot<T>>& loads)
 {
     QPointer<CatalogStore> self(this);
-    const quint64 stamp = m_clock.next();
-    ListSnapshot<T> loaded = co_await load(m_api);
+    const auto outcome = co_await loads.request();
     if (!self)
         throw storeGone();
-    list.offer(stamp, std::move(loaded));
+    if (outcome.failure)
+        throw *outcome.failure;
+    offerOutcome(list, outcome);
     notify();
 }
 

@@ -9,6 +9,7 @@
 #include "console/state/HeldList.h"
 #include "console/state/RangeCheck.h"
 #include "console/state/RenumberPlan.h"
+#include "console/state/SerialLoad.h"
 #include "console/state/StoreSupport.h"
 #include "core/Observable.h"
 
@@ -146,16 +147,20 @@ private:
     template <class Replies>
     void putChannels(const Replies& replies);
     // Loads one of the lists anew after a change made here, puts it in place
-    // of `list` and notifies; raises storeGone() when the store went away
-    // meanwhile.
+    // of `list` and notifies; raises the load's failure, or storeGone() when
+    // the store went away meanwhile.
     template <class T>
-    QCoro::Task<> reloadList(HeldList<T>& list, QCoro::Task<ListSnapshot<T>> (*load)(ConsoleApi&));
+    QCoro::Task<> reloadList(HeldList<T>& list, SerialLoad<ListSnapshot<T>>& loads);
 
     ConsoleApi& m_api;
     StampClock m_clock;
     HeldList<cv1::Channel> m_channels;
     HeldList<cv1::Bundle> m_bundles;
     HeldList<cv1::PackageTemplate> m_packages;
+    // Every load of a list goes through its one queue: one call at a time.
+    SerialLoad<ChannelList> m_channelLoads;
+    SerialLoad<BundleList> m_bundleLoads;
+    SerialLoad<PackageList> m_packageLoads;
     bool m_loaded = false;
     bool m_loading = false;
     std::optional<ApiError> m_error;

@@ -10,11 +10,23 @@ namespace {
 
 const QString staleHint = QStringLiteral(" Press Validate to load the new change set.");
 
+QCoro::Task<ExportList> fetchExports(ConsoleApi& api)
+{
+    co_return makeList(co_await api.listExports());
+}
+
+QCoro::Task<ExportRequestList> fetchRequests(ConsoleApi& api)
+{
+    co_return makeList(co_await api.listExportRequests());
+}
+
 } // namespace
 
 PublishStore::PublishStore(ConsoleApi& api, QObject* parent)
     : Observable(parent)
     , m_api(api)
+    , m_exportLoads(m_clock, [this] { return fetchExports(m_api); })
+    , m_requestLoads(m_clock, [this] { return fetchRequests(m_api); })
 {
 }
 
@@ -130,25 +142,6 @@ QCoro::Task<std::optional<T>> PublishStore::run(Call<T> call)
     co_return result;
 }
 
-template <class T>
-QCoro::Task<std::optional<T>> PublishStore::runBackground(Call<T> call)
-{
-    QPointer<PublishStore> self(this);
-    std::optional<ApiError> failure;
-    try {
-        co_return co_await call();
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
-    // Foreground work shows its own outcome; a background failure is shown
-    // only when nothing else is running.
-    if (self && m_busy == 0) {
-        m_error = std::move(failure);
-        notify();
-    }
-    co_return std::optional<T>();
-}
-
 QCoro::Task<> PublishStore::validate()
 {
     QPointer<PublishStore> self(this);
@@ -178,44 +171,52 @@ QCoro::Task<> PublishStore::loadDiff()
     notify();
 }
 
-QCoro::Task<> PublishStore::loadExports()
+template <class T>
+QCoro::Task<> PublishStore::loadList(SerialLoad<ListSnapshot<T>>& loads, HeldList<T>& list, OnFailure onFailure)
 {
     QPointer<PublishStore> self(this);
-    const Call<std::vector<cv1::Export>> call = [this] { return m_api.listExports(); };
-    const quint64 stamp = m_clock.next();
-    auto list = co_await runBackground(call);
-    if (!self || !list)
+    const auto outcome = co_await loads.request();
+    if (!self) {
+        if (onFailure == OnFailure::raise)
+            throw storeGone();
         co_return;
-    m_exports.offer(stamp, makeList(std::move(*list)));
-    notify();
+    }
+    if (outcome.failure) {
+        // The old list stays.
+        switch (onFailure) {
+        case OnFailure::background:
+            // Foreground work shows its own outcome.
+            if (m_busy > 0)
+                co_return;
+            m_error = outcome.failure;
+            break;
+        case OnFailure::ignore:
+            // The operation that asked shows its own outcome.
+            break;
+        case OnFailure::raise:
+            throw *outcome.failure;
+        }
+        notify();
+        co_return;
+    }
+    offerOutcome(list, outcome);
+    if (onFailure != OnFailure::raise)
+        notify();
+}
+
+QCoro::Task<> PublishStore::loadExports()
+{
+    return loadList(m_exportLoads, m_exports, OnFailure::background);
 }
 
 QCoro::Task<> PublishStore::loadRequests()
 {
-    QPointer<PublishStore> self(this);
-    const Call<std::vector<cv1::PendingExport>> call = [this] { return m_api.listExportRequests(); };
-    const quint64 stamp = m_clock.next();
-    auto list = co_await runBackground(call);
-    if (!self || !list)
-        co_return;
-    m_requests.offer(stamp, makeList(std::move(*list)));
-    notify();
+    return loadList(m_requestLoads, m_requests, OnFailure::background);
 }
 
 QCoro::Task<> PublishStore::reloadRequests()
 {
-    QPointer<PublishStore> self(this);
-    try {
-        const quint64 stamp = m_clock.next();
-        std::vector<cv1::PendingExport> list = co_await m_api.listExportRequests();
-        if (!self)
-            co_return;
-        m_requests.offer(stamp, makeList(std::move(list)));
-    } catch (...) {
-        // The old list stays; the operation that asked shows its own outcome.
-    }
-    if (self)
-        notify();
+    return loadList(m_requestLoads, m_requests, OnFailure::ignore);
 }
 
 QCoro::Task<> PublishStore::refreshAll()
@@ -293,25 +294,17 @@ QCoro::Task<std::optional<cv1::Export>> PublishStore::settleExport(cv1::Export m
     m_lastExport = std::move(made);
     std::optional<ApiError> reloadFailure;
     try {
-        const quint64 exportsStamp = m_clock.next();
-        std::vector<cv1::Export> exports = co_await m_api.listExports();
-        if (!self)
-            co_return std::nullopt;
-        m_exports.offer(exportsStamp, makeList(std::move(exports)));
-        if (withRequests) {
-            const quint64 requestsStamp = m_clock.next();
-            std::vector<cv1::PendingExport> requests = co_await m_api.listExportRequests();
-            if (!self)
-                co_return std::nullopt;
-            m_requests.offer(requestsStamp, makeList(std::move(requests)));
-        }
+        co_await loadList(m_exportLoads, m_exports, OnFailure::raise);
+        if (withRequests)
+            co_await loadList(m_requestLoads, m_requests, OnFailure::raise);
     } catch (...) {
         reloadFailure = ApiError::from(std::current_exception());
     }
+    if (!self)
+        co_return std::nullopt;
     if (reloadFailure) {
         // The export stands: show it before reporting the failed reload.
-        if (self)
-            notify();
+        notify();
         throw *reloadFailure;
     }
     co_await loadDiff();
@@ -371,11 +364,9 @@ QCoro::Task<std::optional<cv1::PendingExport>> PublishStore::requestExport(QStri
         notify();
         co_return std::nullopt;
     }
-    const quint64 stamp = m_clock.next();
-    std::vector<cv1::PendingExport> requests = co_await m_api.listExportRequests();
+    co_await loadList(m_requestLoads, m_requests, OnFailure::raise);
     if (!self)
         co_return std::nullopt;
-    m_requests.offer(stamp, makeList(std::move(requests)));
     notify();
     co_return created;
 }

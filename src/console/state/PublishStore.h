@@ -6,7 +6,7 @@
 // failed call: they keep the ApiError in error() and give none (or false).
 
 #include "console/api/ConsoleApi.h"
-#include "console/state/HeldList.h"
+#include "console/state/SerialLoad.h"
 #include "core/Observable.h"
 
 #include <QCoroTask>
@@ -91,17 +91,21 @@ public:
     void acknowledgeAll(bool on);
 
 private:
-    // A server call, started only when run() or runBackground() is ready
-    // for it. Callers keep it in a named variable: GCC 12 destroys a lambda
-    // temporary that captures by copy twice when it sits in a co_await
-    // expression.
+    // A server call, started only when run() is ready for it. Callers keep
+    // it in a named variable: GCC 12 destroys a lambda temporary that
+    // captures by copy twice when it sits in a co_await expression.
     template <class T>
     using Call = std::function<QCoro::Task<T>()>;
 
     template <class T>
     QCoro::Task<std::optional<T>> run(Call<T> call);
+    // What a list load does with a failure: keep it only while nothing runs
+    // in the foreground, ignore it, or raise it to the caller.
+    enum class OnFailure { background, ignore, raise };
+    // Loads one of the two lists through its queue and puts it in place;
+    // notifies, except when raising.
     template <class T>
-    QCoro::Task<std::optional<T>> runBackground(Call<T> call);
+    QCoro::Task<> loadList(SerialLoad<ListSnapshot<T>>& loads, HeldList<T>& list, OnFailure onFailure);
     QCoro::Task<> reloadRequests();
     QCoro::Task<bool> prepareExport();
     // Keeps an export the server has made and reloads the exports (and,
@@ -121,6 +125,8 @@ private:
     StampClock m_clock;
     HeldList<cv1::Export> m_exports;
     HeldList<cv1::PendingExport> m_requests;
+    SerialLoad<ExportList> m_exportLoads;
+    SerialLoad<ExportRequestList> m_requestLoads;
     std::optional<cv1::Export> m_lastExport;
     int m_busy = 0;
     bool m_stale = false;

@@ -4,9 +4,19 @@
 
 namespace quillane {
 
+namespace {
+
+QCoro::Task<UserList> fetchUsers(ConsoleApi& api)
+{
+    co_return makeList(co_await api.listUsers());
+}
+
+} // namespace
+
 UsersStore::UsersStore(ConsoleApi& api, QObject* parent)
     : Observable(parent)
     , m_api(api)
+    , m_loads(m_clock, [this] { return fetchUsers(m_api); })
 {
 }
 
@@ -16,21 +26,15 @@ QCoro::Task<> UsersStore::reload()
     m_loading = true;
     m_error.reset();
     notify();
-    std::optional<ApiError> failure;
-    std::optional<std::vector<cv1::User>> users;
-    const quint64 stamp = m_clock.next();
-    try {
-        users = co_await m_api.listUsers();
-    } catch (...) {
-        failure = ApiError::from(std::current_exception());
-    }
+    const auto outcome = co_await m_loads.request();
     if (!self)
         co_return;
-    if (users)
-        m_users.offer(stamp, makeList(std::move(*users)));
+    if (outcome.failure)
+        m_error = outcome.failure;
     else
-        m_error = std::move(failure);
-    m_loading = false;
+        offerOutcome(m_users, outcome);
+    // Still loading while a follow-up runs for a later request.
+    m_loading = m_loads.running();
     notify();
 }
 

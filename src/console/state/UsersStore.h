@@ -4,7 +4,7 @@
 // reload the list after they succeed.
 
 #include "console/api/ConsoleApi.h"
-#include "console/state/HeldList.h"
+#include "console/state/SerialLoad.h"
 #include "core/Observable.h"
 
 #include <QCoroTask>
@@ -27,6 +27,7 @@ public:
     bool loading() const { return m_loading; }
     const std::optional<ApiError>& error() const { return m_error; }
 
+    // Loads the list; while a load runs, waits for one that starts after it.
     QCoro::Task<> reload();
     // Yields the server's answer: the new user, a generated password when
     // none was given, and the second-factor provisioning address.
@@ -42,6 +43,7 @@ private:
     ConsoleApi& m_api;
     StampClock m_clock;
     HeldList<cv1::User> m_users;
+    SerialLoad<UserList> m_loads;
     bool m_loading = false;
     std::optional<ApiError> m_error;
 };

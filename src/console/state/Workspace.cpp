@@ -90,7 +90,12 @@ QCoro::Task<> Workspace::flushNow()
     if (catalogueChanged)
         m_publish->markStale();
 
+    // The bundle reload loads the channels after the bundles, so it already
+    // covers every channel event of the batch: one channel list is enough.
+    const bool bundlesChanged = batch.contains(bundleType);
     for (const QString& type : batch) {
+        if (type == channelType && bundlesChanged)
+            continue;
         if (isCatalogueType(type))
             co_await settled(m_catalog->reloadObjectType(type));
         else if (type == exportType)

@@ -137,37 +137,31 @@ TEST_F(AuditStoreTest, AFailedLoadKeepsWhatWasShownAndAPageFailureKeepsTheToken)
 // An answer to a query that a newer reload replaced must not reach the list.
 struct OverlapCase {
     const char* name;
-    bool olderAnswersFirst;
     bool olderFails;
 };
 
 class AuditOverlapTest : public AuditStoreTest, public ::testing::WithParamInterface<OverlapCase> {};
 
-TEST_P(AuditOverlapTest, TheNewestReloadWinsWhicheverAnswerArrivesLast)
+// A reload while one loads waits for a follow-up with the filters as they
+// are then; the older answer, success or failure, is not shown.
+TEST_P(AuditOverlapTest, TheNewestReloadWinsWithTheFiltersSetLast)
 {
     const OverlapCase& c = GetParam();
     store.setFilters("old", "", "");
     auto older = store.reload();
     store.setFilters("new", "", "");
     auto newer = store.reload();
+    ASSERT_EQ(api.pending().size(), 1u) << "one load at a time";
     FakeCall& olderCall = *api.pending()[0];
-    FakeCall& newerCall = *api.pending()[1];
-    ASSERT_EQ(newerCall.requestAs<cv1::ListAuditRequest>().user(), "new");
-
-    auto answerOlder = [&] {
-        if (c.olderFails)
-            olderCall.fail(14);
-        else
-            olderCall.reply(page({"old-1", "old-2"}, "old-token"));
-    };
-    if (c.olderAnswersFirst) {
-        answerOlder();
-        EXPECT_TRUE(store.loading()) << "the newer reload still runs";
-        newerCall.reply(page({"new-1"}, "new-token"));
-    } else {
-        newerCall.reply(page({"new-1"}, "new-token"));
-        answerOlder();
-    }
+    if (c.olderFails)
+        olderCall.fail(14);
+    else
+        olderCall.reply(page({"old-1", "old-2"}, "old-token"));
+    EXPECT_TRUE(store.loading()) << "the newer reload still runs";
+    ASSERT_EQ(api.pending().size(), 1u);
+    FakeCall& newerCall = *api.pending()[0];
+    EXPECT_EQ(newerCall.requestAs<cv1::ListAuditRequest>().user(), "new");
+    newerCall.reply(page({"new-1"}, "new-token"));
     await(std::move(older));
     await(std::move(newer));
 
@@ -178,9 +172,7 @@ TEST_P(AuditOverlapTest, TheNewestReloadWinsWhicheverAnswerArrivesLast)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, AuditOverlapTest,
-                         ::testing::Values(OverlapCase{"OlderFirst", true, false},
-                                           OverlapCase{"OlderLast", false, false},
-                                           OverlapCase{"OlderFailsLast", false, true}),
+                         ::testing::Values(OverlapCase{"OlderAnswers", false}, OverlapCase{"OlderFails", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuditStoreTest, APageOfTheOldQueryIsNotAppendedToTheNewList)

@@ -98,15 +98,14 @@ struct BatchCase {
 TEST_F(WorkspaceTest, BatchReloadsWhatChangedInArrivalOrder)
 {
     const BatchCase cases[] = {
-        {"bundle then channel, a validation held",
-         validation,
-         {"bundle", "channel"},
-         {"listBundles", "listChannels", "listChannels"},
-         true},
+        // The bundle reload loads the channels after the bundles: one
+        // channel list covers the channel events too.
+        {"bundle then channel, a validation held", validation, {"bundle", "channel"}, {"listBundles", "listChannels"}, true},
+        {"channel then bundle", 0, {"channel", "bundle"}, {"listBundles", "listChannels"}, false},
         {"bundle then channel, requests listed",
          requests,
          {"bundle", "channel"},
-         {"listBundles", "listChannels", "listChannels", "listExportRequests"},
+         {"listBundles", "listChannels", "listExportRequests"},
          false},
         {"a type keeps its first place",
          0,
@@ -177,6 +176,34 @@ TEST_F(WorkspaceTest, EventsDuringAFlushStartTheNextBatch)
     fake->next("listBundles").reply();
     test::pumpEvents(10);
     EXPECT_EQ(operations(), (QStringList{"listBundles", "listPackages", "listChannels"}));
+}
+
+// A batch whose lists are still loading waits for one load of each that
+// starts after the running one: the store ends with a list requested after
+// the batch's events.
+TEST_F(WorkspaceTest, ABatchWhileItsListLoadsIsCoveredByOneLoadStartedAfterIt)
+{
+    replies.hold("listChannels");
+    startFeed();
+    ready();
+    push("channel");
+    push("bundle");
+    push("channel");
+    ASSERT_TRUE(flush());
+    EXPECT_EQ(fake->count("listChannels"), 1) << "the batch waits for the running load";
+
+    cv1::ListChannelsResponse before;
+    before.add_channels()->set_id("before");
+    fake->next("listChannels").reply(before);
+    test::pumpEvents(10);
+    ASSERT_EQ(fake->count("listChannels"), 2) << "one follow-up for the whole batch";
+    cv1::ListChannelsResponse after;
+    after.add_channels()->set_id("after");
+    fake->next("listChannels").reply(after);
+    test::pumpEvents(10);
+    EXPECT_EQ(fake->count("listChannels"), 2);
+    ASSERT_EQ(workspace->catalog().channels()->size(), 1u);
+    EXPECT_EQ(workspace->catalog().channels()->front().id(), "after");
 }
 
 TEST_F(WorkspaceTest, FirstReadyShowsLoadingAndLaterOnesAreQuiet)
@@ -278,7 +305,8 @@ TEST_F(WorkspaceTest, AnswersAfterDeletionAreHarmless)
     startFeed();
     ready();
     push("bundle");
-    ASSERT_TRUE(flush(4));
+    // The bundle reload waits for the ready event's bundle load.
+    ASSERT_TRUE(flush(3));
     QPointer<CatalogStore> catalog(&workspace->catalog());
     test::await(workspace->dispose());
     workspace.reset();
