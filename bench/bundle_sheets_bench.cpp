@@ -46,17 +46,24 @@ constexpr int bundleCount = 500;
 constexpr int smallRange = 17;
 constexpr int perSmallBundle = 39;
 
+// "b12": built by appending, which GCC 12 does not misread at -O3.
+std::string numbered(std::string prefix, int number)
+{
+    prefix += std::to_string(number);
+    return prefix;
+}
+
 cv1::Bundle makeBundle(int index)
 {
     cv1::Bundle b;
-    b.set_id("b" + std::to_string(index));
+    b.set_id(numbered("b", index));
     b.set_version(1);
     if (index == bundleCount - 1) {
         b.set_label("Big");
         b.set_lcn_start(9000);
         b.set_lcn_end(0);
     } else {
-        b.set_label("Bundle " + std::to_string(index));
+        b.set_label(numbered("Bundle ", index));
         b.set_lcn_start(1 + index * smallRange);
         b.set_lcn_end(index * smallRange + smallRange);
     }
@@ -77,16 +84,16 @@ const Catalogue& catalogue()
         const int small = (bundleCount - 1) * perSmallBundle;
         for (int i = 0; i < channelCount; ++i) {
             cv1::Channel* channel = c.channels.add_channels();
-            channel->set_id("ch-" + std::to_string(i));
+            channel->set_id(numbered("ch-", i));
             channel->set_version(1);
-            channel->mutable_profile()->set_display_name("Channel " + std::to_string(i));
+            channel->mutable_profile()->set_display_name(numbered("Channel ", i));
             if (i < small) {
                 const int bundle = i / perSmallBundle;
                 const int slot = i % perSmallBundle;
-                channel->set_bundle_id("b" + std::to_string(bundle));
+                channel->set_bundle_id(numbered("b", bundle));
                 channel->set_lcn(slot < smallRange ? 1 + bundle * smallRange + slot : 0);
             } else {
-                channel->set_bundle_id("b" + std::to_string(bundleCount - 1));
+                channel->set_bundle_id(numbered("b", bundleCount - 1));
                 channel->set_lcn(9001 + 2 * (i - small));
             }
         }

@@ -1,6 +1,7 @@
 #include "console/ui/bundles/AssignSheet.h"
 
 #include "console/state/NumberParsing.h"
+#include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/Errors.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
@@ -30,23 +31,20 @@ QString subtitleFor(const std::vector<cv1::Channel>& channels)
     return QString::number(channels.size()) + QStringLiteral(" channels: ") + joined;
 }
 
-class AssignSheet : public VelmoraSheet {
+class AssignSheet : public ChangeSheet {
 public:
     AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, std::optional<cv1::Bundle> bundle,
                 std::vector<cv1::Channel> channels);
 
 private:
-    void rebuild();
+    void rebuild() override;
     void go();
     QCoro::Task<> assign(std::optional<qint64> startLcn);
 
-    VelmoraSheetHandle<bool> m_handle;
     HeldStore m_store;
     std::optional<cv1::Bundle> m_bundle;
     std::vector<cv1::Channel> m_channels;
     TextController* m_lcn;
-    bool m_busy = false;
-    std::optional<QString> m_error;
 
     VelmoraTextField* m_lcnField = nullptr;
     VelmoraBanner* m_errorBanner;
@@ -55,7 +53,7 @@ private:
 
 AssignSheet::AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, std::optional<cv1::Bundle> bundle,
                          std::vector<cv1::Channel> channels)
-    : m_handle(std::move(handle))
+    : ChangeSheet(std::move(handle))
     , m_store(store)
     , m_bundle(std::move(bundle))
     , m_channels(std::move(channels))
@@ -136,43 +134,11 @@ void AssignSheet::go()
 
 QCoro::Task<> AssignSheet::assign(std::optional<qint64> startLcn)
 {
-    QPointer<AssignSheet> self(this);
-    const VelmoraSheetHandle<bool> handle = m_handle;
-    const HeldStore store = m_store;
-    m_busy = true;
-    m_error.reset();
-    rebuild();
-
-    std::optional<ApiError> refused;
-    std::exception_ptr failure;
-    try {
-        co_await store.require().assignMany(m_channels, m_bundle, startLcn);
-    } catch (const ApiError& error) {
-        refused = error;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !handle.isOpen())
-        co_return;
-    if (!refused && !failure) {
-        handle.close(true);
-        co_return;
-    }
-    if (refused && refused->isConflict()) {
-        const QString subject = QStringLiteral("A channel");
-        co_await showConflict(this, subject);
-        // Whichever button: the sheet closes; what was assigned stays.
-        handle.close(false);
-        co_return;
-    }
-    if (refused)
-        m_error = refused->message();
-    m_busy = false;
-    rebuild();
-    if (failure) {
-        const ErrorMessage message(failure);
-        co_await showError(this, message);
-    }
+    ChangeRequest assignAll = [store = m_store, channels = m_channels, bundle = m_bundle, startLcn] {
+        return store.require().assignMany(channels, bundle, startLcn);
+    };
+    // A conflict closes the sheet, whichever button; what was assigned stays.
+    co_await sendChange(std::move(assignAll), QStringLiteral("A channel"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "console/ui/bundles/BundleRangeRow.h"
 
+#include "console/ui/SignedOutApi.h"
+#include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/bundles/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
 #include "core/Async.h"
@@ -153,7 +155,7 @@ void BundleRangeRow::apply()
     RangeEvaluation evaluation = evaluate();
     if (!m_store) {
         // The session ended under the row; say so as a signed-out store would.
-        m_serverMessage = signedOutError().message();
+        m_serverMessage = SignedOutApi::refusal().message();
         rebuild();
         return;
     }
@@ -173,20 +175,17 @@ QCoro::Task<> BundleRangeRow::move(RangeEvaluation evaluation)
     m_serverMessage.reset();
     rebuild();
 
-    std::optional<ApiError> refused;
-    std::exception_ptr failure;
-    try {
-        co_await store.require().moveRange(bundle, *evaluation.start, *evaluation.end, moveChannels);
-    } catch (const ApiError& error) {
-        refused = error;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    ChangeRequest request = [store, bundle, evaluation, moveChannels] {
+        return store.require().moveRange(bundle, *evaluation.start, *evaluation.end, moveChannels);
+    };
+    const ChangeOutcome outcome = co_await settle(std::move(request));
     // Nothing more once the row is gone (its column was removed meanwhile).
     if (!self)
         co_return;
+    const std::optional<ApiError>& refused = outcome.refused;
     if (refused && refused->isConflict()) {
-        const bool reload = co_await showConflict(this, qs(bundle.label()));
+        const QString subject = qs(bundle.label());
+        const bool reload = co_await showConflict(this, subject);
         if (reload && store) {
             const ReloadOptions quiet{.quiet = true};
             detach(store->reloadAll(quiet));
@@ -198,8 +197,8 @@ QCoro::Task<> BundleRangeRow::move(RangeEvaluation evaluation)
         co_return;
     m_busy = false;
     rebuild();
-    if (failure) {
-        const ErrorMessage message(failure);
+    if (outcome.failure) {
+        const ErrorMessage message(outcome.failure);
         co_await showError(this, message);
     }
 }

@@ -1,6 +1,8 @@
 #include "console/ui/bundles/BundleSheet.h"
 
+#include "console/ui/SignedOutApi.h"
 #include "console/ui/bundles/BundleForm.h"
+#include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/HoldersNote.h"
 #include "core/Async.h"
@@ -23,7 +25,7 @@ constexpr int labelWidth = 120;
 
 using KindChoice = VelmoraSegmented<cv1::BundleKind>;
 
-class BundleSheet : public VelmoraSheet {
+class BundleSheet : public ChangeSheet {
 public:
     BundleSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, RightsSource rights,
                 std::optional<cv1::Bundle> bundle);
@@ -33,12 +35,11 @@ private:
     bool idle() const { return !m_busy && !m_deleting && !m_asking; }
     BundleFormFields fields() const;
     void build();
-    void rebuild();
+    void rebuild() override;
     void save();
     QCoro::Task<> send(cv1::Bundle record);
     QCoro::Task<> remove();
 
-    VelmoraSheetHandle<bool> m_handle;
     HeldStore m_store;
     RightsSource m_rights;
     std::optional<cv1::Bundle> m_bundle;
@@ -50,10 +51,8 @@ private:
     TextController* m_price;
     TextController* m_note;
     cv1::BundleKind m_kind;
-    bool m_busy = false;
     bool m_deleting = false; // a delete is on its way
     bool m_asking = false;   // the delete confirmation is open
-    std::optional<QString> m_error;
 
     VelmoraTextField* m_idField = nullptr;
     VelmoraTextField* m_labelField;
@@ -70,7 +69,7 @@ private:
 
 BundleSheet::BundleSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, RightsSource rights,
                          std::optional<cv1::Bundle> bundle)
-    : m_handle(std::move(handle)), m_store(store), m_rights(std::move(rights)), m_bundle(std::move(bundle))
+    : ChangeSheet(std::move(handle)), m_store(store), m_rights(std::move(rights)), m_bundle(std::move(bundle))
 {
     const BundleFormFields initial = bundleFormFields(m_bundle);
     m_id = new TextController(initial.id, this);
@@ -207,7 +206,7 @@ void BundleSheet::save()
     if (!idle())
         return;
     if (!m_store) {
-        m_error = signedOutError().message();
+        m_error = SignedOutApi::refusal().message();
         rebuild();
         return;
     }
@@ -222,44 +221,13 @@ void BundleSheet::save()
 
 QCoro::Task<> BundleSheet::send(cv1::Bundle record)
 {
-    QPointer<BundleSheet> self(this);
-    const VelmoraSheetHandle<bool> handle = m_handle;
     const HeldStore store = m_store;
     const bool isNewBundle = isNew();
-    m_busy = true;
-    m_error.reset();
-    rebuild();
-
-    std::optional<ApiError> refused;
-    std::exception_ptr failure;
-    try {
-        co_await store.require().saveBundle(std::move(record), isNewBundle);
-    } catch (const ApiError& error) {
-        refused = error;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !handle.isOpen())
-        co_return;
-    if (!refused && !failure) {
-        handle.close(true);
-        co_return;
-    }
-    if (refused && refused->isConflict()) {
-        const QString subject = QStringLiteral("This bundle");
-        co_await showConflict(this, subject);
-        // Whichever button: the sheet closes without saving.
-        handle.close(false);
-        co_return;
-    }
-    if (refused)
-        m_error = refused->message();
-    m_busy = false;
-    rebuild();
-    if (failure) {
-        const ErrorMessage message(failure);
-        co_await showError(this, message);
-    }
+    ChangeRequest save = [store, record = std::move(record), isNewBundle]() -> QCoro::Task<> {
+        return discardValue(store.require().saveBundle(record, isNewBundle));
+    };
+    // A conflict closes the sheet without saving, whichever button.
+    co_await sendChange(std::move(save), QStringLiteral("This bundle"));
 }
 
 QCoro::Task<> BundleSheet::remove()

@@ -1,6 +1,7 @@
 #include "console/ui/bundles/BundleSupport.h"
 
 #include "console/state/SessionController.h"
+#include "console/ui/SignedOutApi.h"
 #include "kit/Navigator.h"
 
 namespace quillane {
@@ -8,13 +9,8 @@ namespace quillane {
 CatalogStore& HeldStore::require() const
 {
     if (!m_store)
-        throw signedOutError();
+        throw SignedOutApi::refusal();
     return *m_store;
-}
-
-ApiError signedOutError()
-{
-    return ApiError(16, QStringLiteral("Sign in first."));
 }
 
 RightsSource RightsSource::of(SessionController* session)

@@ -30,15 +30,12 @@ public:
     explicit operator bool() const { return !m_store.isNull(); }
     CatalogStore* operator->() const { return m_store; }
     CatalogStore& operator*() const { return *m_store; }
-    // The store, or ApiError 16 "Sign in first." when it is gone.
+    // The store, or the signed-out refusal ("Sign in first.") when it is gone.
     CatalogStore& require() const;
 
 private:
     QPointer<CatalogStore> m_store;
 };
-
-// "Sign in first." with status 16, as a signed-out store refuses.
-ApiError signedOutError();
 
 // Where a sheet reads the user's rights and hears that they changed.
 struct RightsSource {

@@ -1,6 +1,7 @@
 #include "console/ui/bundles/ChangeNumberSheet.h"
 
 #include "console/state/NumberParsing.h"
+#include "console/ui/SignedOutApi.h"
 #include "console/ui/bundles/RenumberActions.h"
 #include "console/ui/widgets/Errors.h"
 #include "core/Async.h"
@@ -30,6 +31,8 @@ private:
     // The typed number; 0 when it does not read.
     qint64 typed() const { return readWholeNumber(m_lcn->text()).value_or(0); }
     void rebuild();
+    // Says so when the session that opened the sheet has ended.
+    bool storeGone();
     void go();
     void apply(qint64 n, std::optional<NumberMode> mode);
     QCoro::Task<> send(QList<LcnChange> changes);
@@ -142,15 +145,21 @@ void ChangeNumberSheet::rebuild()
                                                          : nullptr});
 }
 
+bool ChangeNumberSheet::storeGone()
+{
+    if (m_store)
+        return false;
+    m_error = SignedOutApi::refusal().message();
+    rebuild();
+    return true;
+}
+
 void ChangeNumberSheet::go()
 {
     if (m_busy)
         return;
-    if (!m_store) {
-        m_error = signedOutError().message();
-        rebuild();
+    if (storeGone())
         return;
-    }
     const qint64 n = typed();
     const RenumberPlan plan = m_store->planFor(m_bundle);
     if (std::optional<QString> reason = plan.check(n)) {
@@ -171,11 +180,8 @@ void ChangeNumberSheet::apply(qint64 n, std::optional<NumberMode> mode)
 {
     if (m_busy)
         return;
-    if (!m_store) {
-        m_error = signedOutError().message();
-        rebuild();
+    if (storeGone())
         return;
-    }
     QList<LcnChange> changes;
     try {
         changes = m_store->planFor(m_bundle).setNumber(qs(m_channel.id()), n, mode);

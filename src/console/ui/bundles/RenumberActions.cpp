@@ -1,5 +1,6 @@
 #include "console/ui/bundles/RenumberActions.h"
 
+#include "console/ui/SignedOutApi.h"
 #include "console/ui/widgets/Errors.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
@@ -140,7 +141,7 @@ RenumberSheet::RenumberSheet(VelmoraSheetHandle<VelmoraDone> handle, CatalogStor
 
 void RenumberSheet::rebuild()
 {
-    m_plan = m_store ? planCompact(*m_store, m_bundle) : CompactPlan{{}, signedOutError().message()};
+    m_plan = m_store ? planCompact(*m_store, m_bundle) : CompactPlan{{}, SignedOutApi::refusal().message()};
     if (m_plan.refusal)
         m_refusal->configure({.text = *m_plan.refusal, .tone = VelmoraTone::danger});
     m_refusal->setVisible(m_plan.refusal.has_value());
