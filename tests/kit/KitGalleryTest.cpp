@@ -8,18 +8,23 @@
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/Dialog.h"
+#include "kit/DropSlot.h"
 #include "kit/FormRow.h"
 #include "kit/Icon.h"
 #include "kit/List.h"
+#include "kit/Menu.h"
+#include "kit/RangeRuler.h"
 #include "kit/Scaffold.h"
 #include "kit/Sheet.h"
 #include "kit/Sidebar.h"
 #include "kit/Spinner.h"
 #include "kit/SplitView.h"
+#include "kit/Table.h"
 #include "kit/TextField.h"
 #include "kit/Toggles.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -399,6 +404,174 @@ QList<Sample> listSamples()
     return out;
 }
 
+QList<Sample> menuSamples()
+{
+    QList<Sample> out;
+    const QList<VelmoraMenuItem> items = {
+        {.label = "Copy id", .onSelected = [] {}, .icon = VelmoraGlyph::copy},
+        {.label = "Set roles…", .onSelected = [] {}},
+        {.label = "Hovered entry", .onSelected = [] {}},
+        VelmoraMenuItem::makeSeparator(),
+        {.label = "Manage this person in Keldrin", .enabled = false},
+        {.label = "Disable", .onSelected = [] {}, .destructive = true},
+    };
+    out.append({"menu: icon, plain, hovered, separator, disabled note, destructive",
+                [items] { return new VelmoraMenuPanel(items, 180, {}); },
+                [](QWidget* w) {
+                    auto* panel = static_cast<VelmoraMenuPanel*>(w);
+                    QTest::mouseMove(panel, panel->itemRect(2).center());
+                }});
+    const QList<std::pair<QString, QString>> roles = {{"adm", "Administrator"}, {"ed", "Editor"}, {"view", "Viewer"}};
+    out.append({"select: value", [roles] {
+                    return new VelmoraSelect<QString>(
+                        {.options = roles, .value = QString("ed"), .onChanged = [](const QString&) {}, .width = 220});
+                }});
+    out.append({"select: placeholder", [roles] {
+                    return new VelmoraSelect<QString>({.options = roles, .onChanged = [](const QString&) {},
+                                                       .placeholder = "Choose a role", .width = 220});
+                }});
+    out.append({"select: disabled", [roles] {
+                    return new VelmoraSelect<QString>({.options = roles, .value = QString("adm"), .width = 220});
+                }});
+    out.append({"select menu: check on the current value", [roles] {
+                    QList<VelmoraMenuItem> options;
+                    for (const auto& [value, text] : roles)
+                        options.append({.label = text, .onSelected = [] {},
+                                        .icon = value == "ed" ? VelmoraGlyph::check : VelmoraGlyph::none});
+                    return new VelmoraMenuPanel(options, 220, {});
+                }});
+    return out;
+}
+
+struct GalleryUser {
+    QString name;
+    QString roles;
+    bool disabled = false;
+    bool identity = false;
+};
+
+VelmoraTable<GalleryUser>* galleryTable(QList<GalleryUser> rows, VelmoraKeySet selection)
+{
+    auto* table = new VelmoraTable<GalleryUser>;
+    VelmoraTable<GalleryUser>::Config c;
+    c.columns = {
+        {.id = "name", .label = "User",
+         .cell = [](const GalleryUser& u) {
+             QList<VelmoraCellMark> marks;
+             if (u.identity)
+                 marks.append({"Keldrin", VelmoraTone::accent});
+             if (u.disabled)
+                 marks.append({"Local sign-in off"});
+             return VelmoraCell(u.name, std::nullopt, marks);
+         },
+         .sortKey = [](const GalleryUser& u) { return VelmoraSortKey(u.name); }, .flex = 2},
+        {.id = "roles", .label = "Roles", .cell = [](const GalleryUser& u) { return VelmoraCell(u.roles); }, .flex = 2},
+        {.id = "state", .label = "State",
+         .cell = [](const GalleryUser& u) {
+             return u.disabled ? VelmoraCell("Disabled", VelmoraTone::danger) : VelmoraCell("Active", VelmoraTone::success);
+         },
+         .sortKey = [](const GalleryUser& u) { return VelmoraSortKey(u.disabled); }, .width = 90},
+        {.id = "n", .label = "#", .cell = [](const GalleryUser& u) { return VelmoraCell(QString::number(u.name.size())); },
+         .width = 50, .align = VelmoraAlign::end},
+    };
+    c.rows = std::move(rows);
+    c.rowKey = [](const GalleryUser& u) { return u.name; };
+    c.selection = std::move(selection);
+    c.onSelectionChanged = [](const VelmoraKeySet&) {};
+    c.initialSortColumn = "name";
+    c.emptyText = "No users";
+    c.multiSelect = true;
+    table->configure(std::move(c));
+    return table;
+}
+
+QList<GalleryUser> galleryUsers()
+{
+    return {{"ana (Ana Reyes)  (you)", "Administrator", false, false},
+            {"ben", "Editor, Publisher", false, true},
+            {"carla", "Viewer", true, false},
+            {"dino", "Editor", false, false},
+            {"elena (Elena Cruz) with a name far too long for its column", "Approver", false, true},
+            {"fe", "Viewer", false, false}};
+}
+
+QList<Sample> tableSamples()
+{
+    QList<Sample> out;
+    out.append({"table: chevron, stripes, badges, marks; hover on dino; selection (focused)",
+                [] { return galleryTable(galleryUsers(), VelmoraKeySet{"ben", "carla"}); },
+                [](QWidget* w) {
+                    auto* table = static_cast<VelmoraTableView*>(w);
+                    table->setFocus();
+                    QTest::mouseMove(table->viewport(), table->rowRect("dino").center() - table->viewport()->pos());
+                },
+                QSize(620, 220)});
+    out.append({"table: selection without focus, sorted descending",
+                [] {
+                    auto* table = galleryTable(galleryUsers(), VelmoraKeySet{"ben", "carla"});
+                    table->clickHeader("name");
+                    return table;
+                },
+                {},
+                QSize(620, 220)});
+    out.append({"table: empty", [] { return galleryTable({}, {}); }, {}, QSize(620, 120)});
+    return out;
+}
+
+RangeRulerBlock galleryBlock(const QString& id, qint64 start, qint64 end, QList<qint64> numbers)
+{
+    return {id, id, start, end, std::move(numbers)};
+}
+
+QList<Sample> rulerSamples()
+{
+    QList<Sample> out;
+    const QList<RangeRulerBlock> blocks = {galleryBlock("Base", 1, 199, {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144}),
+                                           galleryBlock("Films", 180, 299, {180, 181, 250}),
+                                           galleryBlock("Sports", 300, 399, {301, 302, 303}),
+                                           galleryBlock("Kids", 500, 0, {500, 505})};
+    out.append({"ruler: overlap, strays",
+                [blocks] { return new VelmoraRangeRuler({.blocks = blocks, .otherNumbers = {420, 430, 440}}); }, {},
+                QSize(760, 0)});
+    out.append({"ruler: hovering Films",
+                [blocks] { return new VelmoraRangeRuler({.blocks = blocks, .otherNumbers = {420}}); },
+                [](QWidget* w) {
+                    auto* ruler = static_cast<VelmoraRangeRuler*>(w);
+                    QTest::mouseMove(ruler, ruler->blockRect("Films").center() + QPoint(20, 0));
+                },
+                QSize(760, 0)});
+    out.append({"ruler: idle", [] { return new VelmoraRangeRuler({.blocks = {galleryBlock("Base", 1, 99, {1, 2})}}); },
+                {}, QSize(760, 0)});
+    return out;
+}
+
+QList<Sample> slotSamples()
+{
+    QList<Sample> out;
+    out.append({"drop slot: the line before the second card",
+                [] {
+                    auto* column = new QWidget;
+                    auto* layout = new QVBoxLayout(column);
+                    layout->setContentsMargins(6, 6, 6, 6);
+                    layout->setSpacing(6);
+                    for (const char* name : {"101  Alpha One", "102  Beta Two", "103  Gamma Three"}) {
+                        auto* slot = new VelmoraDropSlot<QStringList>(
+                            {.onDrop = [](const QStringList&, bool) {}});
+                        slot->setChild(new VelmoraRow({name, "", false, [] {}}));
+                        layout->addWidget(slot);
+                    }
+                    return column;
+                },
+                [](QWidget* w) {
+                    auto* slot = w->findChildren<VelmoraDropSlotBase*>().at(1);
+                    std::unique_ptr<QMimeData> mime(VelmoraDragCodec<QStringList>::encode({"c9"}));
+                    QDragEnterEvent enter(QPoint(20, 4), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+                    QApplication::sendEvent(slot, &enter);
+                },
+                QSize(280, 0)});
+    return out;
+}
+
 QWidget* bundleForm(TextController* label, TextController* start)
 {
     auto* form = new QWidget;
@@ -460,6 +633,10 @@ TEST_P(KitGallery, rendersEveryControlFamily)
     save(renderSamples(frameSamples(), 1), "frames");
     save(renderSamples(listSamples(), 3), "lists");
     save(renderOverlays(), "overlays");
+    save(renderSamples(menuSamples(), 3), "menus");
+    save(renderSamples(tableSamples(), 1), "table");
+    save(renderSamples(rulerSamples(), 1), "ruler");
+    save(renderSamples(slotSamples(), 1), "slots");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPalettes, KitGallery,
