@@ -85,6 +85,18 @@ void BM_TableConfigureSorted(benchmark::State& state)
 }
 BENCHMARK(BM_TableConfigureSorted)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// A header click: the table sorts again by the column, in the other direction.
+void BM_TableHeaderSort(benchmark::State& state)
+{
+    const QList<Row> rows = makeRows();
+    const QString column = columnIds.at(int(state.range(0)));
+    VelmoraTable<Row> table(tableConfig(rows, column));
+    for (auto _ : state)
+        table.clickHeader(column);
+    state.SetLabel(column.toStdString());
+}
+BENCHMARK(BM_TableHeaderSort)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 void BM_TableSelectAllReport(benchmark::State& state)
 {
     const QList<Row> rows = makeRows();
@@ -158,20 +170,30 @@ void BM_RulerModel(benchmark::State& state)
 }
 BENCHMARK(BM_RulerModel)->Unit(benchmark::kMillisecond);
 
+// A ruler 1200 px wide in a theme scope, and an image to paint it into.
+struct RulerHost {
+    explicit RulerHost(const Plan& plan) : ruler(new VelmoraRangeRuler({.blocks = plan.blocks, .otherNumbers = plan.others}))
+    {
+        scope.setChild(ruler);
+        scope.resize(1200, 120);
+        scope.show();
+        image = QImage(ruler->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+
+    VelmoraTheme scope;
+    VelmoraRangeRuler* ruler;
+    QImage image;
+};
+
 // One paint after a change of hover: the tick layer is reused.
 void BM_RulerPaintHover(benchmark::State& state)
 {
     const Plan plan = makePlan();
-    VelmoraTheme scope;
-    auto* ruler = new VelmoraRangeRuler({.blocks = plan.blocks, .otherNumbers = plan.others});
-    scope.setChild(ruler);
-    scope.resize(1200, 120);
-    scope.show();
-    QImage image(ruler->size(), QImage::Format_ARGB32_Premultiplied);
-    ruler->render(&image);
+    RulerHost host(plan);
+    host.ruler->render(&host.image);
     for (auto _ : state) {
-        image.fill(Qt::white);
-        ruler->render(&image);
+        host.image.fill(Qt::white);
+        host.ruler->render(&host.image);
     }
 }
 BENCHMARK(BM_RulerPaintHover)->Unit(benchmark::kMillisecond);
@@ -180,18 +202,13 @@ BENCHMARK(BM_RulerPaintHover)->Unit(benchmark::kMillisecond);
 void BM_RulerConfigureAndPaint(benchmark::State& state)
 {
     Plan plan = makePlan();
-    VelmoraTheme scope;
-    auto* ruler = new VelmoraRangeRuler({.blocks = plan.blocks, .otherNumbers = plan.others});
-    scope.setChild(ruler);
-    scope.resize(1200, 120);
-    scope.show();
-    QImage image(ruler->size(), QImage::Format_ARGB32_Premultiplied);
+    RulerHost host(plan);
     qint64 bump = 0;
     for (auto _ : state) {
         plan.others.last() = 40000 + (++bump % 100);
-        ruler->configure({.blocks = plan.blocks, .otherNumbers = plan.others});
-        image.fill(Qt::white);
-        ruler->render(&image);
+        host.ruler->configure({.blocks = plan.blocks, .otherNumbers = plan.others});
+        host.image.fill(Qt::white);
+        host.ruler->render(&host.image);
     }
 }
 BENCHMARK(BM_RulerConfigureAndPaint)->Unit(benchmark::kMillisecond);

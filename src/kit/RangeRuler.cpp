@@ -21,6 +21,7 @@ constexpr qreal minBoxWidth = 3;
 constexpr qreal boxInset = 2;
 constexpr qreal trackRadius = 4;
 constexpr qreal boxRadius = 3;
+constexpr qreal labelInset = 4;
 constexpr qreal tickBottomGap = 3;
 constexpr qreal usedTickLength = 9;
 constexpr qreal strayTickLength = 18;
@@ -379,7 +380,8 @@ void VelmoraRangeRuler::paintTicks(QPainter& painter)
         m_ticks.setDevicePixelRatio(ratio);
         m_ticks.fill(Qt::transparent);
         QPainter tp(&m_ticks);
-        tp.setRenderHint(QPainter::Antialiasing);
+        // Crisp lines on whole pixels: far cheaper for thousands of ticks.
+        tp.setRenderHint(QPainter::Antialiasing, false);
         const qreal bottom = rangeRulerBarHeight - tickBottomGap;
         const qreal e = qreal(m_layout.extent);
         auto draw = [&](const QList<qint64>& numbers, qreal length, const QColor& colour) {
@@ -410,19 +412,31 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent*)
     QFont labelFont = VelmoraText::base();
     labelFont.setPointSizeF(10.5 * 72.0 / std::max(1, logicalDpiY()));
     labelFont.setWeight(QFont::DemiBold);
+    // Hundreds of boxes: plain rounded rectangles (a fill inset by the
+    // border, then the border as a pen), no path arithmetic.
+    painter.setRenderHint(QPainter::Antialiasing);
     for (const RangeRulerLayout::Box& b : std::as_const(m_layout.blocks)) {
         const QColor colour = blockColour(b.colour);
-        kitpaint::box(painter, b.rect, boxRadius, kitpaint::withAlpha(colour, b.hovered ? 0.38 : 0.22),
-                      kitpaint::withAlpha(colour, 0.9));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kitpaint::withAlpha(colour, b.hovered ? 0.38 : 0.22));
+        painter.drawRoundedRect(b.rect.adjusted(1, 1, -1, -1), boxRadius - 1, boxRadius - 1);
+        painter.setPen(QPen(kitpaint::withAlpha(colour, 0.9), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5), boxRadius - 0.5, boxRadius - 0.5);
+        if (b.rect.width() <= labelInset)
+            continue; // the label would be clipped away entirely
         painter.save();
         painter.setClipRect(b.rect, Qt::IntersectClip);
         painter.setFont(labelFont);
         painter.setPen(p.text);
-        painter.drawText(b.rect.adjusted(4, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, b.label);
+        painter.drawText(b.rect.adjusted(labelInset, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         b.label);
         painter.restore();
     }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kitpaint::withAlpha(p.danger, 0.65));
     for (const RangeRulerLayout::Overlap& o : std::as_const(m_layout.overlaps))
-        kitpaint::box(painter, o.rect, boxRadius, kitpaint::withAlpha(p.danger, 0.65));
+        painter.drawRoundedRect(o.rect, boxRadius, boxRadius);
     paintTicks(painter);
     painter.restore();
 

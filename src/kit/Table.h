@@ -233,7 +233,7 @@ private:
             const auto& sortKey = m_typed.columns.at(by).sortKey;
             for (const T& row : m_typed.rows)
                 keys.push_back(sortKey(row));
-            m_order = velmoraSortedOrder(keys, sort.ascending);
+            m_order = m_sorted.order(std::move(keys), sort.ascending);
         }
         QStringList shown;
         shown.reserve(m_order.size());
@@ -270,6 +270,7 @@ private:
     Config m_typed;
     ViewConfig m_view;
     QList<int> m_order;
+    VelmoraSortedOrderCache m_sorted;
 };
 
 } // namespace quillane

@@ -48,116 +48,173 @@ bool VelmoraKeySet::remove(const QString& key)
 
 namespace {
 
-// A sort key made ready for many comparisons: text lower-cased once.
-struct Prepared {
-    enum Kind { integer, real, text } kind = text;
-    qint64 i = 0;
-    double d = 0;
-    QString s;
-};
-
-Prepared prepare(const VelmoraSortKey& key)
-{
-    Prepared p;
-    if (const auto* i = std::get_if<qint64>(&key)) {
-        p.kind = Prepared::integer;
-        p.i = *i;
-    } else if (const auto* d = std::get_if<double>(&key)) {
-        p.kind = Prepared::real;
-        p.d = *d;
-    } else if (const auto* b = std::get_if<bool>(&key)) {
-        p.s = *b ? QStringLiteral("true") : QStringLiteral("false");
-    } else if (const auto* s = std::get_if<QString>(&key)) {
-        p.s = s->toLower();
-    }
-    return p;
-}
-
 int sign(auto a, auto b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// An integer against a double, exactly: the integer never goes through a
-// double, where values above 2^53 lose their last digits.
-int compareExact(qint64 i, double d)
-{
-    if (std::isnan(d))
-        return -1; // NaN after every number
-    constexpr double two63 = 9223372036854775808.0;
-    if (d >= two63)
-        return -1;
-    if (d < -two63)
-        return 1;
-    const double whole = std::trunc(d);
-    const auto w = static_cast<qint64>(whole);
-    if (i != w)
-        return i < w ? -1 : 1;
-    const double rest = d - whole;
-    return rest > 0 ? -1 : (rest < 0 ? 1 : 0);
-}
+// A sort key made ready for many comparisons: text lower-cased once, into
+// one shared buffer (sorting touches the texts in random order, so keeping
+// them together keeps them in the cache).
+struct Prepared {
+    enum Kind { integer, real, text } kind = text;
+    qint64 i = 0;
+    double d = 0;
+    qsizetype offset = 0; // text: where it starts in the buffer
+    qsizetype length = 0;
+};
 
-int compareNumbers(const Prepared& a, const Prepared& b)
-{
-    if (a.kind == Prepared::integer && b.kind == Prepared::integer)
-        return sign(a.i, b.i);
-    if (a.kind == Prepared::real && b.kind == Prepared::real) {
-        if (std::isnan(a.d) || std::isnan(b.d))
-            return sign(std::isnan(a.d), std::isnan(b.d));
-        return sign(a.d, b.d);
+class PreparedKeys {
+public:
+    explicit PreparedKeys(qsizetype count) { m_keys.reserve(size_t(count)); }
+
+    void add(const VelmoraSortKey& key)
+    {
+        Prepared p;
+        if (const auto* i = std::get_if<qint64>(&key)) {
+            p.kind = Prepared::integer;
+            p.i = *i;
+        } else if (const auto* d = std::get_if<double>(&key)) {
+            p.kind = Prepared::real;
+            p.d = *d;
+        } else if (const auto* b = std::get_if<bool>(&key)) {
+            appendText(p, *b ? QStringLiteral("true") : QStringLiteral("false"));
+        } else if (const auto* s = std::get_if<QString>(&key)) {
+            appendLowered(p, *s);
+        }
+        m_keys.push_back(p);
     }
-    return a.kind == Prepared::integer ? compareExact(a.i, b.d) : -compareExact(b.i, a.d);
-}
 
-QString asText(const Prepared& p)
-{
-    switch (p.kind) {
-    case Prepared::integer: return QString::number(p.i);
-    case Prepared::real: return QString::number(p.d, 'g', QLocale::FloatingPointShortest).toLower();
-    case Prepared::text: break;
+    int compare(int a, int b) const { return compare(m_keys[size_t(a)], m_keys[size_t(b)]); }
+
+private:
+    QStringView text(const Prepared& p) const { return QStringView(m_text).mid(p.offset, p.length); }
+
+    void appendText(Prepared& p, const QString& text)
+    {
+        p.offset = m_text.size();
+        p.length = text.size();
+        m_text += text;
     }
-    return p.s;
-}
 
-int compareTexts(const QString& a, const QString& b)
-{
-    // Code unit by code unit, never locale-aware.
-    const int c = QString::compare(a, b, Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
+    void appendLowered(Prepared& p, const QString& s)
+    {
+        // ASCII lower-cases by table; anything else through Qt's
+        // locale-independent Unicode case mapping (which may change length).
+        for (QChar c : s) {
+            if (c.unicode() >= 0x80) {
+                appendText(p, s.toLower());
+                return;
+            }
+        }
+        p.offset = m_text.size();
+        p.length = s.size();
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            m_text += QChar(u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u);
+        }
+    }
 
-int comparePrepared(const Prepared& a, const Prepared& b)
-{
-    const bool aNumber = a.kind != Prepared::text;
-    const bool bNumber = b.kind != Prepared::text;
-    if (aNumber && bNumber)
-        return compareNumbers(a, b);
-    if (!aNumber && !bNumber)
-        return compareTexts(a.s, b.s);
-    return compareTexts(asText(a), asText(b));
-}
+    int compare(const Prepared& a, const Prepared& b) const
+    {
+        const bool aNumber = a.kind != Prepared::text;
+        const bool bNumber = b.kind != Prepared::text;
+        if (aNumber && bNumber)
+            return compareNumbers(a, b);
+        if (!aNumber && !bNumber)
+            return compareTexts(text(a), text(b));
+        const QString at = aNumber ? numberText(a) : text(a).toString();
+        const QString bt = bNumber ? numberText(b) : text(b).toString();
+        return compareTexts(at, bt);
+    }
+
+    static QString numberText(const Prepared& p)
+    {
+        return p.kind == Prepared::integer ? QString::number(p.i)
+                                           : QString::number(p.d, 'g', QLocale::FloatingPointShortest).toLower();
+    }
+
+    // An integer against a double, exactly: the integer never goes through
+    // a double, where values above 2^53 lose their last digits.
+    static int compareExact(qint64 i, double d)
+    {
+        if (std::isnan(d))
+            return -1; // NaN after every number
+        constexpr double two63 = 9223372036854775808.0;
+        if (d >= two63)
+            return -1;
+        if (d < -two63)
+            return 1;
+        const double whole = std::trunc(d);
+        const auto w = static_cast<qint64>(whole);
+        if (i != w)
+            return i < w ? -1 : 1;
+        const double rest = d - whole;
+        return rest > 0 ? -1 : (rest < 0 ? 1 : 0);
+    }
+
+    static int compareNumbers(const Prepared& a, const Prepared& b)
+    {
+        if (a.kind == Prepared::integer && b.kind == Prepared::integer)
+            return sign(a.i, b.i);
+        if (a.kind == Prepared::real && b.kind == Prepared::real) {
+            if (std::isnan(a.d) || std::isnan(b.d))
+                return sign(std::isnan(a.d), std::isnan(b.d));
+            return sign(a.d, b.d);
+        }
+        return a.kind == Prepared::integer ? compareExact(a.i, b.d) : -compareExact(b.i, a.d);
+    }
+
+    // Code unit by code unit, never locale-aware; the first differing unit
+    // decides, else the shorter text comes first.
+    static int compareTexts(QStringView a, QStringView b)
+    {
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return a[i].unicode() < b[i].unicode() ? -1 : 1;
+        }
+        return sign(a.size(), b.size());
+    }
+
+    std::vector<Prepared> m_keys;
+    QString m_text;
+};
 
 } // namespace
 
 int velmoraCompareKeys(const VelmoraSortKey& a, const VelmoraSortKey& b)
 {
-    return comparePrepared(prepare(a), prepare(b));
+    PreparedKeys keys(2);
+    keys.add(a);
+    keys.add(b);
+    return keys.compare(0, 1);
 }
 
 QList<int> velmoraSortedOrder(const std::vector<VelmoraSortKey>& keys, bool ascending)
 {
-    std::vector<Prepared> prepared;
-    prepared.reserve(keys.size());
+    PreparedKeys prepared(qsizetype(keys.size()));
     for (const VelmoraSortKey& key : keys)
-        prepared.push_back(prepare(key));
+        prepared.add(key);
     QList<int> order(qsizetype(keys.size()));
     for (int i = 0; i < int(order.size()); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return ascending ? comparePrepared(prepared[a], prepared[b]) < 0
-                         : comparePrepared(prepared[b], prepared[a]) < 0;
+        return ascending ? prepared.compare(a, b) < 0 : prepared.compare(b, a) < 0;
     });
     return order;
+}
+
+const QList<int>& VelmoraSortedOrderCache::order(std::vector<VelmoraSortKey> keys, bool ascending)
+{
+    // Equal keys at every position sort the same way: the sort is stable.
+    if (!m_valid || ascending != m_ascending || keys != m_keys) {
+        m_order = velmoraSortedOrder(keys, ascending);
+        m_keys = std::move(keys);
+        m_ascending = ascending;
+        m_valid = true;
+    }
+    return m_order;
 }
 
 VelmoraSortState velmoraSortBy(const VelmoraSortState& state, const QString& column, bool sortable)

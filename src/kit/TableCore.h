@@ -54,6 +54,20 @@ int velmoraCompareKeys(const VelmoraSortKey& a, const VelmoraSortKey& b);
 // their order in both directions.
 QList<int> velmoraSortedOrder(const std::vector<VelmoraSortKey>& keys, bool ascending);
 
+// `velmoraSortedOrder` that skips the sort when the keys and direction are
+// those of the last call: a configure that only changes the selection then
+// costs one pass over the keys, not a sort.
+class VelmoraSortedOrderCache {
+public:
+    const QList<int>& order(std::vector<VelmoraSortKey> keys, bool ascending);
+
+private:
+    std::vector<VelmoraSortKey> m_keys;
+    bool m_ascending = true;
+    bool m_valid = false;
+    QList<int> m_order;
+};
+
 struct VelmoraSortState {
     QString column{};
     bool ascending = true;

@@ -66,6 +66,8 @@ TEST(TableKeys, compareKeysByNumberOrLowerCasedCodeUnits)
         {"code units, not code points: U+1F600 before U+FF21", QString::fromUcs4(U"\U0001F600"),
          QString::fromUcs4(U"\uFF21"), -1},
         {"no value is empty text", std::monostate{}, QString("a"), -1},
+        {"beyond ASCII lower-cased too", QString::fromUtf8("\u00C9mile"), QString::fromUtf8("\u00E9mile"), 0},
+        {"a double as text", 2.5, QString("2.5a"), -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +84,15 @@ TEST(TableKeys, sortIsStableInBothDirections)
     EXPECT_EQ(velmoraSortedOrder(keys, false), (QList<int>{2, 0, 4, 1, 3}));
     const std::vector<VelmoraSortKey> numbers = {qint64(10), qint64(9), QString("9a")};
     EXPECT_EQ(velmoraSortedOrder(numbers, true), (QList<int>{1, 0, 2})) << "9, 10, then 9a (10 < 9a as text)";
+}
+
+TEST(TableKeys, theSortCacheSortsAgainOnlyWhenKeysOrDirectionChange)
+{
+    VelmoraSortedOrderCache cache;
+    EXPECT_EQ(cache.order({QString("b"), QString("a"), QString("c")}, true), (QList<int>{1, 0, 2}));
+    EXPECT_EQ(cache.order({QString("b"), QString("a"), QString("c")}, true), (QList<int>{1, 0, 2}));
+    EXPECT_EQ(cache.order({QString("b"), QString("a"), QString("c")}, false), (QList<int>{2, 0, 1}));
+    EXPECT_EQ(cache.order({QString("b"), QString("d"), QString("c")}, false), (QList<int>{1, 2, 0}));
 }
 
 TEST(TableKeys, headerClicks)
