@@ -27,7 +27,7 @@ QCoro::Task<Reply> unary(std::shared_ptr<grpc::Channel> channel, rpc::Unary<Requ
     rpc::Outcome<Reply> outcome = co_await rpc::call(std::move(channel), method, request, std::move(options));
     if (!outcome.status.ok())
         throw IdentityStatusError(int(outcome.status.error_code()),
-                                  QString::fromStdString(outcome.status.error_message()));
+                                  qs(outcome.status.error_message()));
     co_return std::move(outcome.reply);
 }
 

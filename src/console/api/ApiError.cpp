@@ -1,5 +1,7 @@
 #include "console/api/ApiError.h"
 
+#include "wire/Text.h"
+
 #include <grpcpp/support/status.h>
 
 #include <array>
@@ -29,7 +31,7 @@ QString ApiError::statusName(int code)
 ApiError ApiError::from(const grpc::Status& status)
 {
     const int code = int(status.error_code());
-    QString message = QString::fromStdString(status.error_message());
+    QString message = qs(status.error_message());
     if (message.isEmpty())
         message = statusName(code);
     if (code == 14)

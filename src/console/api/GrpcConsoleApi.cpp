@@ -18,11 +18,17 @@ QCoro::Task<cv1::LoginResponse> checkedLogin(QCoro::Task<cv1::LoginResponse> tas
 QCoro::Task<QByteArray> fetchAsset(std::shared_ptr<Core> core, cv1::GetAssetRequest request)
 {
     return guarded<QByteArray>(std::move(core), [request = std::move(request)](Core& c) {
-        std::function<void(QByteArray&, cv1::GetAssetResponse&&)> append = [](QByteArray& bytes,
-                                                                              cv1::GetAssetResponse&& part) {
-            if (part.content_case() == cv1::GetAssetResponse::kChunk)
+        // Counted before each append: a server that never stops sending
+        // must not grow the buffer until an allocation fails.
+        std::function<grpc::Status(QByteArray&, cv1::GetAssetResponse&&)> append =
+            [](QByteArray& bytes, cv1::GetAssetResponse&& part) {
+                if (part.content_case() != cv1::GetAssetResponse::kChunk)
+                    return grpc::Status::OK;
+                if (qsizetype(part.chunk().size()) > GrpcConsoleApi::maxAssetBytes - bytes.size())
+                    return grpc::Status(grpc::StatusCode::INTERNAL, GrpcConsoleApi::assetTooLargeText);
                 bytes.append(part.chunk().data(), qsizetype(part.chunk().size()));
-        };
+                return grpc::Status::OK;
+            };
         return rpc::collect(c.channel.current(), methods::getAsset, request, c.callOptions(c.options.assetTimeout),
                             std::move(append));
     });
@@ -149,12 +155,12 @@ std::unique_ptr<WatchSubscription> GrpcConsoleApi::watch(WatchHandlers handlers)
     stream.onMessage = [state](grpc::ByteBuffer& bytes) {
         auto event = std::make_shared<cv1::ChangeEvent>();
         if (!rpc::decodeInto(bytes, *event))
-            return false;
+            return rpc::unreadableReply();
         postToMain([state, event] {
             if (!state->cancelled && state->handlers.onEvent)
                 state->handlers.onEvent(*event);
         });
-        return true;
+        return grpc::Status::OK;
     };
     stream.onDone = [state](grpc::Status status, int) {
         postToMain([state, status] { deliverEnd(state, status); });

@@ -27,9 +27,13 @@ public:
 
     // Slices of an uploaded logo.
     static constexpr qsizetype uploadChunkBytes = 65'536;
+    // The most an asset may hold: far above any logo (a logo may have
+    // 2 MiB); an asset past it fails with status 13.
+    static constexpr qsizetype maxAssetBytes = 16 * 1024 * 1024;
 
     // Texts of failures made on this side.
     static constexpr const char* closedText = "The connection to the server has been closed.";
+    static constexpr const char* assetTooLargeText = "The asset is larger than 16 MiB.";
     static constexpr const char* unusableTokenText =
         "The server's sign-in reply carries no usable session token.";
 

@@ -5,6 +5,7 @@
 #include <grpcpp/support/proto_buffer_reader.h>
 #include <grpcpp/support/slice.h>
 
+#include <string_view>
 #include <tuple>
 
 namespace quillane::rpc {
@@ -76,28 +77,55 @@ void releaseOnMain(Things... things)
     QMetaObject::invokeMethod(app, [box = std::move(box)] { box->reset(); }, Qt::QueuedConnection);
 }
 
-struct UnaryState {
-    grpc::ClientContext context;
-    grpc::ByteBuffer request;
-    grpc::ByteBuffer reply;
+} // namespace
+
+namespace {
+
+// How the library words a connection that could not be opened, and the
+// short cause the user reads instead.
+struct ConnectionCause {
+    const char* libraryText;
+    const char* cause;
 };
+
+constexpr ConnectionCause connectionCauses[] = {
+    {"Connection refused", "refused"},
+    {"certificate verify failed", "certificate not trusted"},
+    {"CERTIFICATE_VERIFY_FAILED", "certificate not trusted"},
+    {"is not in peer certificate", "wrong server name"},
+    {"Timeout occurred", "timed out"},
+    {"timed out", "timed out"},
+    {"Deadline Exceeded", "timed out"},
+    // The handshake was given up at the connect time-out.
+    {"Handshake read failed", "timed out"},
+};
+
+bool isLibraryConnectionText(std::string_view text)
+{
+    return text.starts_with("failed to connect to all addresses") || text.starts_with("DNS resolution failed")
+        || text.starts_with("empty address list");
+}
 
 } // namespace
 
-void startUnary(const std::shared_ptr<grpc::Channel>& channel, const char* path, grpc::ByteBuffer request,
-                const CallOptions& options, UnaryDone done)
+grpc::Status connectionFailure(const grpc::Status& status)
 {
-    auto state = std::make_shared<UnaryState>();
-    state->request = std::move(request);
-    applyOptions(state->context, options);
-    grpc::GenericStub stub(channel);
-    // The state (and with it the context) lives until the completion has run;
-    // then it ends on the main thread, after the result it just handed over.
-    stub.UnaryCall(&state->context, path, grpc::StubOptions(), &state->request, &state->reply,
-                   [state, done = std::move(done)](grpc::Status status) mutable {
-                       done(std::move(status), state->reply.Valid() ? &state->reply : nullptr);
-                       releaseOnMain(std::move(state), std::move(done));
-                   });
+    if (status.error_code() != grpc::StatusCode::UNAVAILABLE || !isLibraryConnectionText(status.error_message()))
+        return status;
+    const std::string& text = status.error_message();
+    std::string cause = "unreachable";
+    for (const ConnectionCause& known : connectionCauses) {
+        if (text.find(known.libraryText) != std::string::npos) {
+            cause = known.cause;
+            break;
+        }
+    }
+    return grpc::Status(grpc::StatusCode::UNAVAILABLE, std::string(connectingText) + cause);
+}
+
+grpc::Status unreadableReply()
+{
+    return grpc::Status(grpc::StatusCode::INTERNAL, unreadableReplyText);
 }
 
 // One streaming call. Keeps itself alive until the library reports the end.
@@ -133,8 +161,9 @@ public:
         if (!ok)
             return; // the server ended the call; OnDone follows
         ++m_messages;
-        if (!m_handlers.onMessage(m_incoming)) {
-            m_failure = grpc::Status(grpc::StatusCode::INTERNAL, unreadableReplyText);
+        grpc::Status verdict = m_handlers.onMessage(m_incoming);
+        if (!verdict.ok()) {
+            m_failure = std::move(verdict);
             m_context.TryCancel();
             return;
         }
@@ -144,7 +173,7 @@ public:
 
     void OnDone(const grpc::Status& status) override
     {
-        m_handlers.onDone(m_failure.value_or(status), m_messages);
+        m_handlers.onDone(connectionFailure(m_failure.value_or(status)), m_messages);
         // This call and its handlers may hold the last references to the
         // channel and to main-thread state: they end on the main thread. The
         // library does not touch the call after OnDone, and neither does this

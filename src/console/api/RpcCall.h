@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,9 @@ void addBearer(CallOptions& options, const QString& token);
 inline constexpr const char* noReplyText = "No responses received";
 inline constexpr const char* manyRepliesText = "More than one response received";
 inline constexpr const char* unreadableReplyText = "The server's reply could not be read.";
+// Followed by a short cause: "refused", "timed out", "certificate not
+// trusted", "wrong server name" or "unreachable".
+inline constexpr std::string_view connectingText = "Error connecting: ";
 
 // How a call ended: its status and, when the status is OK, the reply.
 template <class Reply>
@@ -101,16 +105,19 @@ bool decodeInto(grpc::ByteBuffer& buffer, google::protobuf::MessageLite& message
 
 // --- the byte-level calls (library threads) ---------------------------------------
 
-// Runs on a library thread when the call ends; `reply` is null when no
-// message arrived.
-using UnaryDone = std::function<void(grpc::Status status, grpc::ByteBuffer* reply)>;
-void startUnary(const std::shared_ptr<grpc::Channel>& channel, const char* path, grpc::ByteBuffer request,
-                const CallOptions& options, UnaryDone done);
+// A call's status as the caller sees it: the library's own text for a
+// connection that could not be opened (addresses, ports, OpenSSL error
+// codes) becomes "Error connecting: " and a short cause; every other status,
+// including a server's own status 14, is kept.
+grpc::Status connectionFailure(const grpc::Status& status);
+
+// The failure of a reply that does not decode.
+grpc::Status unreadableReply();
 
 struct StreamHandlers {
-    // Each received message, in order, on a library thread. Returning false
-    // ends the call with status 13 and the unreadable-reply text.
-    std::function<bool(grpc::ByteBuffer& message)> onMessage;
+    // Each received message, in order, on a library thread. A status other
+    // than OK ends the call at once (it is cancelled) with that status.
+    std::function<grpc::Status(grpc::ByteBuffer& message)> onMessage;
     // Once, on a library thread, with the number of messages received.
     std::function<void(grpc::Status status, int messages)> onDone;
 };
@@ -127,23 +134,45 @@ void cancel(const std::shared_ptr<StreamCall>& call);
 
 // --- typed calls (awaited on the main thread) --------------------------------------
 
+// A call whose answer is exactly one message, read as a stream whose
+// messages are counted: the first is decoded; a second ends the call at once
+// (a server that sends two would otherwise hold it until its deadline).
+template <class Reply>
+QCoro::Task<Outcome<Reply>> single(std::shared_ptr<grpc::Channel> channel, const char* path,
+                                   std::vector<grpc::ByteBuffer> requests, CallOptions options)
+{
+    struct State {
+        Reply reply;
+    };
+    auto state = std::make_shared<State>();
+    auto result = std::make_shared<Handoff<Outcome<Reply>>>();
+    StreamHandlers handlers;
+    handlers.onMessage = [state, received = 0](grpc::ByteBuffer& bytes) mutable {
+        if (++received > 1)
+            return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, manyRepliesText);
+        return decodeInto(bytes, state->reply) ? grpc::Status::OK : unreadableReply();
+    };
+    handlers.onDone = [state, result](grpc::Status status, int messages) {
+        Outcome<Reply> outcome;
+        if (!status.ok())
+            outcome.status = std::move(status);
+        else if (messages == 0)
+            outcome.status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, noReplyText);
+        else
+            outcome.reply = std::move(state->reply);
+        result->post(std::move(outcome));
+    };
+    startStream(channel, path, std::move(requests), options, std::move(handlers));
+    co_return co_await result->wait();
+}
+
 template <class Request, class Reply>
 QCoro::Task<Outcome<Reply>> call(std::shared_ptr<grpc::Channel> channel, Unary<Request, Reply> method,
                                  const Request& request, CallOptions options)
 {
-    auto result = std::make_shared<Handoff<Outcome<Reply>>>();
-    startUnary(channel, method.path, encode(request), options,
-               [result](grpc::Status status, grpc::ByteBuffer* bytes) {
-                   Outcome<Reply> outcome;
-                   if (!status.ok())
-                       outcome.status = std::move(status);
-                   else if (!bytes || !bytes->Valid())
-                       outcome.status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, noReplyText);
-                   else if (!decodeInto(*bytes, outcome.reply))
-                       outcome.status = grpc::Status(grpc::StatusCode::INTERNAL, unreadableReplyText);
-                   result->post(std::move(outcome));
-               });
-    co_return co_await result->wait();
+    std::vector<grpc::ByteBuffer> requests;
+    requests.push_back(encode(request));
+    return single<Reply>(std::move(channel), method.path, std::move(requests), std::move(options));
 }
 
 template <class Request, class Reply>
@@ -154,39 +183,20 @@ QCoro::Task<Outcome<Reply>> call(std::shared_ptr<grpc::Channel> channel, ClientS
     buffers.reserve(requests.size());
     for (const Request& request : requests)
         buffers.push_back(encode(request));
-    struct State {
-        Reply reply;
-    };
-    auto state = std::make_shared<State>();
-    auto result = std::make_shared<Handoff<Outcome<Reply>>>();
-    StreamHandlers handlers;
-    handlers.onMessage = [state](grpc::ByteBuffer& bytes) { return decodeInto(bytes, state->reply); };
-    handlers.onDone = [state, result](grpc::Status status, int messages) {
-        Outcome<Reply> outcome;
-        if (!status.ok())
-            outcome.status = std::move(status);
-        else if (messages == 0)
-            outcome.status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, noReplyText);
-        else if (messages > 1)
-            outcome.status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, manyRepliesText);
-        else
-            outcome.reply = std::move(state->reply);
-        result->post(std::move(outcome));
-    };
-    startStream(channel, method.path, std::move(buffers), options, std::move(handlers));
-    co_return co_await result->wait();
+    return single<Reply>(std::move(channel), method.path, std::move(buffers), std::move(options));
 }
 
 // A server stream whose messages are folded into one value on the library
-// thread (`fold` is called in order; it must not touch Qt objects).
+// thread (`fold` is called in order; it must not touch Qt objects). A fold
+// that gives a status other than OK ends the call with it.
 template <class Request, class Reply, class Value>
 QCoro::Task<Outcome<Value>> collect(std::shared_ptr<grpc::Channel> channel, ServerStreaming<Request, Reply> method,
                                     const Request& request, CallOptions options,
-                                    std::function<void(Value&, Reply&&)> fold)
+                                    std::function<grpc::Status(Value&, Reply&&)> fold)
 {
     struct State {
         Value value;
-        std::function<void(Value&, Reply&&)> fold;
+        std::function<grpc::Status(Value&, Reply&&)> fold;
     };
     auto state = std::make_shared<State>(State{Value(), std::move(fold)});
     auto result = std::make_shared<Handoff<Outcome<Value>>>();
@@ -194,9 +204,8 @@ QCoro::Task<Outcome<Value>> collect(std::shared_ptr<grpc::Channel> channel, Serv
     handlers.onMessage = [state](grpc::ByteBuffer& bytes) {
         Reply reply;
         if (!decodeInto(bytes, reply))
-            return false;
-        state->fold(state->value, std::move(reply));
-        return true;
+            return unreadableReply();
+        return state->fold(state->value, std::move(reply));
     };
     handlers.onDone = [state, result](grpc::Status status, int) {
         Outcome<Value> outcome;

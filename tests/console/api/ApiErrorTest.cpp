@@ -36,8 +36,9 @@ TEST(ApiErrorFrom, StatusGivesCodeAndMessageOrTheCodeName)
         {14, "", "Cannot reach the server (UNAVAILABLE)."},
         {15, "", "DATA_LOSS"},
         {16, "", "UNAUTHENTICATED"},
+        // 17 lies outside the named codes but inside the enumeration's
+        // range; a larger number would be undefined behaviour to build.
         {17, "", "UNKNOWN"},
-        {99, "", "UNKNOWN"},
         {7, "You may not do that.", "You may not do that."},
         {14, "Error connecting: refused", "Cannot reach the server (Error connecting: refused)."},
         {16, "Session expired", "Session expired"},
@@ -47,6 +48,12 @@ TEST(ApiErrorFrom, StatusGivesCodeAndMessageOrTheCodeName)
         EXPECT_EQ(error.code(), c.code);
         EXPECT_EQ(error.message(), QString(c.expected)) << "code " << c.code;
     }
+}
+
+TEST(ApiErrorFrom, TheStatusTextIsConvertedExactly)
+{
+    const ApiError error = ApiError::from(grpc::Status(grpc::StatusCode::PERMISSION_DENIED, "\xEF\xBB\xBFNo."));
+    EXPECT_EQ(error.message(), QString(QChar(0xFEFF)) + QStringLiteral("No."));
 }
 
 TEST(ApiErrorFrom, OtherFailuresAreCodeTwoWithTheirOwnText)

@@ -13,6 +13,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -54,35 +56,34 @@ struct TrustCase {
     const char* name;
     std::function<test::PemPair()> serverCertificate;
     std::function<QByteArray()> trustedCa;
-    bool accepted;
+    const char* refusal; // the cause the user reads; none when the server is trusted
 };
 
 TEST(Connections, TrustOnlyThePinnedCaAndTheTlsName)
 {
     const TrustCase cases[] = {
         {"pinned CA, right name", [] { return TestPki::shared().server(test::TestConsoleServer::tlsName); },
-         [] { return TestPki::shared().caPem(); }, true},
+         [] { return TestPki::shared().caPem(); }, nullptr},
         {"foreign CA, right name", [] { return TestPki::shared().foreignServer(test::TestConsoleServer::tlsName); },
-         [] { return TestPki::shared().caPem(); }, false},
+         [] { return TestPki::shared().caPem(); }, "certificate not trusted"},
         {"pinned CA, wrong name", [] { return TestPki::shared().wrongNameServer(); },
-         [] { return TestPki::shared().caPem(); }, false},
+         [] { return TestPki::shared().caPem(); }, "wrong server name"},
         {"server of another root the client does not pin",
          [] { return TestPki::shared().server(test::TestConsoleServer::tlsName); },
-         [] { return TestPki::shared().foreignCaPem(); }, false},
+         [] { return TestPki::shared().foreignCaPem(); }, "certificate not trusted"},
     };
     for (const TrustCase& c : cases) {
         SCOPED_TRACE(c.name);
         test::TestConsoleServer server(c.serverCertificate());
         server.reply(listBundlesPath, ScriptedReply::with(cv1::ListBundlesResponse()));
         GrpcConsoleApi api(c.trustedCa(), server.endpoint(), [] {});
-        if (c.accepted) {
+        if (!c.refusal) {
             EXPECT_NO_THROW(await(api.listBundles()));
             continue;
         }
         const ApiError error = test::failureOf(api.listBundles());
         EXPECT_EQ(error.code(), 14);
-        EXPECT_TRUE(error.message().startsWith("Cannot reach the server (")) << error.message().toStdString();
-        EXPECT_TRUE(error.message().endsWith(").")) << error.message().toStdString();
+        EXPECT_EQ(error.message().toStdString(), std::string("Cannot reach the server (Error connecting: ") + c.refusal + ").");
         EXPECT_TRUE(server.calls().empty());
     }
 }
@@ -207,7 +208,9 @@ TEST(Connections, AReplyAboveTheLibraryDefaultLimitIsAccepted)
     EXPECT_EQ(await(api.listChannels(cv1::ListChannelsRequest())).channels_size(), 3000);
 }
 
-TEST(Connections, AClosedPortIsUnreachable)
+// The user reads a short cause after the fixed prefix; never the library's
+// own text with addresses, ports and OpenSSL error codes.
+TEST(Connections, AClosedPortIsRefused)
 {
     const Endpoint endpoint = [] {
         test::TestConsoleServer gone;
@@ -216,8 +219,34 @@ TEST(Connections, AClosedPortIsUnreachable)
     GrpcConsoleApi api(TestPki::shared().caPem(), endpoint, [] {});
     const ApiError error = test::failureOf(api.listBundles());
     EXPECT_EQ(error.code(), 14);
-    EXPECT_TRUE(error.message().startsWith("Cannot reach the server (")) << error.message().toStdString();
-    EXPECT_TRUE(error.message().endsWith(").")) << error.message().toStdString();
+    EXPECT_EQ(error.message().toStdString(), "Cannot reach the server (Error connecting: refused).");
+}
+
+// A peer that takes the connection and never answers the TLS handshake.
+TEST(Connections, ASilentPeerTimesOut)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    GrpcConsoleApi::Options options;
+    options.timings.connectTimeout = 200ms;
+    options.callTimeout = 3s;
+    GrpcConsoleApi api(TestPki::shared().caPem(),
+                       Endpoint{QStringLiteral("127.0.0.1"), int(silent.serverPort()), test::TestConsoleServer::tlsName},
+                       [] {}, options);
+    const ApiError error = test::failureOf(api.listBundles(), 10000);
+    EXPECT_EQ(error.code(), 14);
+    EXPECT_EQ(error.message().toStdString(), "Cannot reach the server (Error connecting: timed out).");
+}
+
+// A server's own status 14 is not a connection failure: its text stays.
+TEST(Connections, AServersOwnUnavailableKeepsItsText)
+{
+    test::TestConsoleServer server;
+    server.reply(listBundlesPath, ScriptedReply::failing(grpc::StatusCode::UNAVAILABLE, "down for maintenance"));
+    GrpcConsoleApi api(TestPki::shared().caPem(), server.endpoint(), [] {});
+    const ApiError error = test::failureOf(api.listBundles());
+    EXPECT_EQ(error.code(), 14);
+    EXPECT_EQ(error.message().toStdString(), "Cannot reach the server (down for maintenance).");
 }
 
 // Notes the thread that destroys it.
@@ -230,30 +259,34 @@ TEST(Connections, WhatAFinishedCallHoldsEndsOnTheMainThread)
 {
     // A finished call may hold the last reference to its channel (the test
     // drops its own at once) and to state of the main thread: none of it may
-    // end on the library's thread, inside the completion.
+    // end on the library's thread, inside the completion. Unary calls run as
+    // such calls too. One call answers, the other runs into its deadline.
     test::TestConsoleServer server;
     server.reply(listBundlesPath, ScriptedReply::with(cv1::ListBundlesResponse()).after(20ms));
-    auto unaryProbe = std::make_shared<EndProbe>();
-    auto streamProbe = std::make_shared<EndProbe>();
-    const auto unaryEnd = unaryProbe->endedOn;
-    const auto streamEnd = streamProbe->endedOn;
+    auto answeredProbe = std::make_shared<EndProbe>();
+    auto expiredProbe = std::make_shared<EndProbe>();
+    const auto answeredEnd = answeredProbe->endedOn;
+    const auto expiredEnd = expiredProbe->endedOn;
     std::atomic<int> finished = 0;
     {
         auto channel = createConsoleChannel(server.endpoint(), TestPki::shared().caPem());
-        rpc::startUnary(channel, listBundlesPath, rpc::encode(cv1::ListBundlesRequest()), shortCall(),
-                        [probe = std::move(unaryProbe), &finished](grpc::Status, grpc::ByteBuffer*) { ++finished; });
+        auto start = [&](const char* path, google::protobuf::MessageLite&& request, rpc::CallOptions options,
+                         std::shared_ptr<EndProbe> probe) {
+            rpc::StreamHandlers handlers;
+            handlers.onMessage = [probe](grpc::ByteBuffer&) { return grpc::Status::OK; };
+            handlers.onDone = [probe = std::move(probe), &finished](grpc::Status, int) { ++finished; };
+            std::vector<grpc::ByteBuffer> requests;
+            requests.push_back(rpc::encode(request));
+            rpc::startStream(channel, path, std::move(requests), options, std::move(handlers));
+        };
         rpc::CallOptions brief;
         brief.timeout = 100ms;
-        rpc::StreamHandlers handlers;
-        handlers.onMessage = [probe = streamProbe](grpc::ByteBuffer&) { return true; };
-        handlers.onDone = [probe = std::move(streamProbe), &finished](grpc::Status, int) { ++finished; };
-        std::vector<grpc::ByteBuffer> requests;
-        requests.push_back(rpc::encode(cv1::WatchRequest()));
-        rpc::startStream(channel, rpc::console::watch.path, std::move(requests), brief, std::move(handlers));
+        start(listBundlesPath, cv1::ListBundlesRequest(), shortCall(), std::move(answeredProbe));
+        start(rpc::console::watch.path, cv1::WatchRequest(), brief, std::move(expiredProbe));
     }
-    ASSERT_TRUE(test::waitUntil([&] { return finished == 2 && *unaryEnd && *streamEnd; }));
-    EXPECT_EQ(unaryEnd->load(), qApp->thread());
-    EXPECT_EQ(streamEnd->load(), qApp->thread());
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 2 && *answeredEnd && *expiredEnd; }));
+    EXPECT_EQ(answeredEnd->load(), qApp->thread());
+    EXPECT_EQ(expiredEnd->load(), qApp->thread());
 }
 
 TEST(Connections, CallsShareOneConnectionUntilItsLifetimeEnds)

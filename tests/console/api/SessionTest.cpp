@@ -216,6 +216,8 @@ TEST_F(Session, MissingOrUnreadableRepliesAreFailures)
     const std::string notAMessage = "\xff\xff\xff\xff";
     cv1::UploadLogoResponse uploaded;
     uploaded.set_asset_id("a1");
+    cv1::ListBundlesResponse twoReplies;
+    twoReplies.add_bundles()->set_id("b1");
     auto listBundles = [](GrpcConsoleApi& api) { return ignoring(api.listBundles()); };
     auto upload = [](GrpcConsoleApi& api) { return ignoring(api.uploadLogo(cv1::UploadLogoHeader(), "png")); };
     auto asset = [](GrpcConsoleApi& api) { return ignoring(api.getAsset("a1")); };
@@ -227,6 +229,8 @@ TEST_F(Session, MissingOrUnreadableRepliesAreFailures)
          [](GrpcConsoleApi& api) { return ignoring(api.whoAmI()); }, 13, rpc::unreadableReplyText},
         {"unary: OK without a reply", methods::listBundles.path, ScriptedReply(), listBundles, 12,
          rpc::noReplyText},
+        {"unary: two replies", methods::listBundles.path,
+         ScriptedReply::withMessages({&twoReplies, &twoReplies}), listBundles, 12, rpc::manyRepliesText},
         {"upload: OK without a reply", methods::uploadLogo.path, ScriptedReply(), upload, 12, rpc::noReplyText},
         {"upload: two replies", methods::uploadLogo.path, ScriptedReply::withMessages({&uploaded, &uploaded}), upload,
          12, rpc::manyRepliesText},
@@ -241,6 +245,39 @@ TEST_F(Session, MissingOrUnreadableRepliesAreFailures)
         const ApiError error = failureOf(c.run(*api));
         EXPECT_EQ(error.code(), c.code);
         EXPECT_EQ(error.message(), c.message);
+    }
+}
+
+// The second message fails the call at once: neither the server's end of
+// the call nor the deadline is waited for, and the call is cancelled.
+TEST_F(Session, ASecondReplyFailsAUnaryCallAtOnce)
+{
+    cv1::UploadLogoResponse uploaded;
+    uploaded.set_asset_id("a1");
+    const struct {
+        const char* name;
+        const char* path;
+        const google::protobuf::MessageLite* reply;
+        std::function<QCoro::Task<>(GrpcConsoleApi&)> run;
+    } cases[] = {
+        {"unary", methods::listBundles.path, &cv1::ListBundlesResponse::default_instance(),
+         [](GrpcConsoleApi& api) { return ignoring(api.listBundles()); }},
+        {"upload", methods::uploadLogo.path, &uploaded,
+         [](GrpcConsoleApi& api) { return ignoring(api.uploadLogo(cv1::UploadLogoHeader(), "png")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stream = std::make_shared<test::ServerStream>();
+        server.reply(c.path, ScriptedReply::streaming(stream));
+        stream->push(*c.reply);
+        stream->push(*c.reply);
+        QElapsedTimer timer;
+        timer.start();
+        const ApiError error = failureOf(c.run(*api));
+        EXPECT_EQ(error.code(), 12);
+        EXPECT_EQ(error.message(), rpc::manyRepliesText);
+        EXPECT_LT(timer.elapsed(), 2000);
+        EXPECT_TRUE(stream->waitUntilCancelled());
     }
 }
 

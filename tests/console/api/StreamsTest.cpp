@@ -123,6 +123,27 @@ TEST_F(Streams, GetAssetJoinsTheChunksInOrder)
     EXPECT_EQ(error.message(), "disk error");
 }
 
+// An asset may hold up to its limit; a server that sends more, or never
+// stops, fails the read at once instead of growing it without end.
+TEST_F(Streams, AnAssetPastItsLimitFailsAtOnce)
+{
+    constexpr qsizetype piece = 1024 * 1024;
+    const auto megabyte = chunk(std::string(size_t(piece), 'x'));
+    const std::vector<const google::protobuf::MessageLite*> whole(size_t(GrpcConsoleApi::maxAssetBytes / piece),
+                                                                  &megabyte);
+    server.reply(methods::getAsset.path, ScriptedReply::withMessages(whole));
+    EXPECT_EQ(await(api->getAsset("asset-1"), 20000).size(), GrpcConsoleApi::maxAssetBytes);
+
+    auto stream = std::make_shared<ServerStream>();
+    server.reply(methods::getAsset.path, ScriptedReply::streaming(stream));
+    for (size_t i = 0; i <= whole.size(); ++i)
+        stream->push(megabyte);
+    const ApiError error = failureOf(api->getAsset("asset-1"), 20000);
+    EXPECT_EQ(error.code(), 13);
+    EXPECT_EQ(error.message(), GrpcConsoleApi::assetTooLargeText);
+    EXPECT_TRUE(stream->waitUntilCancelled());
+}
+
 // --- the change stream ---------------------------------------------------------------------
 
 cv1::ChangeEvent event(const std::string& id, qint64 version)
