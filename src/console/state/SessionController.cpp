@@ -244,6 +244,9 @@ QCoro::Task<> SessionController::signOut()
     std::shared_ptr<IdentitySignIn> identity = m_identity;
     ConsoleClient* client = m_workspace ? &m_workspace->api() : nullptr;
     const QString token = client ? client->token() : QString();
+    // The server may end the session's stream while the token is logged
+    // out; that expiry must not show the session-ended banner meanwhile.
+    m_signingOut = m_openSession;
     if (m_viaIdentity && !token.isEmpty()) {
         co_await identity->logout(token);
     } else if (client) {
@@ -256,6 +259,7 @@ QCoro::Task<> SessionController::signOut()
     }
     if (!self)
         co_return;
+    m_signingOut = 0;
     // Whoever signs out never sees the session-ended banner.
     m_notice.reset();
     co_await close();
@@ -281,7 +285,8 @@ void SessionController::expired(quint64 session)
 {
     if (!m_workspace || session != m_openSession)
         return;
-    m_notice = QString::fromLatin1(sessionEndedText);
+    if (session != m_signingOut)
+        m_notice = QString::fromLatin1(sessionEndedText);
     detach(close());
 }
 

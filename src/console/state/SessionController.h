@@ -108,6 +108,7 @@ private:
     // ends a newer one.
     quint64 m_lastAttempt = 0;
     quint64 m_openSession = 0;
+    quint64 m_signingOut = 0; // the session being signed out, if any
 };
 
 } // namespace quillane

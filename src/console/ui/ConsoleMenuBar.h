@@ -30,9 +30,6 @@ class VelmoraNavigator;
 class ConsoleMenuBar : public QMenuBar {
     Q_OBJECT
 public:
-    // Opens a sheet in the navigator's context.
-    using SheetOpener = void (*)(QWidget* context);
-
     ConsoleMenuBar(SessionController* controller, Navigation* navigation, AppCommands* commands,
                    VelmoraNavigator* navigator, QWidget* parent = nullptr);
 

@@ -181,6 +181,25 @@ TEST_F(SignInTest, EndedSessionShowsTheNoticeAndSignOutDoesNot)
     EXPECT_FALSE(login()->noticeBanner()->isVisible());
 }
 
+TEST_F(SignInTest, StreamEndedByTheServerDuringSignOutShowsNoNotice)
+{
+    keep({"ana", "tok-saved", false});
+    replies.hold("logout");
+    show();
+    ASSERT_EQ(page(), RootPage::shell);
+    menuBar().action(MenuCommand::signOut)->trigger();
+    settle();
+    // The server ends the session's stream before it answers the logout.
+    session().watches().back()->finish(ApiError(16, "session ended"));
+    settle();
+    ASSERT_EQ(page(), RootPage::signIn);
+    EXPECT_FALSE(login()->noticeBanner()->isVisible());
+    session().next("logout").reply();
+    settle();
+    EXPECT_FALSE(login()->noticeBanner()->isVisible());
+    EXPECT_FALSE(controller->notice());
+}
+
 TEST_F(SignInTest, EachFallBackMakesANewSignInScreenAndKeepsItWhileTheChoiceHolds)
 {
     replies.fail("login", ApiError(16, "second factor required"));
