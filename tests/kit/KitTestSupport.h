@@ -6,6 +6,7 @@
 #include "kit/App.h"
 #include "kit/Navigator.h"
 #include "kit/Theme.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QColor>
@@ -153,6 +154,27 @@ protected:
 
     const VelmoraPalette& light() const { return VelmoraPalette::light(); }
     const VelmoraPalette& dark() const { return VelmoraPalette::dark(); }
+};
+
+// A kit test with a shown window. Pages still open go with the window at the
+// end; their answers arrive on the next turns of the event loop, while the
+// derived fixture's members still exist.
+class KitWindowTest : public KitTest {
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        window.show();
+    }
+
+    void TearDown() override
+    {
+        window.window.reset();
+        pumpEvents();
+        KitTest::TearDown();
+    }
+
+    KitWindow window{QSize(900, 700)};
 };
 
 } // namespace quillane::test

@@ -76,23 +76,8 @@ inline std::shared_ptr<SheetOutcome<bool>> track(QCoro::Task<>&& task)
     return outcome;
 }
 
-class BundleUiTest : public KitTest {
+class BundleUiTest : public KitWindowTest {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        window.show();
-    }
-
-    void TearDown() override
-    {
-        // Open pages go with the window; their answers arrive on the next
-        // turns of the event loop while the store and the fake still exist.
-        window.window.reset();
-        pumpEvents();
-        KitTest::TearDown();
-    }
-
     void load(const std::vector<cv1::Channel>& channels, const std::vector<cv1::Bundle>& bundles)
     {
         const ReloadOptions quiet{.quiet = true};
@@ -199,7 +184,6 @@ protected:
 
     FakeConsoleApi api;
     CatalogStore store{api};
-    KitWindow window{QSize(900, 700)};
 };
 
 } // namespace quillane::test
