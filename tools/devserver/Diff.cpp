@@ -90,6 +90,10 @@ void compare(const std::map<std::string, M>& before, const std::map<std::string,
     for (const std::string& id : ids) {
         const auto was = before.find(id);
         const auto is = after.find(id);
+        // Most objects are untouched since the baseline: equal bytes.
+        if (was != before.end() && is != after.end()
+            && was->second.SerializeAsString() == is->second.SerializeAsString())
+            continue;
         Fields old, now;
         if (was != before.end())
             flatten(was->second, {}, old);
@@ -213,14 +217,27 @@ void accessChanges(const State& state, cv1::DiffResponse& diff)
     }
 }
 
-// The channels a package brings to its holders.
-std::set<std::string> channelsOf(const Catalogue& catalogue, const cv1::PackageTemplate& package)
+// The channels of each bundle.
+using BundleChannels = std::map<std::string, std::vector<std::string>>;
+
+BundleChannels channelsByBundle(const Catalogue& catalogue)
 {
-    const std::set<std::string> bundles(package.bundle_ids().begin(), package.bundle_ids().end());
-    std::set<std::string> channels;
+    BundleChannels result;
     for (const auto& [id, channel] : catalogue.channels) {
-        if (!channel.bundle_id().empty() && bundles.count(channel.bundle_id()))
-            channels.insert(id);
+        if (!channel.bundle_id().empty())
+            result[channel.bundle_id()].push_back(id);
+    }
+    return result;
+}
+
+// The channels a package brings to its holders.
+std::set<std::string> channelsOf(const BundleChannels& bundles, const cv1::PackageTemplate& package)
+{
+    std::set<std::string> channels;
+    for (const std::string& bundle : package.bundle_ids()) {
+        const auto it = bundles.find(bundle);
+        if (it != bundles.end())
+            channels.insert(it->second.begin(), it->second.end());
     }
     return channels;
 }
@@ -232,11 +249,13 @@ void impact(const State& state, cv1::DiffResponse& diff)
     if (state.usage.has_as_of())
         *result.mutable_usage_as_of() = state.usage.as_of();
     result.set_usage_note(state.usage.note());
+    const BundleChannels was = channelsByBundle(state.baseline);
+    const BundleChannels is = channelsByBundle(state.live);
     for (const auto& [id, package] : state.live.packages) {
         const auto old = state.baseline.packages.find(id);
         const std::set<std::string> before =
-            old == state.baseline.packages.end() ? std::set<std::string>() : channelsOf(state.baseline, old->second);
-        const std::set<std::string> after = channelsOf(state.live, package);
+            old == state.baseline.packages.end() ? std::set<std::string>() : channelsOf(was, old->second);
+        const std::set<std::string> after = channelsOf(is, package);
         cv1::PackageImpact entry;
         for (const std::string& channel : after) {
             if (!before.count(channel))
