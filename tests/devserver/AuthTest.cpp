@@ -189,6 +189,13 @@ TEST_F(AuthTest, HooksFailDelayAndEndSessions)
     EXPECT_EQ(calls[1].code, Code::OK);
     EXPECT_EQ(calls[1].user, "olivia");
 
+    server->hooks().delay("/velmora.console.v1.AuthService/WhoAmI", 100ms);
+    const auto before = std::chrono::steady_clock::now();
+    cv1::WhoAmIResponse delayed;
+    ASSERT_TRUE(auth->WhoAmI(context(token).get(), {}, &delayed).ok());
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 100ms);
+    server->hooks().clear("/velmora.console.v1.AuthService/WhoAmI");
+
     server->hooks().endSessions("olivia");
     cv1::WhoAmIResponse me;
     EXPECT_EQ(auth->WhoAmI(context(token).get(), {}, &me).error_code(), Code::UNAUTHENTICATED);

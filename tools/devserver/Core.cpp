@@ -82,16 +82,21 @@ bool DevServer::Core::pause(std::chrono::milliseconds delay)
     return !stopSignal.wait_for(lock, delay, [this] { return stopping; });
 }
 
-grpc::Status DevServer::Core::serve(grpc::ServerContext* context, const std::string& method, Access access,
-                                    const std::function<grpc::Status(Caller&)>& body)
+std::optional<grpc::Status> DevServer::Core::scripted(const std::string& method)
 {
     std::chrono::milliseconds delay{0};
     std::optional<grpc::Status> fault = hooks.take(method, delay);
     if (delay.count() > 0 && !pause(delay))
-        fault = refuse(grpc::StatusCode::UNAVAILABLE, "The server is stopping.");
+        return refuse(grpc::StatusCode::UNAVAILABLE, "The server is stopping.");
+    return fault;
+}
+
+grpc::Status DevServer::Core::serve(grpc::ServerContext* context, const std::string& method, Access access,
+                                    const std::function<grpc::Status(Caller&)>& body)
+{
     Caller caller;
     grpc::Status status;
-    if (fault) {
+    if (std::optional<grpc::Status> fault = scripted(method)) {
         status = *fault;
     } else {
         std::lock_guard lock(mutex);
@@ -107,26 +112,17 @@ grpc::Status DevServer::Core::serve(grpc::ServerContext* context, const std::str
 grpc::Status DevServer::Core::serveStream(grpc::ServerContext* context, const std::string& method,
                                           const std::function<grpc::Status(Caller&)>& body)
 {
-    std::chrono::milliseconds delay{0};
-    std::optional<grpc::Status> fault = hooks.take(method, delay);
-    if (delay.count() > 0 && !pause(delay))
-        fault = refuse(grpc::StatusCode::UNAVAILABLE, "The server is stopping.");
     Caller caller;
     grpc::Status status;
-    if (fault) {
+    if (std::optional<grpc::Status> fault = scripted(method)) {
         status = *fault;
     } else {
-        {
-            std::lock_guard lock(mutex);
-            status = checkToken(bearerToken(context), true, caller);
-        }
-        hooks.record({method, caller.username, status.error_code(), status.error_message()});
-        if (!status.ok())
-            return status;
-        return body(caller);
+        std::lock_guard lock(mutex);
+        status = checkToken(bearerToken(context), true, caller);
     }
+    // The stream is logged as it opens; it may run for the whole session.
     hooks.record({method, caller.username, status.error_code(), status.error_message()});
-    return status;
+    return status.ok() ? body(caller) : status;
 }
 
 void DevServer::Core::recordChange(const Caller& caller, const std::string& action, const char* type,

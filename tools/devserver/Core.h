@@ -85,6 +85,10 @@ struct DevServer::Core {
     grpc::Status serveStream(grpc::ServerContext* context, const std::string& method,
                              const std::function<grpc::Status(Caller&)>& body);
 
+    // The failure that the hooks script for `method`, after the delay they
+    // set; none when the call is to be served.
+    std::optional<grpc::Status> scripted(const std::string& method);
+
     // Waits `delay`, or less when the server stops. False when it stopped.
     bool pause(std::chrono::milliseconds delay);
 

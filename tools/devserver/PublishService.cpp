@@ -33,9 +33,9 @@ std::string numbered(const char* pattern, int n)
 }
 
 // The checks an export and an export request share.
-Status checkRelease(const cv1::ValidateResponse& validation, const cv1::DiffResponse& diff,
-                    const google::protobuf::RepeatedPtrField<std::string>& acknowledged,
-                    const std::string& expectedHash)
+Status checkReleaseRules(const cv1::ValidateResponse& validation, const cv1::DiffResponse& diff,
+                         const google::protobuf::RepeatedPtrField<std::string>& acknowledged,
+                         const std::string& expectedHash)
 {
     if (expectedHash != diff.diff_hash())
         return refuse(Code::ABORTED, changedText);
@@ -74,12 +74,10 @@ public:
     Status Export(grpc::ServerContext* context, const cv1::ExportRequest* request, cv1::ExportResponse* reply) override
     {
         return m_core.serve(context, paths::export_.path, Access::session, [&](Caller& caller) {
-            if (!caller.rights.exportRelease())
-                return refuse(Code::PERMISSION_DENIED, "Only the owner and the engineer role export.");
-            const cv1::ValidateResponse validation = validationOf(m_core.state);
-            const cv1::DiffResponse diff = diffOf(m_core.state);
-            if (Status checked =
-                    checkRelease(validation, diff, request->acknowledged_warning_ids(), request->expected_diff_hash());
+            cv1::ValidateResponse validation;
+            cv1::DiffResponse diff;
+            if (Status checked = checkRelease(caller, request->acknowledged_warning_ids(),
+                                              request->expected_diff_hash(), validation, diff);
                 !checked.ok())
                 return checked;
             if (!diff.access_changes().empty())
@@ -107,12 +105,10 @@ public:
     {
         return m_core.serve(context, paths::requestExport.path, Access::session, [&](Caller& caller) {
             State& state = m_core.state;
-            if (!caller.rights.exportRelease())
-                return refuse(Code::PERMISSION_DENIED, "Only the owner and the engineer role export.");
-            const cv1::ValidateResponse validation = validationOf(state);
-            const cv1::DiffResponse diff = diffOf(state);
-            if (Status checked =
-                    checkRelease(validation, diff, request->acknowledged_warning_ids(), request->expected_diff_hash());
+            cv1::ValidateResponse validation;
+            cv1::DiffResponse diff;
+            if (Status checked = checkRelease(caller, request->acknowledged_warning_ids(),
+                                              request->expected_diff_hash(), validation, diff);
                 !checked.ok())
                 return checked;
             if (diff.access_changes().empty())
@@ -172,7 +168,8 @@ public:
             const cv1::DiffResponse diff = diffOf(m_core.state);
             if (diff.diff_hash() != pending.diff_hash())
                 return refuse(Code::ABORTED, changedText);
-            if (Status checked = checkRelease(validation, diff, pending.acknowledged_warning_ids(), pending.diff_hash());
+            if (Status checked =
+                    checkReleaseRules(validation, diff, pending.acknowledged_warning_ids(), pending.diff_hash());
                 !checked.ok())
                 return checked;
             pending.set_state(cv1::EXPORT_REQUEST_STATE_APPROVED);
@@ -220,6 +217,20 @@ public:
     }
 
 private:
+    // What an export and an export request both need: the right, then the
+    // checks of the release against the live catalogue (whose validation
+    // and diff are left in `validation` and `diff`).
+    Status checkRelease(const Caller& caller, const google::protobuf::RepeatedPtrField<std::string>& acknowledged,
+                        const std::string& expectedHash, cv1::ValidateResponse& validation,
+                        cv1::DiffResponse& diff) const
+    {
+        if (!caller.rights.exportRelease())
+            return refuse(Code::PERMISSION_DENIED, "Only the owner and the engineer role export.");
+        validation = validationOf(m_core.state);
+        diff = diffOf(m_core.state);
+        return checkReleaseRules(validation, diff, acknowledged, expectedHash);
+    }
+
     static bool open(const cv1::PendingExport& pending)
     {
         return pending.state() == cv1::EXPORT_REQUEST_STATE_PENDING
