@@ -4,6 +4,8 @@
 #include "console/ui/ConsoleApp.h"
 #include "console/ui/WorkspaceScope.h"
 #include "console/ui/admin/FlowLayout.h"
+#include "console/ui/admin/StoreView.h"
+#include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/MonospaceText.h"
 #include "core/Async.h"
@@ -162,13 +164,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     column->setSpacing(0);
     column->addWidget(filterBar());
     column->addWidget(new SeparatorLine);
-    m_banner = new VelmoraBanner({.tone = VelmoraTone::danger});
-    m_banner->setObjectName(QStringLiteral("audit-error"));
-    auto* bannerBox = new QWidget;
-    auto* bannerLayout = new QVBoxLayout(bannerBox);
-    bannerLayout->setContentsMargins(12, 8, 12, 0);
-    bannerLayout->addWidget(m_banner);
-    column->addWidget(bannerBox);
+    m_banner = addErrorBanner(column, QStringLiteral("audit-error"));
 
     auto* pane = new VelmoraSplitPane({.initialDetailWidth = detailWidth, .minDetailWidth = minDetailWidth});
     auto* main = new QWidget;
@@ -250,11 +246,8 @@ QWidget* AuditScreen::filterBar()
 void AuditScreen::showEvent(QShowEvent* event)
 {
     VelmoraScaffold::showEvent(event);
-    if (m_firstShown)
-        return;
-    m_firstShown = true;
-    runAfterFrame(this, [this] {
-        if (m_store && isVisible())
+    startAfterFirstFrame(this, m_firstShown, [this] {
+        if (m_store)
             detach(m_store->reload());
     });
 }
@@ -298,18 +291,9 @@ void AuditScreen::refresh()
                              .placeholder = QStringLiteral("Choose"),
                              .width = typeWidth});
 
-    const std::optional<ApiError> error = m_store ? m_store->error() : std::nullopt;
-    m_banner->configure({.text = error ? error->message() : QString(), .tone = VelmoraTone::danger});
-    m_banner->parentWidget()->setVisible(error.has_value());
-
-    QList<cv1::AuditEntry> rows;
-    if (m_store) {
-        rows.reserve(count);
-        for (const cv1::AuditEntry& entry : *m_store->entries())
-            rows.append(entry);
-    }
+    showStoreError(m_banner, m_store ? m_store->error() : std::nullopt);
     m_table->configure({.columns = columns(),
-                        .rows = std::move(rows),
+                        .rows = rowsOf(m_store ? &m_store->entries() : nullptr),
                         .rowKey = seqKey,
                         .selection = m_selected,
                         .onSelectionChanged =

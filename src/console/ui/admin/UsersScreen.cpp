@@ -5,7 +5,9 @@
 #include "console/state/SessionController.h"
 #include "console/ui/ConsoleApp.h"
 #include "console/ui/WorkspaceScope.h"
+#include "console/ui/admin/StoreView.h"
 #include "console/ui/admin/UserSheets.h"
+#include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/Format.h"
 #include "core/Async.h"
@@ -73,13 +75,7 @@ UsersScreen::UsersScreen(UsersStore* store, SessionController* session, AppComma
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_banner = new VelmoraBanner({.tone = VelmoraTone::danger});
-    m_banner->setObjectName(QStringLiteral("users-error"));
-    auto* bannerBox = new QWidget;
-    auto* bannerLayout = new QVBoxLayout(bannerBox);
-    bannerLayout->setContentsMargins(12, 8, 12, 8);
-    bannerLayout->addWidget(m_banner);
-    column->addWidget(bannerBox);
+    m_banner = addErrorBanner(column, QStringLiteral("users-error"));
     m_table = new VelmoraTable<cv1::User>;
     m_table->setObjectName(QStringLiteral("users-table"));
     column->addWidget(m_table, 1);
@@ -113,13 +109,7 @@ UsersScreen::~UsersScreen()
 void UsersScreen::showEvent(QShowEvent* event)
 {
     VelmoraScaffold::showEvent(event);
-    if (m_firstShown)
-        return;
-    m_firstShown = true;
-    runAfterFrame(this, [this] {
-        if (isVisible())
-            reload();
-    });
+    startAfterFirstFrame(this, m_firstShown, [this] { reload(); });
 }
 
 void UsersScreen::openNew()
@@ -262,19 +252,10 @@ void UsersScreen::refresh()
                              .onPressed = [this, user] { detach(toggle(user)); }});
     }
 
-    const std::optional<ApiError> error = m_store ? m_store->error() : std::nullopt;
-    m_banner->configure({.text = error ? error->message() : QString(), .tone = VelmoraTone::danger});
-    m_banner->parentWidget()->setVisible(error.has_value());
-
-    QList<cv1::User> rows;
-    if (m_store) {
-        rows.reserve(count);
-        for (const cv1::User& user : *m_store->users())
-            rows.append(user);
-    }
+    showStoreError(m_banner, m_store ? m_store->error() : std::nullopt);
     const bool loading = m_store && m_store->loading();
     m_table->configure({.columns = columns(),
-                        .rows = std::move(rows),
+                        .rows = rowsOf(m_store ? &m_store->users() : nullptr),
                         .rowKey = [](const cv1::User& u) { return qs(u.username()); },
                         .selection = m_selected,
                         .onSelectionChanged =

@@ -1,6 +1,8 @@
 #include "console/ui/widgets/HoldersNote.h"
 
 #include "console/state/CatalogStore.h"
+#include "console/ui/WorkspaceScope.h"
+#include "console/ui/widgets/FirstFrame.h"
 #include "core/Async.h"
 #include "kit/Text.h"
 
@@ -54,6 +56,12 @@ HoldersNote::HoldersNote(CatalogStore* store, Config config, QWidget* parent)
     refresh();
 }
 
+HoldersNote::HoldersNote(Config config, QWidget* parent)
+    : HoldersNote(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr, std::move(config),
+                  parent)
+{
+}
+
 void HoldersNote::configure(const Config& config)
 {
     m_config = config;
@@ -63,12 +71,9 @@ void HoldersNote::configure(const Config& config)
 void HoldersNote::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_asked)
-        return;
-    m_asked = true;
     // Fresh counts for every new note, asked once it has been drawn.
-    runAfterFrame(this, [this] {
-        if (m_store && isVisible())
+    startAfterFirstFrame(this, m_asked, [this] {
+        if (m_store)
             detach(m_store->loadUsage());
     });
 }

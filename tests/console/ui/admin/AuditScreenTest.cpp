@@ -239,3 +239,25 @@ TEST_F(AuditScreenTest, RefreshIsBoundOnlyWhileTheScreenIsThere)
 
 } // namespace
 } // namespace quillane::test
+
+namespace quillane::test {
+namespace {
+
+TEST_F(AuditScreenTest, TheFilterBarWrapsWhenNarrow)
+{
+    open();
+    auto lineOf = [&](const char* name) { return in(name)->mapTo(screen, QPoint()).y(); };
+    ASSERT_TRUE(waitUntil([&] { return in("audit-apply")->isVisible(); }));
+    pumpEvents();
+    EXPECT_EQ(in("audit-user")->width(), 160);
+    EXPECT_EQ(in("audit-type")->width(), 140);
+    EXPECT_EQ(in("audit-id")->width(), 200);
+    EXPECT_EQ(lineOf("audit-apply"), lineOf("audit-user")) << "wide enough for one line";
+    window.resize(QSize(420, 700));
+    ASSERT_TRUE(waitUntil([&] { return lineOf("audit-apply") > lineOf("audit-user"); }))
+        << "the controls stay on one line when narrow";
+    EXPECT_LE(in("audit-apply")->mapTo(screen, QPoint(in("audit-apply")->width(), 0)).x(), screen->width());
+}
+
+} // namespace
+} // namespace quillane::test

@@ -1,0 +1,28 @@
+#include "console/ui/admin/StoreView.h"
+
+#include "kit/Badge.h"
+
+#include <QVBoxLayout>
+
+namespace quillane {
+
+VelmoraBanner* addErrorBanner(QBoxLayout* layout, const QString& name)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 8, 12, 8);
+    auto* banner = new VelmoraBanner({.tone = VelmoraTone::danger});
+    banner->setObjectName(name);
+    column->addWidget(banner);
+    box->hide();
+    layout->addWidget(box);
+    return banner;
+}
+
+void showStoreError(VelmoraBanner* banner, const std::optional<ApiError>& error)
+{
+    banner->configure({.text = error ? error->message() : QString(), .tone = VelmoraTone::danger});
+    banner->parentWidget()->setVisible(error.has_value());
+}
+
+} // namespace quillane
