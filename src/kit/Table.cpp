@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <cmath>
@@ -281,15 +282,22 @@ void VelmoraTableView::setHovered(int position)
 
 void VelmoraTableView::apply(const VelmoraTableCore::Effect& effect)
 {
-    // Copies: the owner may configure this table again from a callback.
+    // Copies: the owner may configure this table again from a callback, or
+    // take it down (then nothing more happens here).
     const Source source = m_source;
+    const QPointer<VelmoraTableView> self(this);
+    // The row to open, by key: the owner may give other rows meanwhile.
+    const QString openKey = effect.open >= 0 ? m_core.shown().value(effect.open) : QString();
     if (effect.report && source.report)
         source.report(*effect.report);
+    if (!self)
+        return;
     if (effect.reveal >= 0)
         reveal(effect.reveal);
-    if (effect.open >= 0 && source.open)
-        source.open(effect.open);
     viewport()->update();
+    const int open = openKey.isNull() ? -1 : m_core.position(openKey);
+    if (const auto openRow = m_source.open; open >= 0 && openRow)
+        openRow(open);
 }
 
 void VelmoraTableView::press(QMouseEvent* event)
@@ -370,8 +378,10 @@ bool VelmoraTableView::viewportEvent(QEvent* event)
         const QPoint position = velmoraMenuPosition(viewport(), menuEvent->pos());
         VelmoraTableCore::Effect report;
         report.report = effect.report;
+        const QPointer<VelmoraTableView> self(this);
         apply(report);
-        showVelmoraMenu(viewport(), items, position, 180, {});
+        if (self)
+            showVelmoraMenu(viewport(), items, position, 180, {});
         return true;
     }
     default:
