@@ -223,8 +223,9 @@ TEST_F(UpdateHostTest, ShowsTheLayersThatTheStateCallsFor)
         c.reach(*this);
         ConsoleWindow console(updater.get());
         EXPECT_EQ(console.shownIds(), c.ids);
-        if (c.updateNowEnabled)
+        if (c.updateNowEnabled) {
             EXPECT_EQ(console.shown("update-now")->isEnabled(), *c.updateNowEnabled);
+        }
         const QStringList shown = console.shownTexts();
         for (const QString& text : c.texts)
             EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " in " << shown.join(" | ").toStdString();

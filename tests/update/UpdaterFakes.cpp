@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <stdexcept>
+
 namespace quillane::test {
 
 // --- update store -------------------------------------------------------------
@@ -18,6 +20,41 @@ struct FakeUpdateStore::Shared {
 FakeUpdateStore::FakeUpdateStore()
     : m_shared(std::make_shared<Shared>())
 {
+}
+
+namespace {
+
+std::exception_ptr testEnded()
+{
+    return std::make_exception_ptr(std::runtime_error("the test ended"));
+}
+
+} // namespace
+
+FakeUpdateStore::~FakeUpdateStore()
+{
+    failHeld();
+}
+
+FakeUpdateStore& FakeUpdateStore::operator=(FakeUpdateStore&& other) noexcept
+{
+    if (this != &other) {
+        failHeld();
+        m_shared = std::exchange(other.m_shared, std::make_shared<Shared>());
+    }
+    return *this;
+}
+
+void FakeUpdateStore::failHeld()
+{
+    // The waiting checks may resume right here; whatever they reach (an
+    // updater already gone, or one still standing) copes with a failure.
+    std::deque<Pending<QString>> held = std::move(m_shared->held);
+    m_shared->held.clear();
+    for (Pending<QString>& fetch : held) {
+        if (!fetch.settled())
+            fetch.fail(testEnded());
+    }
 }
 
 UpdaterSetup::Fetch FakeUpdateStore::fetcher()
@@ -143,6 +180,26 @@ private:
 FakeInstaller::FakeInstaller()
     : m_shared(std::make_shared<Shared>())
 {
+}
+
+FakeInstaller::~FakeInstaller()
+{
+    failHeld();
+}
+
+FakeInstaller& FakeInstaller::operator=(FakeInstaller&& other) noexcept
+{
+    if (this != &other) {
+        failHeld();
+        m_shared = std::exchange(other.m_shared, std::make_shared<Shared>());
+    }
+    return *this;
+}
+
+void FakeInstaller::failHeld()
+{
+    if (held())
+        m_shared->hold->fail(testEnded());
 }
 
 InstallStepsFactory FakeInstaller::factory()

@@ -85,6 +85,10 @@ private:
 class FakeUpdateStore {
 public:
     FakeUpdateStore();
+    // Both fail every fetch still held by the store they end, so that no
+    // check is left waiting.
+    ~FakeUpdateStore();
+    FakeUpdateStore& operator=(FakeUpdateStore&& other) noexcept;
 
     UpdaterSetup::Fetch fetcher();
 
@@ -103,6 +107,8 @@ public:
     struct Shared;
 
 private:
+    void failHeld();
+
     std::shared_ptr<Shared> m_shared;
 };
 
@@ -111,6 +117,10 @@ private:
 class FakeInstaller {
 public:
     FakeInstaller();
+    // Both fail a held step of the installer they end, so that no
+    // installation is left waiting.
+    ~FakeInstaller();
+    FakeInstaller& operator=(FakeInstaller&& other) noexcept;
 
     InstallStepsFactory factory();
 
@@ -126,6 +136,8 @@ public:
     struct Shared;
 
 private:
+    void failHeld();
+
     std::shared_ptr<Shared> m_shared;
 };
 

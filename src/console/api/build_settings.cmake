@@ -30,6 +30,15 @@ set(QUILLANE_CA_ASSET ${QUILLANE_CONTENTS_DIR}/Resources/assets/velmora-ca.crt)
 if(QUILLANE_PILOT_CA)
   set(quillane_ca_source ${QUILLANE_PILOT_CA})
 else()
+  # Right for the development server, wrong for anything shipped: say so.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo"
+     OR CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
+    message(WARNING
+      "QUILLANE_PILOT_CA is not set: this ${CMAKE_BUILD_TYPE} build ships a DEVELOPMENT certificate "
+      "authority made in the build tree, so it trusts only local development servers. A release sets "
+      "QUILLANE_PILOT_CA (the servers' CA), QUILLANE_MANIFEST_URL and QUILLANE_UPDATE_KEY_APPS_1, and "
+      "the server host and TLS name settings.")
+  endif()
   find_program(QUILLANE_OPENSSL openssl REQUIRED)
   set(quillane_dev_pki ${CMAKE_BINARY_DIR}/dev-pki)
   set(quillane_ca_source ${quillane_dev_pki}/velmora-ca.crt)
