@@ -307,5 +307,25 @@ TEST_F(BundleRangeRowTest, aStoreGoneWithTheSessionRefusesWithSignInFirst)
     EXPECT_EQ(api.count("moveBundleRange"), 0);
 }
 
+TEST_F(BundleRangeRowTest, aLongPreviewIsCutAtThreeLines)
+{
+    makeRow();
+    type("range-start-b1", "200");
+    key("range-start-b1", Qt::Key_Return);
+    QString longText;
+    for (int i = 0; i < 40; ++i)
+        longText += QStringLiteral("The server refused the range for a reason. ");
+    api.next("moveBundleRange").fail(9, longText);
+    auto* label = find<QLabel>("range-preview-b1");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), longText);
+    const int lineSpacing = label->fontMetrics().lineSpacing();
+    EXPECT_LE(label->heightForWidth(200), 3 * lineSpacing);
+    EXPECT_EQ(label->heightForWidth(200), 3 * lineSpacing) << "the text needs more than three lines";
+    // A short text takes one line.
+    key("range-start-b1", Qt::Key_Escape);
+    EXPECT_EQ(label->heightForWidth(2000), lineSpacing);
+}
+
 } // namespace
 } // namespace quillane::test
