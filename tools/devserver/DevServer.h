@@ -4,8 +4,8 @@
 // catalogue. Developer tooling only; it guards nothing but this loopback
 // machine.
 //
-// In a test:
-//     DevServer server(DevServer::Config::forTests(pem(console), pem(identity)));
+// In a test (tests/e2e/EndToEnd.h does this for the end-to-end tests):
+//     DevServer server(DevServer::Config::forTests(consoleKeys, identityKeys));
 //     server.start();                       // ports picked by the system
 //     server.consoleEndpoint(), server.identityEndpoint()
 //     server.hooks().fail(rpc::console::diff.path, grpc::StatusCode::INTERNAL, "boom");
