@@ -1,0 +1,387 @@
+// Start-up and sign-in figures of the console, medians of several runs:
+//
+//   cold start to the first frame   a fresh process each run, from its start
+//                                   to the first paint: a minimal Qt Widgets
+//                                   window; the real executable (sign-in
+//                                   screen, no saved session); the console
+//                                   root with a saved session (shell)
+//   "Sign in" to the shell          in this process, from the click to the
+//                                   shell's first paint, against the local
+//                                   development server
+//   20,000 channels                 the shell's refresh when the catalogue
+//                                   notifies, and the longest the UI thread
+//                                   was held while the large seed loaded
+//
+// Run by hand from a Release build: <build>/bench/console_start [--runs N].
+// The development server runs in this process with the test PKI; children
+// get its address and CA path as arguments and a session token on stdin.
+
+#include "console/api/GrpcConsoleApi.h"
+#include "console/state/Startup.h"
+#include "console/ui/ConsoleApp.h"
+#include "console/ui/LoginScreen.h"
+#include "console/ui/Root.h"
+#include "console/ui/Shell.h"
+#include "core/Async.h"
+#include "kit/Button.h"
+#include "kit/Navigator.h"
+#include "kit/Sidebar.h"
+#include "kit/TextField.h"
+#include "support/MemoryKeychain.h"
+#include "support/TestPki.h"
+#include "support/Wait.h"
+#include "tools/devserver/DevServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace quillane;
+using namespace std::chrono_literals;
+
+namespace {
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+void line(const char* what, const std::vector<double>& ms)
+{
+    if (ms.empty()) {
+        std::printf("%-58s no run completed\n", what);
+        std::fflush(stdout);
+        return;
+    }
+    std::printf("%-58s median %8.2f ms  (min %.2f, max %.2f, %zu runs)\n", what, median(ms),
+                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), ms.size());
+    std::fflush(stdout);
+}
+
+// Calls `onFrame` at the first paint of a widget named `name`.
+class FirstPaint final : public QObject {
+public:
+    FirstPaint(QString name, std::function<void()> onFrame) : m_name(std::move(name)), m_onFrame(std::move(onFrame))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_onFrame && event->type() == QEvent::Paint && watched->objectName() == m_name)
+            std::exchange(m_onFrame, {})();
+        return false;
+    }
+
+private:
+    QString m_name;
+    std::function<void()> m_onFrame;
+};
+
+// The window as the executable makes it, with the console root inside.
+struct ConsoleWindow {
+    QMainWindow window;
+    ConsoleApp* app = nullptr;
+
+    ConsoleWindow()
+    {
+        window.resize(1320, 820);
+        auto* content = new QWidget;
+        content->setLayout(new QVBoxLayout);
+        content->layout()->setContentsMargins(0, 0, 0, 0);
+        window.setCentralWidget(content);
+    }
+    void show(SessionController* controller)
+    {
+        app = new ConsoleApp(controller, window.centralWidget());
+        window.centralWidget()->layout()->addWidget(app);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            std::fprintf(stderr, "the window was not shown\n");
+    }
+};
+
+StartupSettings settingsFor(const QString& caPath, const Endpoint& console, const Endpoint& identity)
+{
+    StartupSettings settings;
+    settings.caPath = caPath;
+    settings.session.endpoint = console;
+    settings.identityEndpoint = identity;
+    settings.installUpdater = nullptr;
+    return settings;
+}
+
+// --- the child: the console root with a saved session, to the shell ---
+
+int runSavedChild(const QStringList& args)
+{
+    // args: caPath consolePort identityPort; the token arrives on stdin.
+    QTextStream in(stdin);
+    const QString token = in.readLine().trimmed();
+    test::MemoryKeychain keychain;
+    keychain.items.insert(KeychainSessionStore::key, SavedSession{"olivia", token, false}.toJson());
+    ConsoleWindow console;
+    FirstPaint probe("shell", [] {
+        std::printf("{\"firstFrameNs\":\"%lld\"}\n", static_cast<long long>(steadyNs()));
+        std::fflush(stdout);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    });
+    const Endpoint consoleEndpoint{"127.0.0.1", args.value(1).toInt(), "console.quillane.test"};
+    const Endpoint identityEndpoint{"127.0.0.1", args.value(2).toInt(), "identity.quillane.test"};
+    StartupSettings settings = settingsFor(args.value(0), consoleEndpoint, identityEndpoint);
+    QPointer<QObject> owner(&console.window);
+    detach([](ConsoleWindow* window, QPointer<QObject> owner, test::MemoryKeychain* keychain,
+              StartupSettings settings) -> QCoro::Task<> {
+        SessionController* controller = co_await startSession(owner, keychain, std::move(settings));
+        if (controller)
+            window->show(controller);
+    }(&console, owner, &keychain, std::move(settings)));
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(4); });
+    return QApplication::exec();
+}
+
+// --- the driver ---
+
+// Spawns `program` `runs` times; each prints its first frame's steady time.
+std::vector<double> coldStarts(const QString& program, const QStringList& args, const QByteArray& input,
+                               const QProcessEnvironment& env, int runs)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        const qint64 started = steadyNs();
+        process.start(program, args);
+        if (!input.isEmpty()) {
+            process.write(input);
+            process.closeWriteChannel();
+        }
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            continue;
+        }
+        const QByteArray out = process.readAllStandardOutput();
+        for (const QByteArray& text : out.split('\n')) {
+            const QJsonObject report = QJsonDocument::fromJson(text).object();
+            if (report.contains("firstFrameNs"))
+                ms.push_back((report["firstFrameNs"].toString().toLongLong() - started) / 1e6);
+        }
+    }
+    return ms;
+}
+
+devserver::KeyPair keyPair(const test::PemPair& pem)
+{
+    return {pem.certificatePem.toStdString(), pem.privateKeyPem.toStdString()};
+}
+
+std::unique_ptr<devserver::DevServer> startServer(devserver::SeedSize seed)
+{
+    const test::TestPki& pki = test::TestPki::shared();
+    auto config = devserver::DevServer::Config::forTests(keyPair(pki.server("console.quillane.test")),
+                                                         keyPair(pki.server("identity.quillane.test")));
+    config.seed = seed;
+    auto server = std::make_unique<devserver::DevServer>(config);
+    server->start();
+    return server;
+}
+
+std::string passwordOf(const std::string& username)
+{
+    for (const devserver::SeededAccount& account : devserver::seededAccounts()) {
+        if (account.username == username)
+            return account.password;
+    }
+    return {};
+}
+
+QString tokenFor(const QByteArray& ca, const devserver::DevServer& server, const std::string& username)
+{
+    GrpcConsoleApi api(ca, server.consoleEndpoint(), [] {});
+    const cv1::LoginResponse reply = test::await(
+        api.login(QString::fromStdString(username), QString::fromStdString(passwordOf(username)), {}), 20000);
+    return QString::fromStdString(reply.token());
+}
+
+// The product's start-up against `server`, with the root in a window.
+struct InProcessConsole {
+    test::MemoryKeychain keychain;
+    QObject owner;
+    std::unique_ptr<SessionController> controller;
+    ConsoleWindow console;
+
+    InProcessConsole(const QString& caPath, const devserver::DevServer& server)
+    {
+        controller.reset(test::await(
+            startSession(&owner, &keychain, settingsFor(caPath, server.consoleEndpoint(), server.identityEndpoint())),
+            20000));
+        controller->setParent(nullptr);
+        console.show(controller.get());
+    }
+    ~InProcessConsole()
+    {
+        delete console.app; // the root before the controller it follows
+    }
+};
+
+// Signs in through the screen `runs` times: the click to the shell's first paint.
+std::vector<double> signInToShell(SessionController* controller, ConsoleWindow& console, int runs)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        if (!test::waitUntil([&] { return console.app->root()->page() == RootPage::signIn; }, 20000)) {
+            std::fprintf(stderr, "no sign-in page\n");
+            break;
+        }
+        auto* login = qobject_cast<LoginScreen*>(console.app->root()->currentPage());
+        // Typed, as the fields hear only the user's edits.
+        QTest::keyClicks(login->userField()->lineEdit(), "olivia");
+        QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromStdString(passwordOf("olivia")));
+        std::optional<qint64> frame;
+        FirstPaint probe("shell", [&] { frame = steadyNs(); });
+        const qint64 clicked = steadyNs();
+        QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+        if (!test::waitUntil([&] { return frame.has_value(); }, 20000)) {
+            std::fprintf(stderr, "no shell frame (page %d)\n", int(console.app->root()->page()));
+            break;
+        }
+        ms.push_back((*frame - clicked) / 1e6);
+        test::await(controller->signOut(), 20000);
+    }
+    return ms;
+}
+
+// The longest gap between the turns of the UI thread's event loop while it runs.
+class StallProbe final : public QObject {
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = steadyNs();
+            if (m_last)
+                m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    double longestMs() const { return m_longest / 1e6; }
+
+private:
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+void largeCatalogue(const QString& caPath, int runs)
+{
+    auto server = startServer(devserver::SeedSize::large());
+    InProcessConsole running(caPath, *server);
+    SessionController* controller = running.controller.get();
+    ConsoleWindow& console = running.console;
+    std::vector<double> loads, refreshes, stalls;
+    for (int i = 0; i < runs; ++i) {
+        if (!test::waitUntil([&] { return console.app->root()->page() == RootPage::signIn; }, 20000))
+            return;
+        StallProbe stall;
+        const qint64 started = steadyNs();
+        test::await(controller->signIn("olivia", QString::fromStdString(passwordOf("olivia")), {}), 60000);
+        auto badge = [&] {
+            auto* shell = qobject_cast<Shell*>(console.app->root()->currentPage());
+            VelmoraSidebarRow* row = shell ? shell->sidebar()->row("channels") : nullptr;
+            return row ? row->item().badge : QString();
+        };
+        if (!test::waitUntil([&] { return badge() == "20000"; }, 120000))
+            return;
+        loads.push_back((steadyNs() - started) / 1e6);
+        stalls.push_back(stall.longestMs());
+        // The shell's own refresh at 20,000 channels, as a catalogue
+        // notification triggers it.
+        CatalogStore& catalog = controller->workspace()->catalog();
+        for (int k = 0; k < 5; ++k) {
+            QElapsedTimer timer;
+            timer.start();
+            Q_EMIT catalog.changed();
+            refreshes.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        test::await(controller->signOut(), 20000);
+    }
+    line("20,000 channels: sign-in to the counts in the sidebar", loads);
+    line("20,000 channels: shell refresh on a catalogue notification", refreshes);
+    line("20,000 channels: longest UI-thread hold during the load", stalls);
+}
+
+int runDriver(int runs)
+{
+    QTemporaryDir dir;
+    const QString caPath = dir.filePath("velmora-ca.crt");
+    const QByteArray ca = test::TestPki::shared().caPem();
+    QFile caFile(caPath);
+    if (!caFile.open(QIODevice::WriteOnly) || caFile.write(ca) != ca.size())
+        return 2;
+    caFile.close();
+    auto server = startServer(devserver::SeedSize::standard());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen"));
+    line("cold start: minimal Qt Widgets window", coldStarts(MINIMAL_WINDOW_EXE, {}, {}, env, runs));
+    QProcessEnvironment exeEnv = env;
+    exeEnv.insert("QUILLANE_HOST_REPORT", "first-page");
+    line("cold start: executable to the sign-in screen", coldStarts(QUILLANE_HOST_EXE, {}, {}, exeEnv, runs));
+    const QByteArray token = tokenFor(ca, *server, "olivia").toUtf8() + "\n";
+    line("cold start: saved session to the shell (300 channels)",
+         coldStarts(QCoreApplication::applicationFilePath(),
+                    {"--saved-child", caPath, QString::number(server->consolePort()),
+                     QString::number(server->identityPort())},
+                    token, env, runs));
+
+    {
+        InProcessConsole running(caPath, *server);
+        line("\"Sign in\" to the shell's first frame",
+             signInToShell(running.controller.get(), running.console, runs));
+    }
+    server->stop();
+    largeCatalogue(caPath, std::max(3, runs / 2));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.value(0) == "--saved-child")
+        return runSavedChild(args.mid(1));
+    VelmoraRoute::setTransitionOverride(0);
+    const int runs = args.value(0) == "--runs" ? std::max(1, args.value(1).toInt()) : 7;
+    return runDriver(runs);
+}
