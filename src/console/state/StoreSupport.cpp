@@ -2,7 +2,114 @@
 
 #include "console/state/NumberParsing.h"
 
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace quillane {
+
+namespace {
+
+// One thread that runs releases in the order they were handed over. It is
+// made on first use and drained and joined when the process exits.
+class Releaser {
+public:
+    static constexpr std::chrono::milliseconds trimAfterQuiet{1000};
+
+    Releaser()
+        : m_thread([this] { run(); })
+    {
+    }
+
+    ~Releaser()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        s_gone = true;
+    }
+
+    static Releaser* instance()
+    {
+        if (s_gone)
+            return nullptr;
+        static Releaser releaser;
+        return &releaser;
+    }
+
+    void post(std::function<void()> release)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(release));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            if (m_queue.empty() && m_released && !m_stopping) {
+                // The allocator keeps what a freed list held in the arenas of
+                // the threads that decoded it; without giving it back, every
+                // reload would leave another list's worth of memory behind.
+                // Trimming briefly locks every arena, the event loop's too,
+                // so it waits until lists have stopped coming for a while.
+                if (m_wake.wait_for(lock, trimAfterQuiet, [this] { return m_stopping || !m_queue.empty(); }))
+                    continue;
+                m_released = false;
+                lock.unlock();
+                malloc_trim(0);
+                lock.lock();
+                continue;
+            }
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return; // stopping, and everything handed over is done
+            std::function<void()> release = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            try {
+                release();
+            } catch (...) {
+                // Destructors do not throw; nothing may end this thread early.
+            }
+            release = nullptr; // what the release captured goes here too
+            lock.lock();
+            m_released = true;
+        }
+    }
+
+    static inline std::atomic<bool> s_gone = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    bool m_stopping = false;
+    bool m_released = false; // since the last trim
+    std::thread m_thread; // last: it starts once the rest is ready
+};
+
+} // namespace
+
+void releaseElsewhere(std::function<void()> release)
+{
+    if (!release)
+        return;
+    if (Releaser* releaser = Releaser::instance())
+        releaser->post(std::move(release));
+    else
+        release();
+}
 
 ApiError storeGone()
 {

@@ -9,11 +9,30 @@
 
 #include <QString>
 
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 namespace quillane {
+
+// Runs `release` on a thread of its own, after the releases handed over
+// before it. Freeing a large list (the 20,000 channels of a catalogue are a
+// million allocations) takes tens of milliseconds that the event loop must
+// not wait for. `release` must touch nothing but what it owns. Falls back to
+// running it here once the process is shutting down.
+void releaseElsewhere(std::function<void()> release);
+
+// Destroys `owned` through releaseElsewhere.
+template <class T>
+void releaseElsewhere(std::unique_ptr<T> owned)
+{
+    releaseElsewhere([raw = owned.release()] { delete raw; });
+}
+
+// Lists at least this long are freed off the event loop; shorter ones are
+// cheaper to free where they are than to hand over.
+inline constexpr size_t releaseElsewhereFrom = 256;
 
 // A list as a store publishes it: never changed once handed out. A reader may
 // keep a snapshot as long as it likes; the store replaces its own list instead
@@ -26,7 +45,13 @@ using ListSnapshot = std::shared_ptr<const std::vector<T>>;
 template <class T>
 ListSnapshot<T> makeList(std::vector<T> items = {})
 {
-    return std::make_shared<std::vector<T>>(std::move(items));
+    if (items.size() < releaseElsewhereFrom)
+        return std::make_shared<std::vector<T>>(std::move(items));
+    // Whoever drops the last reference (the store, or a screen holding an
+    // old snapshot), the freeing happens off the event loop.
+    return std::shared_ptr<std::vector<T>>(new std::vector<T>(std::move(items)), [](std::vector<T>* list) {
+        releaseElsewhere(std::unique_ptr<std::vector<T>>(list));
+    });
 }
 
 // Moves the messages of a reply's repeated field into a new snapshot (the
@@ -38,6 +63,9 @@ ListSnapshot<T> listFrom(google::protobuf::RepeatedPtrField<T>&& field)
     items.reserve(size_t(field.size()));
     for (T& item : field)
         items.push_back(std::move(item));
+    // The emptied messages are as many allocations as the list holds.
+    if (field.size() >= int(releaseElsewhereFrom))
+        releaseElsewhere(std::make_unique<google::protobuf::RepeatedPtrField<T>>(std::move(field)));
     return makeList(std::move(items));
 }
 
