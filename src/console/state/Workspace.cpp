@@ -92,9 +92,12 @@ QCoro::Task<> Workspace::flushNow()
 
     // The bundle reload loads the channels after the bundles, so it already
     // covers every channel event of the batch: one channel list is enough.
+    // Likewise the export requests reloaded after a catalogue change cover
+    // the batch's export-request events.
     const bool bundlesChanged = batch.contains(bundleType);
+    const bool requestsFollow = catalogueChanged && !m_publish->requests()->empty();
     for (const QString& type : batch) {
-        if (type == channelType && bundlesChanged)
+        if ((type == channelType && bundlesChanged) || (type == exportRequestType && requestsFollow))
             continue;
         if (isCatalogueType(type))
             co_await settled(m_catalog->reloadObjectType(type));
@@ -108,7 +111,7 @@ QCoro::Task<> Workspace::flushNow()
         if (!self || m_disposed)
             co_return;
     }
-    if (catalogueChanged && !m_publish->requests()->empty()) {
+    if (requestsFollow || (catalogueChanged && !m_publish->requests()->empty())) {
         co_await settled(m_publish->loadRequests());
         if (!self || m_disposed)
             co_return;

@@ -122,7 +122,9 @@ TEST_F(WorkspaceTest, BatchReloadsWhatChangedInArrivalOrder)
         {"everything held",
          validation | requests | audit | users,
          {"user", "export", "channel", "export_request", "gadget"},
-         {"listUsers", "listExports", "listChannels", "listExportRequests", "listExportRequests", "listAudit"},
+         // The export requests reloaded after the catalogue change cover the
+         // export-request event: one list.
+         {"listUsers", "listExports", "listChannels", "listExportRequests", "listAudit"},
          true},
     };
     for (const BatchCase& c : cases) {
