@@ -262,7 +262,9 @@ std::vector<double> signInToShell(SessionController* controller, ConsoleWindow& 
             break;
         }
         auto* login = qobject_cast<LoginScreen*>(console.app->root()->currentPage());
-        // Typed, as the fields hear only the user's edits.
+        // Typed, as the fields hear only the user's edits (over the name
+        // that a later screen offers again).
+        login->userField()->lineEdit()->selectAll();
         QTest::keyClicks(login->userField()->lineEdit(), "olivia");
         QTest::keyClicks(login->passwordField()->lineEdit(), QString::fromStdString(passwordOf("olivia")));
         std::optional<qint64> frame;
