@@ -2,6 +2,7 @@
 
 #include "console/ui/admin/AuditScreen.h"
 #include "console/ui/admin/UsersScreen.h"
+#include "console/ui/bundles/BundlesScreen.h"
 
 namespace quillane {
 
@@ -20,7 +21,7 @@ QWidget* makeSectionScreen(Section section, QWidget* parent)
     case Section::channels:
         return new PlaceholderScreen(Section::channels, parent);
     case Section::bundles:
-        return new PlaceholderScreen(Section::bundles, parent);
+        return new BundlesScreen(parent);
     case Section::packages:
         return new PlaceholderScreen(Section::packages, parent);
     case Section::publish:
