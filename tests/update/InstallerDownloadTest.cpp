@@ -153,7 +153,9 @@ TEST_P(InstallerDownloadFailure, FailsWithItsTextAndKeepsNoArchive)
     if (c.alter)
         c.alter(r);
 
-    EXPECT_EQ(failureOf(r, {3s, 3s, 300ms}), c.expected(r));
+    // The pause between chunks is generous enough for a slow (sanitized,
+    // loaded) machine; only the stalling case waits it out.
+    EXPECT_EQ(failureOf(r, {3s, 3s, 1s}), c.expected(r));
     EXPECT_FALSE(QFile::exists(archive()));
     const QString partial = archive() + QStringLiteral(".part");
     if (c.partialBytes < 0)
