@@ -42,9 +42,9 @@ void BundlesBoard::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-BundlesScreen::BundlesScreen(CatalogStore* store, SessionController* session, Navigation* navigation,
+BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigation* navigation,
                              AppCommands* commands, QWidget* parent)
-    : VelmoraScaffold(parent), m_store(store), m_session(session), m_nav(navigation), m_cmds(commands)
+    : VelmoraScaffold(parent), m_store(store), m_rights(std::move(rights)), m_nav(navigation), m_cmds(commands)
 {
     setObjectName(QStringLiteral("screen-bundles"));
     auto* bar = new VelmoraNavBar({.title = QStringLiteral("Bundles")});
@@ -98,8 +98,8 @@ BundlesScreen::BundlesScreen(CatalogStore* store, SessionController* session, Na
 
     if (m_store)
         connect(m_store.get(), &Observable::changed, this, &BundlesScreen::rebuild);
-    if (m_session)
-        connect(m_session.data(), &Observable::changed, this, &BundlesScreen::rebuild);
+    if (m_rights.notifier)
+        connect(m_rights.notifier.data(), &Observable::changed, this, &BundlesScreen::rebuild);
     if (m_nav)
         connect(m_nav.data(), &Observable::changed, this, [this] {
             if (isVisible())
@@ -110,7 +110,7 @@ BundlesScreen::BundlesScreen(CatalogStore* store, SessionController* session, Na
 
 BundlesScreen::BundlesScreen(QWidget* parent)
     : BundlesScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr,
-                    ConsoleApp::sessionOf(parent), ConsoleApp::navigationOf(parent), ConsoleApp::commandsOf(parent),
+                    RightsSource::of(ConsoleApp::sessionOf(parent)), ConsoleApp::navigationOf(parent), ConsoleApp::commandsOf(parent),
                     parent)
 {
 }
@@ -125,7 +125,7 @@ BundlesScreen::~BundlesScreen()
 
 Permissions BundlesScreen::rights() const
 {
-    return m_session ? m_session->permissions() : Permissions();
+    return m_rights.current();
 }
 
 BoardColumn* BundlesScreen::column(const QString& bundleId) const
@@ -165,7 +165,7 @@ void BundlesScreen::openPending()
             return;
         const std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id);
         if (bundle)
-            detach(showBundleSheet(self, self->m_store.get(), RightsSource::of(self->m_session), *bundle));
+            detach(showBundleSheet(self, self->m_store.get(), self->m_rights, *bundle));
     });
 }
 
@@ -281,7 +281,7 @@ void BundlesScreen::rebuild()
                                        [this, bundle] {
                                            if (m_store)
                                                detach(showBundleSheet(this, m_store.get(),
-                                                                      RightsSource::of(m_session), bundle));
+                                                                      m_rights, bundle));
                                        },
                                    .rangeRow = row,
                                    .payload = payload,
@@ -445,7 +445,7 @@ void BundlesScreen::newBundle()
 {
     if (!rights().editCatalogue() || !m_store)
         return;
-    detach(showBundleSheet(this, m_store.get(), RightsSource::of(m_session)));
+    detach(showBundleSheet(this, m_store.get(), m_rights));
 }
 
 void BundlesScreen::refreshAll()

@@ -46,7 +46,9 @@ class BundlesScreen : public VelmoraScaffold {
 public:
     static constexpr int jumpStep = BoardColumn::width + BoardColumn::margin;
 
-    BundlesScreen(CatalogStore* store, SessionController* session, Navigation* navigation, AppCommands* commands,
+    // `rights` tells what the user may do; `navigation` and `commands` may
+    // be null (no pending bundle, no menu commands).
+    BundlesScreen(CatalogStore* store, RightsSource rights, Navigation* navigation, AppCommands* commands,
                   QWidget* parent = nullptr);
     explicit BundlesScreen(QWidget* parent);
     ~BundlesScreen() override;
@@ -81,7 +83,7 @@ private:
     QStringList payloadFor(const QString& id) const { return dragPayload(id, m_selected); }
 
     HeldStore m_store;
-    QPointer<SessionController> m_session;
+    RightsSource m_rights;
     QPointer<Navigation> m_nav;
     QPointer<AppCommands> m_cmds;
     QStringList m_selected;

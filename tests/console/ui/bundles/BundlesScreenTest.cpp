@@ -1,0 +1,376 @@
+// The bundles board: its plain rules, and the real screen in a shown window
+// on a fake console, driven through the window's own event handling (drags
+// as synthetic drag events with payloads from the board's own helper, keys
+// through the focus).
+
+#include "BundleUiFixture.h"
+
+#include "console/ui/bundles/BoardColumn.h"
+#include "console/ui/bundles/BundlesScreen.h"
+#include "kit/DropSlot.h"
+#include "kit/RangeRuler.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace quillane::test {
+namespace {
+
+using Codec = VelmoraDragCodec<QStringList>;
+
+// --- plain rules ---
+
+TEST(BoardRules, outOfRange)
+{
+    struct Case {
+        qint64 lcn;
+        qint64 start;
+        qint64 end;
+        bool out;
+    };
+    const Case cases[] = {{250, 100, 199, true}, {199, 100, 199, false}, {100, 100, 199, false},
+                          {99, 100, 0, true},    {5000, 100, 0, false},  {0, 100, 199, false}};
+    for (const Case& c : cases) {
+        const cv1::Channel channel = channelAt("c", int(c.lcn), "b");
+        EXPECT_EQ(isOutOfRange(channel, bundleOf("b", "B", int(c.start), int(c.end))), c.out)
+            << c.lcn << " in " << c.start << "-" << c.end;
+    }
+    EXPECT_FALSE(isOutOfRange(channelAt("c", 250, ""), std::nullopt)) << "never without a bundle";
+}
+
+TEST(BoardRules, payloadAndPill)
+{
+    const QStringList selection{"c3", "c1", "c2"};
+    EXPECT_EQ(dragPayload("c1", selection), selection) << "the selection in its order";
+    EXPECT_EQ(dragPayload("c9", selection), QStringList{"c9"}) << "an unselected card carries itself";
+    EXPECT_EQ(pillText({"c1"}, "News 24"), "News 24");
+    EXPECT_EQ(pillText(selection, "News 24"), "3 channels");
+    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "")), "c7");
+    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "Seven")), "Seven");
+}
+
+TEST(BoardRules, slotAcceptanceAndMark)
+{
+    const auto inColumn = [](const QString& id) { return id == "a" || id == "b"; };
+    EXPECT_TRUE(slotAccepts({"a"}, "b", inColumn));
+    EXPECT_FALSE(slotAccepts({"b"}, "b", inColumn)) << "its own";
+    EXPECT_FALSE(slotAccepts({"x"}, "b", inColumn)) << "another column's";
+    EXPECT_FALSE(slotAccepts({"a", "b"}, "c", inColumn)) << "two";
+    EXPECT_FALSE(slotAccepts({}, "b", inColumn));
+    EXPECT_EQ(VelmoraDropSlotBase::markFor(17, 34), VelmoraDropSlotBase::Mark::before) << "exactly half: before";
+    EXPECT_EQ(VelmoraDropSlotBase::markFor(18, 34), VelmoraDropSlotBase::Mark::after);
+}
+
+TEST(BoardRules, tap)
+{
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        QStringList before;
+        QStringList after;
+    };
+    const QStringList several{"b", "a"};
+    const Case cases[] = {
+        {"plain, unselected", Qt::NoModifier, several, {"c"}},
+        {"plain, only selected", Qt::NoModifier, {"a"}, {}},
+        {"plain, one of several", Qt::NoModifier, several, {"a"}},
+        {"ctrl, unselected", Qt::ControlModifier, several, {"b", "a", "c"}},
+        {"ctrl, only selected", Qt::ControlModifier, {"a"}, {}},
+        {"meta, one of several", Qt::MetaModifier, several, {"b"}},
+        {"shift, unselected", Qt::ShiftModifier, {}, {"c"}},
+        {"shift, one of several", Qt::ShiftModifier | Qt::KeypadModifier, several, {"b"}},
+    };
+    for (const Case& c : cases) {
+        const QString id = QString(c.name).contains("unselected") ? "c" : "a";
+        EXPECT_EQ(tapSelection(c.before, id, c.modifiers), c.after) << c.name;
+    }
+}
+
+TEST(BoardRules, subtitles)
+{
+    cv1::Bundle base = bundleOf("b", "B", 100, 199);
+    base.set_kind(cv1::BUNDLE_KIND_BASE);
+    base.set_price_centavos(12900);
+    EXPECT_EQ(bundleSubtitle(base), "Base  ·  LCN 100-199  ·  ₱129.00 / sub / month");
+    cv1::Bundle films = bundleOf("f", "F", 500, 0);
+    films.set_kind(cv1::BUNDLE_KIND_FILMS);
+    EXPECT_EQ(bundleSubtitle(films), "Films  ·  LCN 500-open  ·  no price");
+    cv1::Bundle addon = bundleOf("a", "A", 1, 9);
+    addon.set_kind(cv1::BUNDLE_KIND_ADDON);
+    addon.set_price_centavos(123456);
+    EXPECT_EQ(bundleSubtitle(addon), "Add-on  ·  LCN 1-9  ·  ₱1,234.56 / sub / month");
+    EXPECT_EQ(bundleSubtitle(bundleOf("n", "N", 1, 9)).left(7), "Not set");
+    EXPECT_EQ(unbundledSubtitle(1), "1 channels");
+}
+
+// --- the screen ---
+
+class BundlesScreenTest : public BundleUiTest {
+protected:
+    void SetUp() override
+    {
+        BundleUiTest::SetUp();
+        new QVBoxLayout(context());
+        context()->layout()->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void loadBoard()
+    {
+        load({channelAt("a", 100, "news", 1, "Alpha"), channelAt("b", 101, "news", 2, "Beta"),
+              channelAt("c", 102, "news", 3, "Gamma"), channelAt("z", 0, "news", 4, "Zero"),
+              channelAt("f", 300, "films", 1, "Film"), channelAt("x", 0, "", 1, "Ex"),
+              channelAt("y", 7, "", 1, "Why")},
+             {bundleOf("films", "Films", 300, 399), bundleOf("news", "News", 100, 199),
+              bundleOf("sport", "Sport", 500, 0)});
+    }
+
+    BundlesScreen* open(bool canEdit = true)
+    {
+        const Permissions rights = canEdit ? Permissions{cv1::ROLE_CATALOGUE} : Permissions{cv1::ROLE_COMMERCIAL};
+        screen = new BundlesScreen(&store, RightsSource::fixed(rights), nullptr, nullptr);
+        context()->layout()->addWidget(screen);
+        screen->setJumpDuration(0);
+        pumpEvents();
+        return screen;
+    }
+
+    BoardCard* card(const QString& id) const { return screen->findChild<BoardCard*>("card-" + id); }
+
+    QPoint inWindow(QWidget* widget, QPointF local) const
+    {
+        return widget->mapTo(window.window.get(), local.toPoint());
+    }
+
+    // Enter, move and drop at `local` of `target`, through the window.
+    bool drag(QWidget* target, QPointF local, const QStringList& ids, bool dropIt = true)
+    {
+        std::unique_ptr<QMimeData> mime(Codec::encode(ids));
+        QWindow* handle = window.window->windowHandle();
+        const QPoint at = inWindow(target, local);
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &move);
+        lastLine = nullptr;
+        for (BoardCard* c : screen->findChildren<BoardCard*>())
+            if (c->line())
+                lastLine = c->line();
+        hovered = nullptr;
+        for (BoardColumn* col : screen->findChildren<BoardColumn*>())
+            if (col->dragHover())
+                hovered = col;
+        if (!dropIt)
+            return move.isAccepted();
+        QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &drop);
+        pumpEvents();
+        return drop.isAccepted();
+    }
+
+    QStringList sent()
+    {
+        QStringList changes;
+        for (const auto& a : api.last("renumberBundle").requestAs<cv1::RenumberBundleRequest>().assignments())
+            changes << QString::fromStdString(a.channel_id()) + "->" + QString::number(a.lcn()) + "@"
+                           + QString::number(a.expected_version());
+        return changes;
+    }
+
+    void altKey(Qt::Key key, bool repeat = false)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier | Qt::KeypadModifier, QString(), repeat);
+        QApplication::sendEvent(window.window->windowHandle(), &press);
+    }
+
+    void tapCard(const QString& id, Qt::KeyboardModifiers modifiers = {})
+    {
+        BoardCard* c = card(id);
+        ASSERT_TRUE(c) << id.toStdString();
+        QTest::mouseClick(window.window->windowHandle(), Qt::LeftButton, modifiers,
+                          inWindow(c->face(), c->face()->rect().center()));
+    }
+
+    QPointer<BundlesScreen> screen;
+    QPointer<VelmoraInsertionLine> lastLine;
+    QPointer<BoardColumn> hovered;
+};
+
+TEST_F(BundlesScreenTest, columnsCardsAndRulerFollowTheCatalogue)
+{
+    loadBoard();
+    open();
+    EXPECT_EQ(screen->navBar()->config().subtitle, "5 of 7 channels in a bundle");
+    QStringList order;
+    for (BoardColumn* col : screen->findChildren<BoardColumn*>())
+        order << col->objectName();
+    EXPECT_TRUE(order.contains("col-unbundled"));
+    EXPECT_LT(screen->column("news")->x(), screen->column("films")->x()) << "by start";
+    EXPECT_LT(screen->column(QString())->x(), screen->column("news")->x());
+    // Plan order: numbered by number, then the unnumbered.
+    EXPECT_LT(card("c")->mapTo(screen, QPoint()).y(), card("z")->mapTo(screen, QPoint()).y());
+    EXPECT_LT(card("a")->mapTo(screen, QPoint()).y(), card("b")->mapTo(screen, QPoint()).y());
+    const auto& blocks = screen->ruler()->config().blocks;
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_EQ(blocks[0].id, "news");
+    EXPECT_EQ(blocks[0].numbers, (QList<qint64>{100, 101, 102}));
+    EXPECT_EQ(screen->ruler()->config().otherNumbers, QList<qint64>{7});
+    EXPECT_TRUE(find("bundle-new")->isVisible());
+    EXPECT_TRUE(screen->findChild<QWidget*>("menu-news"));
+    EXPECT_TRUE(screen->findChild<QWidget*>("edit-news")->isVisible());
+}
+
+TEST_F(BundlesScreenTest, tapsSelectAndTheSubtitleCounts)
+{
+    loadBoard();
+    open();
+    tapCard("a");
+    EXPECT_EQ(screen->selection(), QStringList{"a"});
+    EXPECT_EQ(QApplication::focusWidget(), screen->board());
+    tapCard("f", Qt::ControlModifier);
+    EXPECT_EQ(screen->selection(), (QStringList{"a", "f"}));
+    EXPECT_EQ(screen->navBar()->config().subtitle, "5 of 7 channels in a bundle  ·  2 selected");
+    tapCard("f");
+    EXPECT_EQ(screen->selection(), QStringList{"f"});
+    tapCard("f");
+    EXPECT_TRUE(screen->selection().isEmpty());
+}
+
+TEST_F(BundlesScreenTest, dropsReorderAssignOrDoNothing)
+{
+    loadBoard();
+    open();
+    BoardCard* b = card("b");
+    const QRect face = b->rect();
+    // Lower half of b: a goes after it.
+    EXPECT_TRUE(drag(b, QPointF(20, face.height() * 0.75), {"a"}, false));
+    ASSERT_TRUE(lastLine);
+    EXPECT_EQ(b->mark(), VelmoraDropSlotBase::Mark::after);
+    drag(b, QPointF(20, face.height() * 0.75), {"a"});
+    EXPECT_EQ(api.count("renumberBundle"), 1);
+    // The plan also numbers the unnumbered card after the last one.
+    EXPECT_EQ(sent(), (QStringList{"b->100@2", "a->101@1", "z->103@4"}));
+    api.next("renumberBundle").reply();
+    pumpEvents();
+
+    const int before = api.count("renumberBundle");
+    drag(card("c"), QPointF(20, 4), {"c"}); // on itself
+    drag(card("c"), QPointF(20, 4), {"a", "b"}); // two of its own column
+    EXPECT_EQ(api.count("renumberBundle"), before);
+    EXPECT_FALSE(topSheet());
+
+    // Upper half of a: c goes before it.
+    drag(card("a"), QPointF(20, 3), {"c"});
+    EXPECT_EQ(api.count("renumberBundle"), before + 1);
+}
+
+TEST_F(BundlesScreenTest, aCardOnAnotherColumnOpensTheAssignSheetAndAMixEmptiesTheSelection)
+{
+    loadBoard();
+    open();
+    tapCard("x");
+    tapCard("a", Qt::ControlModifier);
+    EXPECT_TRUE(drag(card("f"), QPointF(20, 10), dragPayload("a", screen->selection()), false));
+    EXPECT_EQ(hovered.data(), screen->column("films")) << "falls through to the column";
+    EXPECT_EQ(hovered->borderWidth(), 2);
+    drag(card("f"), QPointF(20, 10), dragPayload("a", screen->selection()));
+    ASSERT_TRUE(topSheet());
+    find<VelmoraButton>("assign-cancel") ? click("assign-cancel") : (void)QTest::keyClick(topSheet(), Qt::Key_Escape);
+    pumpEvents();
+    EXPECT_TRUE(screen->selection().isEmpty());
+}
+
+TEST_F(BundlesScreenTest, viewersAndForeignPayloadsGetNoHighlightAndNothing)
+{
+    loadBoard();
+    open(false);
+    EXPECT_FALSE(find("bundle-new")->isVisible());
+    EXPECT_FALSE(screen->findChild<QWidget*>("menu-news")->isVisible());
+    EXPECT_FALSE(drag(screen->column("sport"), QPointF(100, 200), {"a"}));
+    EXPECT_FALSE(hovered);
+    EXPECT_FALSE(topSheet());
+    screen->deleteLater();
+    pumpEvents();
+
+    open(true);
+    QMimeData foreign;
+    foreign.setText("a");
+    QDragEnterEvent enter(inWindow(screen->column("sport"), QPointF(100, 200)), Qt::MoveAction, &foreign,
+                          Qt::LeftButton, {});
+    QApplication::sendEvent(window.window->windowHandle(), &enter);
+    EXPECT_FALSE(screen->column("sport")->dragHover());
+}
+
+TEST_F(BundlesScreenTest, altArrowsStepOneCardAtATime)
+{
+    loadBoard();
+    open();
+    altKey(Qt::Key_Down);
+    tapCard("a");
+    tapCard("b", Qt::ControlModifier);
+    altKey(Qt::Key_Down);
+    EXPECT_EQ(api.count("renumberBundle"), 0) << "two selected";
+    tapCard("y");
+    altKey(Qt::Key_Down);
+    EXPECT_EQ(api.count("renumberBundle"), 0) << "unbundled";
+    tapCard("a");
+    altKey(Qt::Key_Up);
+    EXPECT_EQ(api.count("renumberBundle"), 0) << "first place";
+    tapCard("a");
+    tapCard("b");
+    altKey(Qt::Key_Down);
+    ASSERT_EQ(api.count("renumberBundle"), 1);
+    EXPECT_EQ(sent(), (QStringList{"c->101@3", "b->102@2", "z->103@4"}));
+    altKey(Qt::Key_Down, true);
+    altKey(Qt::Key_Down, true);
+    EXPECT_EQ(api.count("renumberBundle"), 1) << "repeats while one runs send nothing";
+    cv1::RenumberBundleResponse reply;
+    *reply.add_channels() = channelAt("c", 101, "news", 4, "Gamma");
+    *reply.add_channels() = channelAt("b", 102, "news", 3, "Beta");
+    api.next("renumberBundle").reply(reply);
+    pumpEvents();
+    EXPECT_FALSE(screen->renumbering());
+    altKey(Qt::Key_Down, true);
+    ASSERT_EQ(api.count("renumberBundle"), 2);
+    EXPECT_TRUE(sent().contains("b->103@3")) << "from the updated store";
+}
+
+TEST_F(BundlesScreenTest, altUpInARangeRowFieldStepsNothing)
+{
+    loadBoard();
+    open();
+    tapCard("b");
+    QLineEdit* start = editor("range-start-news");
+    ASSERT_TRUE(start);
+    start->setFocus();
+    altKey(Qt::Key_Up);
+    EXPECT_EQ(api.count("renumberBundle"), 0);
+}
+
+TEST_F(BundlesScreenTest, aRulerClickScrollsToTheBundleOrTheEnd)
+{
+    loadBoard();
+    open();
+    screen->jumpTo("sport");
+    pumpEvents();
+    QScrollBar* bar = screen->boardScroll()->horizontalScrollBar();
+    EXPECT_EQ(bar->value(), std::min(3 * BundlesScreen::jumpStep, bar->maximum()));
+    screen->jumpTo("gone");
+}
+
+TEST_F(BundlesScreenTest, aReloadKeepsTheWidgets)
+{
+    loadBoard();
+    open();
+    QPointer<BoardCard> a = card("a");
+    QPointer<BoardColumn> news = screen->column("news");
+    type("range-start-news", "120");
+    loadBoard();
+    pumpEvents();
+    EXPECT_EQ(card("a"), a.data());
+    EXPECT_EQ(screen->column("news"), news.data());
+    EXPECT_EQ(text("range-start-news"), "120") << "typing survives";
+}
+
+} // namespace
+} // namespace quillane::test
