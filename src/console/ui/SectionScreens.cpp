@@ -3,6 +3,7 @@
 #include "console/ui/admin/AuditScreen.h"
 #include "console/ui/admin/UsersScreen.h"
 #include "console/ui/bundles/BundlesScreen.h"
+#include "console/ui/publish/PublishViews.h"
 
 namespace quillane {
 
@@ -25,7 +26,7 @@ QWidget* makeSectionScreen(Section section, QWidget* parent)
     case Section::packages:
         return new PlaceholderScreen(Section::packages, parent);
     case Section::publish:
-        return new PlaceholderScreen(Section::publish, parent);
+        return new PublishScreen(parent);
     case Section::audit:
         return new AuditScreen(parent);
     case Section::users:

@@ -1,0 +1,104 @@
+#include "console/ui/publish/PublishText.h"
+
+#include "wire/Text.h"
+
+#include <algorithm>
+
+namespace quillane {
+
+namespace {
+
+bool plainId(const QString& id)
+{
+    if (id.isEmpty())
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '-'
+               || u == '_';
+    });
+}
+
+} // namespace
+
+QString stateLabel(int state)
+{
+    switch (state) {
+    case cv1::EXPORT_REQUEST_STATE_PENDING:
+        return QStringLiteral("Pending");
+    case cv1::EXPORT_REQUEST_STATE_STALE:
+        return QStringLiteral("Stale");
+    case cv1::EXPORT_REQUEST_STATE_APPROVED:
+        return QStringLiteral("Approved");
+    case cv1::EXPORT_REQUEST_STATE_REJECTED:
+        return QStringLiteral("Rejected");
+    case cv1::EXPORT_REQUEST_STATE_CANCELLED:
+        return QStringLiteral("Cancelled");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+std::optional<QString> approveBlocker(const cv1::PendingExport& request, const QString& username, bool mayExport)
+{
+    if (request.state() == cv1::EXPORT_REQUEST_STATE_STALE)
+        return QStringLiteral("The catalogue changed after this request, so it cannot be approved. Reject it, or ask "
+                              "for a new one.");
+    if (request.state() != cv1::EXPORT_REQUEST_STATE_PENDING)
+        return QStringLiteral("This request is closed.");
+    if (!mayExport)
+        return QStringLiteral("Only the owner and the engineer role approve an export.");
+    if (qs(request.requested_by()) == username)
+        return QStringLiteral("You requested this export: a second person must approve it.");
+    for (const std::string& excluded : request.excluded_approvers()) {
+        if (qs(excluded) == username)
+            return QStringLiteral(
+                "You authored one of these changes: a person who did not make them must approve it.");
+    }
+    return std::nullopt;
+}
+
+QStringList eligibleApprovers(const cv1::PendingExport& request, const std::vector<cv1::User>& users)
+{
+    QStringList names;
+    for (const cv1::User& user : users) {
+        if (user.disabled())
+            continue;
+        const bool approves = std::any_of(user.roles().begin(), user.roles().end(), [](int role) {
+            return role == cv1::ROLE_OWNER || role == cv1::ROLE_ENGINEER;
+        });
+        if (!approves || user.username() == request.requested_by())
+            continue;
+        const auto& excluded = request.excluded_approvers();
+        if (std::find(excluded.begin(), excluded.end(), user.username()) != excluded.end())
+            continue;
+        names.append(qs(user.username()));
+    }
+    return names;
+}
+
+QString channelList(const QStringList& names)
+{
+    constexpr qsizetype shown = 8;
+    if (names.size() <= shown)
+        return names.join(QStringLiteral(", "));
+    return names.mid(0, shown).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+           + QString::number(names.size() - shown) + QStringLiteral(" more");
+}
+
+QString pullCommand(const QString& exportId)
+{
+    // The engineer pastes this into a shell and the id comes from the
+    // server: anything but a plain id is quoted so it stays one word.
+    QString id = exportId;
+    if (!plainId(id))
+        id = QLatin1Char('\'') + id.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+    return QStringLiteral("deploy.sh console-pull ") + id;
+}
+
+int exportsBoxHeight(qsizetype exportCount)
+{
+    return 28 * int(std::clamp<qsizetype>(exportCount, 1, 12)) + 60;
+}
+
+} // namespace quillane
