@@ -543,7 +543,9 @@ void ApprovalsSection::refresh()
             field->hide();
     }
     if (m_content) {
+        // Out of the tree at once (a card's own button may be running).
         m_content->hide();
+        m_content->setParent(nullptr);
         m_content->deleteLater();
         m_content = nullptr;
     }
@@ -720,6 +722,8 @@ void ExportTab::refresh()
     const bool noteFocused = m_noteField->isAncestorOf(QApplication::focusWidget());
     m_noteField->setParent(this);
     m_approvals->setParent(this);
+    m_noteField->show();
+    m_approvals->show();
     m_approvals->refresh();
     QList<QWidget*> parts;
     PublishStore* store = m_store;
@@ -916,6 +920,7 @@ void PublishScreen::showTab(Tab tab)
     m_tab = tab;
     if (m_view) {
         m_view->hide();
+        m_view->setParent(nullptr);
         m_view->deleteLater();
     }
     const Permissions permissions = m_session ? m_session->permissions() : Permissions();

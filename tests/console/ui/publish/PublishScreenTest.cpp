@@ -1,0 +1,533 @@
+#include "console/ui/publish/PublishViews.h"
+
+#include "console/state/AppCommands.h"
+#include "console/state/Navigation.h"
+#include "console/ui/admin/TypeText.h"
+#include "console/ui/widgets/MonospaceText.h"
+#include "kit/Badge.h"
+#include "kit/Button.h"
+#include "kit/KitTestSupport.h"
+#include "kit/List.h"
+#include "kit/TextField.h"
+#include "kit/Toggles.h"
+#include "support/FakeConsoleApi.h"
+#include "support/Wait.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace quillane::test {
+namespace {
+
+cv1::Finding finding(cv1::Severity severity, const char* code, const char* type, const char* id,
+                     const char* ackId = "")
+{
+    cv1::Finding f;
+    f.set_severity(severity);
+    f.set_code(code);
+    f.set_object_type(type);
+    f.set_object_id(id);
+    f.set_message(std::string(code) + " on " + id);
+    f.set_ack_id(ackId);
+    return f;
+}
+
+cv1::ValidateResponse validation(int errors, int warnings, std::vector<cv1::Finding> findings = {})
+{
+    cv1::ValidateResponse v;
+    v.set_ok(errors == 0);
+    v.set_error_count(errors);
+    v.set_warning_count(warnings);
+    for (auto& f : findings)
+        *v.add_findings() = f;
+    return v;
+}
+
+QStringList labels(const QWidget* root)
+{
+    QStringList out;
+    for (const VelmoraLabel* label : root->findChildren<VelmoraLabel*>())
+        if (label->isVisibleTo(root))
+            out.append(label->text());
+    return out;
+}
+
+class PublishScreenTest : public KitTest {
+protected:
+    void SetUp() override
+    {
+        KitTest::SetUp();
+        window.show();
+    }
+
+    void TearDown() override
+    {
+        window.window.reset();
+        pumpEvents();
+        KitTest::TearDown();
+    }
+
+    PublishScreen* open()
+    {
+        auto* layout = new QVBoxLayout(window.home());
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new PublishScreen(nullptr, &store, &navigation, &commands, window.home());
+        layout->addWidget(screen);
+        screen->show();
+        return screen;
+    }
+
+    // Answers the four calls of one refreshAll.
+    void answer(const cv1::ValidateResponse& v, const cv1::DiffResponse& d = {},
+                const cv1::ListExportsResponse& exports = {}, const cv1::ListExportRequestsResponse& requests = {})
+    {
+        api.next("validate").reply(v);
+        api.next("diff").reply(d);
+        api.next("listExports").reply(exports);
+        api.next("listExportRequests").reply(requests);
+        pumpEvents();
+    }
+
+    void openFirst(const cv1::ValidateResponse& v, const cv1::DiffResponse& d = {})
+    {
+        open();
+        ASSERT_TRUE(waitUntil([&] { return api.count("validate") == 1; }));
+        answer(v, d);
+    }
+
+    void choose(PublishScreen::Tab tab)
+    {
+        auto* tabs = screen->findChild<VelmoraSegmented<PublishScreen::Tab>*>("publish-tabs");
+        tabs->config().onChanged(tab);
+        pumpEvents();
+    }
+
+    template <class W = QWidget>
+    W* in(const QString& name) const
+    {
+        return screen->findChild<W*>(name);
+    }
+
+    QString subtitle() const { return screen->navBar()->config().subtitle; }
+
+    FakeConsoleApi api;
+    PublishStore store{api};
+    AppCommands commands;
+    Navigation navigation;
+    KitWindow window{QSize(1200, 800)};
+    QPointer<PublishScreen> screen;
+};
+
+TEST_F(PublishScreenTest, ValidatesAfterTheFirstFrameAndShowsTheServersCounts)
+{
+    open();
+    EXPECT_EQ(api.count("validate"), 0);
+    EXPECT_TRUE(subtitle().isEmpty());
+    EXPECT_TRUE(labels(screen).contains("Validating…"));
+    ASSERT_TRUE(waitUntil([&] { return api.count("validate") == 1; }));
+    EXPECT_FALSE(in<VelmoraButton>("publish-validate")->isEnabled());
+    EXPECT_TRUE(in<VelmoraButton>("publish-validate")->isBusy());
+
+    cv1::ListExportRequestsResponse requests;
+    for (const char* id : {"r1", "r2"}) {
+        auto* r = requests.add_requests();
+        r->set_id(id);
+        r->set_state(cv1::EXPORT_REQUEST_STATE_PENDING);
+        r->set_requested_by("bo");
+    }
+    // The counts come from the server's fields, not from the findings.
+    answer(validation(1, 0), {}, {}, requests);
+    EXPECT_EQ(subtitle(), "1 errors, 0 warnings, 2 awaiting approval");
+    EXPECT_EQ(in<VelmoraLabel>("validate-counts")->text(), "1 errors, 0 warnings");
+    EXPECT_TRUE(labels(screen).contains("No findings. The catalogue is clean."));
+    EXPECT_TRUE(in<VelmoraButton>("publish-validate")->isEnabled());
+
+    ASSERT_TRUE(commands.run(Cmd::refresh));
+    answer(validation(0, 3));
+    EXPECT_EQ(subtitle(), "0 errors, 3 warnings");
+    EXPECT_EQ(api.count("validate"), 2);
+    delete screen;
+    EXPECT_FALSE(commands.has(Cmd::refresh));
+}
+
+TEST_F(PublishScreenTest, ErrorsShowAsTheEmptyTextOrAsABannerOverTheLastValidation)
+{
+    open();
+    ASSERT_TRUE(waitUntil([&] { return api.count("validate") == 1; }));
+    api.next("validate").fail(14, "server down");
+    api.next("diff").fail(14, "server down");
+    api.next("listExports").fail(14, "server down");
+    api.next("listExportRequests").fail(14, "server down");
+    pumpEvents();
+    auto* empty = screen->findChild<VelmoraEmpty*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->config().message.contains("server down"));
+    EXPECT_FALSE(empty->config().busy);
+
+    in<VelmoraButton>("publish-validate")->click();
+    answer(validation(0, 0));
+    in<VelmoraButton>("publish-validate")->click();
+    api.next("validate").fail(14, "gone again");
+    api.next("diff").reply(cv1::DiffResponse());
+    api.next("listExports").reply(cv1::ListExportsResponse());
+    api.next("listExportRequests").reply(cv1::ListExportRequestsResponse());
+    pumpEvents();
+    ASSERT_NE(in<VelmoraBanner>("validate-error"), nullptr);
+    EXPECT_TRUE(in<VelmoraBanner>("validate-error")->config().text.contains("gone again"));
+    EXPECT_EQ(in<VelmoraLabel>("validate-counts")->text(), "0 errors, 0 warnings");
+}
+
+TEST_F(PublishScreenTest, GroupsOpenOnAClickListAtMost300RowsAndCloseWhenTheTabIsLeft)
+{
+    std::vector<cv1::Finding> findings;
+    for (int i = 0; i < 301; ++i)
+        findings.push_back(finding(cv1::SEVERITY_WARNING, "many", "channel", ("c" + std::to_string(i)).c_str()));
+    findings.push_back(finding(cv1::SEVERITY_ERROR, "zeta", "export", "e1"));
+    findings.push_back(finding(cv1::SEVERITY_UNSPECIFIED, "odd", "", "", "ack-1"));
+    openFirst(validation(1, 302, findings));
+
+    QStringList order;
+    for (QWidget* w : screen->findChildren<QWidget*>())
+        if (w->objectName().startsWith("group-"))
+            order.append(w->objectName());
+    EXPECT_EQ(order, QStringList({"group-zeta", "group-many", "group-odd"}));
+    auto badges = [&](const char* group) {
+        QStringList out;
+        for (auto* b : in<QWidget>(group)->findChildren<VelmoraBadge*>())
+            out.append(b->config().text);
+        return out;
+    };
+    EXPECT_EQ(badges("group-zeta"), QStringList({"Error", "1"}));
+    EXPECT_EQ(badges("group-many"), QStringList({"Warning", "301"}));
+    EXPECT_EQ(badges("group-odd"), QStringList({"Warning", "Needs acknowledgement", "1"}));
+
+    QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
+    pumpEvents();
+    int rows = 0;
+    for (auto* row : screen->findChildren<VelmoraRow*>())
+        rows += row->objectName().startsWith("finding-many-") ? 1 : 0;
+    EXPECT_EQ(rows, 300);
+    auto* row = in<VelmoraRow>("finding-many-c7");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->config().subtitle, "channel c7");
+    ASSERT_TRUE(row->config().onTap);
+    row->config().onTap();
+    EXPECT_EQ(navigation.section(), Section::channels);
+    EXPECT_EQ(navigation.channelId(), std::optional<QString>("c7"));
+
+    QTest::mouseClick(in<QWidget>("group-zeta"), Qt::LeftButton);
+    QTest::mouseClick(in<QWidget>("group-odd"), Qt::LeftButton);
+    pumpEvents();
+    navigation.go(Section::publish);
+    ASSERT_TRUE(in<VelmoraRow>("finding-zeta-e1")->config().onTap);
+    in<VelmoraRow>("finding-zeta-e1")->config().onTap();
+    EXPECT_EQ(navigation.section(), Section::publish) << "an export is not an object to open";
+    EXPECT_FALSE(in<VelmoraRow>("finding-odd-")->config().onTap);
+    EXPECT_TRUE(in<VelmoraRow>("finding-odd-")->config().subtitle.isEmpty());
+
+    choose(PublishScreen::Tab::diff);
+    choose(PublishScreen::Tab::validate);
+    EXPECT_EQ(in<VelmoraRow>("finding-many-c7"), nullptr) << "groups stay closed after a tab switch";
+}
+
+cv1::PackageImpact package(const char* id, const char* label)
+{
+    cv1::PackageImpact p;
+    p.set_package_id(id);
+    p.set_label(label);
+    return p;
+}
+
+TEST_F(PublishScreenTest, DiffAndImpactShowEveryCase)
+{
+    cv1::DiffResponse diff;
+    auto* change = diff.add_changes();
+    change->set_object_type("channel");
+    change->set_object_id("c1");
+    change->set_kind(cv1::CHANGE_KIND_UNSPECIFIED);
+    auto* field = change->add_fields();
+    field->set_field("name");
+    field->set_after("<b>News</b>");
+    auto* bare = diff.add_changes();
+    bare->set_object_type("bundle");
+    bare->set_object_id("b1");
+    bare->set_kind(cv1::CHANGE_KIND_ADDED);
+    auto* access = diff.add_access_changes();
+    access->set_code("gain");
+    access->set_object_id("p1");
+    access->set_message("Package p1 gains News");
+    auto* impact = diff.mutable_impact();
+    impact->set_usage_known(true);
+    auto p = package("p1", "");
+    for (int i = 0; i < 9; ++i)
+        p.add_channels_lost("L" + std::to_string(i));
+    p.set_holders_active(5);
+    p.set_has_price(true);
+    p.set_suggested_price_centavos(30000);
+    p.set_revenue_at_risk_centavos(150000);
+    auto* holder = p.add_holders();
+    holder->set_operator_id("op1");
+    holder->set_active(5);
+    *impact->add_packages() = p;
+    auto q = package("p2", "Basic");
+    q.add_channels_lost("X");
+    *impact->add_packages() = q;
+    auto g = package("p3", "Gold");
+    g.add_channels_gained("Y");
+    *impact->add_packages() = g;
+
+    openFirst(validation(0, 0), diff);
+    choose(PublishScreen::Tab::diff);
+    const QStringList shown = labels(screen);
+    EXPECT_TRUE(shown.contains("No baseline yet."));
+    EXPECT_TRUE(shown.contains("channel c1  (changed)"));
+    EXPECT_TRUE(shown.contains("bundle b1  (added)"));
+    EXPECT_TRUE(shown.contains("(empty)"));
+    EXPECT_TRUE(shown.contains("<b>News</b>")) << "values are plain text";
+    EXPECT_TRUE(shown.contains("No field changes."));
+    EXPECT_TRUE(shown.contains("Changes what subscribers can watch (1)"));
+    EXPECT_TRUE(shown.contains("Package p1"));
+    EXPECT_EQ(in<VelmoraLabel>("impact-asof")->text(), "device counts from sorvane-activation");
+    EXPECT_EQ(in<VelmoraLabel>("impact-p1-revenue")->text(),
+              "Revenue at risk: ₱1,500.00 a month (₱300.00 x 5 active)");
+    EXPECT_EQ(in<VelmoraLabel>("impact-p2-revenue")->text(),
+              "Revenue at risk: not shown, the package has no suggested price");
+    EXPECT_EQ(in<QWidget>("impact-p3-revenue"), nullptr);
+    EXPECT_EQ(in<VelmoraLabel>("impact-p1-op-op1")->text(), "op1: 5 active, 0 suspended, 0 dormant");
+    EXPECT_TRUE(shown.contains("L0, L1, L2, L3, L4, L5, L6, L7 and 1 more"));
+    EXPECT_EQ(in<VelmoraLabel>("impact-access-gain-p1")->text(), "Package p1 gains News");
+}
+
+TEST_F(PublishScreenTest, UnknownUsageAndAccessChangesWithoutImpact)
+{
+    cv1::DiffResponse diff;
+    diff.mutable_baseline_at()->set_seconds(1700000000);
+    auto* access = diff.add_access_changes();
+    access->set_code("loss");
+    access->set_object_id("p9");
+    access->set_message("loses");
+    openFirst(validation(0, 0), diff);
+    choose(PublishScreen::Tab::diff);
+    EXPECT_TRUE(labels(screen).contains("No changes."));
+    EXPECT_EQ(in<QWidget>("impact-asof"), nullptr);
+    EXPECT_FALSE(labels(screen).contains("Impact"));
+
+    ImpactView view({}, nullptr, "x");
+    cv1::Impact impact;
+    auto p = package("p1", "P");
+    p.set_revenue_at_risk_centavos(100);
+    *impact.add_packages() = p;
+    ImpactView unknown({}, &impact, "u");
+    EXPECT_TRUE(labels(&unknown).contains("Devices holding it: unknown (device counts unavailable)"));
+    EXPECT_NE(unknown.findChild<QWidget*>("u-p1-revenue"), nullptr);
+    bool badge = false;
+    for (auto* b : unknown.findChildren<VelmoraBadge*>())
+        badge |= b->config().text == "device counts unavailable";
+    EXPECT_TRUE(badge);
+}
+
+class ExportTabTest : public PublishScreenTest {
+protected:
+    ExportTab* tab(bool mayExport, const QString& username = "ana")
+    {
+        auto* layout = new QVBoxLayout(window.home());
+        exportTab = new ExportTab(&store, mayExport, false, username, window.home());
+        layout->addWidget(exportTab);
+        QObject::connect(&store, &Observable::changed, exportTab, &ExportTab::refresh);
+        pumpEvents();
+        return exportTab;
+    }
+
+    template <class W = QWidget>
+    W* at(const QString& name) const
+    {
+        return exportTab->findChild<W*>(name);
+    }
+
+    void load(const cv1::ValidateResponse& v, const cv1::DiffResponse& d = {},
+              const cv1::ListExportRequestsResponse& requests = {})
+    {
+        auto running = store.refreshAll();
+        answer(v, d, {}, requests);
+    }
+
+    QPointer<ExportTab> exportTab;
+};
+
+TEST_F(ExportTabTest, BannersLabelAndButtonFollowRoleAndValidation)
+{
+    tab(true);
+    EXPECT_EQ(at<VelmoraBanner>("export-blocked")->config().text, "Validate first.");
+    EXPECT_EQ(at<QWidget>("acknowledgements"), nullptr);
+    EXPECT_FALSE(at<VelmoraButton>("export-go")->isEnabled());
+
+    load(validation(3, 0, {finding(cv1::SEVERITY_WARNING, "w", "channel", "c", "a1")}));
+    store.acknowledgeAll(true);
+    EXPECT_EQ(at<VelmoraBanner>("export-blocked")->config().text,
+              "Export is blocked: 3 errors. Fix them on the Validate tab.");
+    EXPECT_FALSE(at<VelmoraButton>("export-go")->isEnabled());
+
+    cv1::DiffResponse diff;
+    diff.add_access_changes()->set_message("gains");
+    load(validation(0, 0), diff);
+    EXPECT_EQ(at<VelmoraButton>("export-go"), nullptr);
+    ASSERT_NE(at<VelmoraButton>("request-go"), nullptr);
+    EXPECT_TRUE(at<VelmoraButton>("request-go")->isEnabled());
+    EXPECT_NE(at<VelmoraBanner>("needs-second-person"), nullptr);
+    EXPECT_EQ(at<VelmoraBanner>("export-role"), nullptr);
+}
+
+TEST_F(ExportTabTest, AViewerSeesTheRoleBannerAndADisabledButton)
+{
+    tab(false);
+    load(validation(0, 0));
+    EXPECT_EQ(at<VelmoraBanner>("export-role")->config().text, "Only the owner and the engineer role export.");
+    EXPECT_FALSE(at<VelmoraButton>("export-go")->isEnabled());
+}
+
+TEST_F(ExportTabTest, AcknowledgeAllTicksThenClears)
+{
+    tab(true);
+    load(validation(0, 2,
+                    {finding(cv1::SEVERITY_WARNING, "w", "channel", "c1", "a1"),
+                     finding(cv1::SEVERITY_WARNING, "w", "channel", "c2", "a2")}));
+    at<VelmoraCheckbox>("ack-a1")->config().onChanged(true);
+    pumpEvents();
+    EXPECT_EQ(at<VelmoraSection>("acknowledgements")->config().title, "Acknowledge before exporting (1 of 2)");
+    EXPECT_EQ(at<VelmoraButton>("ack-all")->label(), "Acknowledge all");
+    EXPECT_FALSE(at<VelmoraButton>("export-go")->isEnabled());
+    at<VelmoraButton>("ack-all")->click();
+    pumpEvents();
+    EXPECT_TRUE(store.allAcknowledged());
+    EXPECT_EQ(at<VelmoraButton>("ack-all")->label(), "Clear all");
+    EXPECT_TRUE(at<VelmoraButton>("export-go")->isEnabled());
+    at<VelmoraButton>("ack-all")->click();
+    pumpEvents();
+    EXPECT_TRUE(store.acknowledged().isEmpty());
+}
+
+TEST_F(ExportTabTest, ExportSendsTheTrimmedNoteAndShowsTheQuotedPullCommand)
+{
+    tab(true);
+    load(validation(0, 0));
+    typeText(at<VelmoraTextField>("export-note"), "   ");
+    at<VelmoraButton>("export-go")->click();
+    api.next("validate").reply(validation(0, 0));
+    EXPECT_EQ(api.next("export").requestAs<cv1::ExportRequest>().note(), "");
+    cv1::ExportResponse made;
+    made.mutable_export_()->set_id("7; rm -rf ~");
+    api.next("export").reply(made);
+    // The reloads after the export.
+    for (int round = 0; round < 5 && !api.pending().empty(); ++round) {
+        for (FakeCall* call : api.pending())
+            call->reply();
+        pumpEvents();
+    }
+    EXPECT_EQ(at<QLabel>("export-id")->text(), "7; rm -rf ~");
+    EXPECT_EQ(at<QLabel>("export-command")->text(), "deploy.sh console-pull '7; rm -rf ~'");
+    at<VelmoraButton>("export-copy")->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "deploy.sh console-pull '7; rm -rf ~'");
+    EXPECT_EQ(at<QWidget>("exports-box")->height(), 88);
+}
+
+TEST_F(ExportTabTest, ARefusalWith10ShowsTheStaleBannerAndText)
+{
+    tab(true);
+    load(validation(0, 0), cv1::DiffResponse());
+    typeText(at<VelmoraTextField>("export-note"), "  spring  ");
+    at<VelmoraButton>("export-go")->click();
+    api.next("validate").reply(validation(0, 0));
+    EXPECT_EQ(api.next("export").requestAs<cv1::ExportRequest>().note(), "spring");
+    api.next("export").fail(10, "The catalogue changed.");
+    pumpEvents();
+    ASSERT_NE(at<VelmoraBanner>("export-stale"), nullptr);
+    EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.endsWith(
+        " Press Validate to load the new change set."));
+    EXPECT_EQ(at<VelmoraTextField>("export-note")->lineEdit()->text(), "  spring  ") << "the note survives";
+}
+
+cv1::PendingExport pending(const char* id, cv1::ExportRequestState state, const char* by,
+                           std::vector<std::string> excluded = {})
+{
+    cv1::PendingExport r;
+    r.set_id(id);
+    r.set_state(state);
+    r.set_requested_by(by);
+    for (const auto& e : excluded)
+        r.add_excluded_approvers(e);
+    return r;
+}
+
+TEST_F(ExportTabTest, ApprovalsByRoleAndState)
+{
+    cv1::ListExportRequestsResponse requests;
+    *requests.add_requests() = pending("done", cv1::EXPORT_REQUEST_STATE_REJECTED, "cy");
+    requests.mutable_requests(0)->set_decided_by("bo");
+    requests.mutable_requests(0)->set_decision_reason("not now");
+    *requests.add_requests() = pending("mine", cv1::EXPORT_REQUEST_STATE_PENDING, "ana");
+    *requests.add_requests() = pending("old", cv1::EXPORT_REQUEST_STATE_STALE, "bo");
+    *requests.add_requests() = pending("theirs", cv1::EXPORT_REQUEST_STATE_PENDING, "bo", {"ana"});
+    tab(true);
+    load(validation(0, 0), {}, requests);
+
+    QStringList order;
+    for (QWidget* w : exportTab->findChildren<QWidget*>())
+        if (w->objectName().startsWith("request-") && !w->objectName().contains("state")
+            && !w->objectName().contains("-by-") && !w->objectName().contains("show")
+            && !w->objectName().contains("decision"))
+            order.append(w->objectName());
+    EXPECT_EQ(order, QStringList({"request-mine", "request-theirs", "request-old", "request-done"}));
+    EXPECT_TRUE(labels(exportTab).contains("Pending approvals (3)"));
+
+    EXPECT_EQ(at<VelmoraBanner>("approve-why-mine")->config().text,
+              "You requested this export: a second person must approve it.");
+    EXPECT_FALSE(at<VelmoraButton>("approve-mine")->isEnabled());
+    EXPECT_TRUE(at<VelmoraButton>("cancel-mine")->isEnabled());
+    EXPECT_EQ(at<QWidget>("reject-reason-mine"), nullptr);
+
+    EXPECT_EQ(at<VelmoraBanner>("approve-why-theirs")->config().text,
+              "You authored one of these changes: a person who did not make them must approve it.");
+    EXPECT_EQ(at<VelmoraLabel>("who-approves-theirs")->text(),
+              "Waiting for a second person: an Owner or Engineer who did not make these edits.");
+
+    EXPECT_EQ(at<VelmoraBanner>("approve-why-old")->config().tone, VelmoraTone::warning);
+    EXPECT_EQ(at<QWidget>("who-approves-old"), nullptr);
+    EXPECT_NE(at<QWidget>("reject-reason-old"), nullptr);
+    EXPECT_FALSE(at<VelmoraButton>("reject-old")->isEnabled());
+    typeText(at<VelmoraTextField>("reject-reason-old"), "   ");
+    EXPECT_FALSE(at<VelmoraButton>("reject-old")->isEnabled());
+    typeText(at<VelmoraTextField>("reject-reason-old"), " outdated ");
+    ASSERT_TRUE(at<VelmoraButton>("reject-old")->isEnabled());
+    at<VelmoraButton>("reject-old")->click();
+    EXPECT_EQ(api.next("rejectExportRequest").requestAs<cv1::RejectExportRequestRequest>().reason(), "outdated");
+    api.next("rejectExportRequest").fail(9, "Already decided.");
+    api.next("listExportRequests").reply(requests);
+    pumpEvents();
+    EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.contains("Already decided."));
+
+    EXPECT_EQ(at<QLabel>("request-decision-done")->text(), "Rejected by bo: not now");
+    EXPECT_EQ(at<QWidget>("req-done"), nullptr);
+    at<VelmoraButton>("request-show-done")->click();
+    pumpEvents();
+    EXPECT_NE(at<QWidget>("req-done"), nullptr);
+    EXPECT_EQ(at<VelmoraButton>("request-show-done")->label(), "Hide");
+}
+
+TEST_F(ExportTabTest, AViewerCannotApproveOrReject)
+{
+    cv1::ListExportRequestsResponse requests;
+    *requests.add_requests() = pending("r", cv1::EXPORT_REQUEST_STATE_PENDING, "bo");
+    tab(false, "vi");
+    load(validation(0, 0), {}, requests);
+    EXPECT_EQ(at<VelmoraBanner>("approve-why-r")->config().text,
+              "Only the owner and the engineer role approve an export.");
+    EXPECT_EQ(at<QWidget>("reject-reason-r"), nullptr);
+    EXPECT_EQ(at<QWidget>("cancel-r"), nullptr);
+}
+
+} // namespace
+} // namespace quillane::test
