@@ -1,5 +1,7 @@
 #include "console/ui/publish/PublishViews.h"
 
+#include "console/ui/publish/RequestBuilder.h"
+
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/ui/admin/TypeText.h"
@@ -56,21 +58,8 @@ QStringList labels(const QWidget* root)
     return out;
 }
 
-class PublishScreenTest : public KitTest {
+class PublishScreenTest : public KitWindowTest {
 protected:
-    void SetUp() override
-    {
-        KitTest::SetUp();
-        window.show();
-    }
-
-    void TearDown() override
-    {
-        window.window.reset();
-        pumpEvents();
-        KitTest::TearDown();
-    }
-
     PublishScreen* open()
     {
         auto* layout = new QVBoxLayout(window.home());
@@ -118,7 +107,6 @@ protected:
     PublishStore store{api};
     AppCommands commands;
     Navigation navigation;
-    KitWindow window{QSize(1200, 800)};
     QPointer<PublishScreen> screen;
 };
 
@@ -453,12 +441,8 @@ TEST_F(ExportTabTest, ARefusalWith10ShowsTheStaleBannerAndText)
 cv1::PendingExport pending(const char* id, cv1::ExportRequestState state, const char* by,
                            std::vector<std::string> excluded = {})
 {
-    cv1::PendingExport r;
+    cv1::PendingExport r = exportRequest(state, by, std::move(excluded));
     r.set_id(id);
-    r.set_state(state);
-    r.set_requested_by(by);
-    for (const auto& e : excluded)
-        r.add_excluded_approvers(e);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "console/ui/publish/PublishText.h"
 #include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/RequestBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,7 @@ namespace {
 
 cv1::PendingExport request(cv1::ExportRequestState state, const char* by, std::vector<std::string> excluded = {})
 {
-    cv1::PendingExport r;
-    r.set_id("r1");
-    r.set_state(state);
-    r.set_requested_by(by);
-    for (const auto& name : excluded)
-        r.add_excluded_approvers(name);
-    return r;
+    return exportRequest(state, by, std::move(excluded));
 }
 
 TEST(ApproveBlocker, GivesTheFirstRuleThatApplies)
