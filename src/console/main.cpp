@@ -19,7 +19,8 @@ namespace {
 // Runs start-up, then shows the application root in place of `placeholder`.
 // The controller belongs to the window, so that it outlives the root (the
 // content area and everything in it go first).
-QCoro::Task<> start(QPointer<QWidget> contentArea, QPointer<QLabel> placeholder, KeychainPlugin* keychain)
+QCoro::Task<> start(QPointer<QWidget> contentArea, QPointer<QLabel> placeholder, KeychainPlugin* keychain,
+                    FileChooserPlugin* chooser)
 {
     StartupSettings settings; // the product's
     QPointer<QWidget> window = contentArea->window();
@@ -27,6 +28,7 @@ QCoro::Task<> start(QPointer<QWidget> contentArea, QPointer<QLabel> placeholder,
     if (!contentArea || !controller)
         co_return;
     auto* app = new ConsoleApp(controller, contentArea);
+    app->setFileChooser(chooser);
     contentArea->layout()->addWidget(app);
     if (placeholder)
         placeholder->deleteLater();
@@ -47,7 +49,8 @@ extern "C" Q_DECL_EXPORT void quillane_main(QWidget* contentArea, quillane::Plug
     placeholder->setAlignment(Qt::AlignCenter);
     contentArea->layout()->addWidget(placeholder);
     QPointer<QLabel> guard(placeholder);
-    detach(start(contentArea, guard, registry ? registry->keychain() : nullptr), [guard](std::exception_ptr failure) {
+    detach(start(contentArea, guard, registry ? registry->keychain() : nullptr,
+                 registry ? registry->fileChooser() : nullptr), [guard](std::exception_ptr failure) {
         if (guard)
             guard->setText("Quillane cannot start: " + ApiError::from(failure).message());
     });

@@ -6,27 +6,42 @@
 
 namespace quillane {
 
-namespace {
-
-QString nameFilter(const QStringList& extensions)
+QString caseFreeNameFilter(const QString& label, const QStringList& extensions)
 {
     QStringList patterns;
-    for (const QString& ext : extensions)
-        patterns << "*." + ext;
-    return QString("Files (%1)").arg(patterns.join(' '));
+    for (const QString& ext : extensions) {
+        QString pattern = u"*."_qs;
+        for (QChar c : ext) {
+            if (c.toLower() != c.toUpper())
+                pattern += u'[' + c.toLower() + c.toUpper() + u']';
+            else
+                pattern += c;
+        }
+        patterns << pattern;
+    }
+    return QStringLiteral("%1 (%2)").arg(label, patterns.join(u' '));
 }
 
-std::optional<PickedFile> readPicked(const QString& path)
+PickedFile readPickedFile(const QString& path, qint64 byteLimit)
 {
+    PickedFile picked{.name = QFileInfo(path).fileName(), .bytes = {}};
     QFile file(path);
-    if (file.size() > NativeFileChooser::maximumFileSize || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return PickedFile{QFileInfo(path).fileName(), file.readAll()};
+    if (!file.open(QIODevice::ReadOnly)) {
+        picked.error = file.errorString();
+        return picked;
+    }
+    // Never more than the limit and one byte, whatever size the file says
+    // it has (a special file may say 0 and never end).
+    const qint64 wanted = qMax<qint64>(0, byteLimit) + 1;
+    picked.bytes = file.read(wanted);
+    if (file.error() != QFileDevice::NoError) {
+        picked.bytes.clear();
+        picked.error = file.errorString();
+    }
+    return picked;
 }
 
-} // namespace
-
-void NativeFileChooser::pickFile(const QStringList& extensions,
+void NativeFileChooser::pickFile(const QString& filterLabel, const QStringList& extensions, qint64 byteLimit,
                                  std::function<void(std::optional<PickedFile>)> done)
 {
     auto* dialog = new QFileDialog(m_window, "Choose a file");
@@ -34,12 +49,12 @@ void NativeFileChooser::pickFile(const QStringList& extensions,
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     if (!extensions.isEmpty())
-        dialog->setNameFilter(nameFilter(extensions));
+        dialog->setNameFilter(caseFreeNameFilter(filterLabel, extensions));
     // Exactly one of the two fires; `finished` covers cancel and close.
     auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString& path) {
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered, byteLimit](const QString& path) {
         *answered = true;
-        done(readPicked(path));
+        done(readPickedFile(path, byteLimit));
     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [done, answered](int) {
         if (!*answered)

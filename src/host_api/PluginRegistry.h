@@ -17,17 +17,22 @@ class QWidget;
 
 namespace quillane {
 
+// A chosen file. `bytes` holds at most the byte limit plus one byte, so a
+// caller sees that a file is over its limit without the whole file ever
+// being read into memory.
 struct PickedFile {
     QString name;
     QByteArray bytes;
+    QString error{};  // not empty: the file could not be read, and why
 };
 
-// A native open panel for one file, filtered by extensions ("png", "svg").
+// A native open panel for one file, offering one filter group labelled
+// `filterLabel` that allows `extensions` ("png", "svg") in any case.
 // Non-blocking: `done` is called later with the file, or nullopt on cancel.
 class FileChooserPlugin {
 public:
     virtual ~FileChooserPlugin() = default;
-    virtual void pickFile(const QStringList& extensions,
+    virtual void pickFile(const QString& filterLabel, const QStringList& extensions, qint64 byteLimit,
                           std::function<void(std::optional<PickedFile>)> done) = 0;
 };
 

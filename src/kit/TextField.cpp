@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -21,6 +22,16 @@ namespace {
 const QMargins fieldPadding(8, 5, 8, 5);
 constexpr int errorGap = 3;
 constexpr qreal fieldRadius = 6;
+
+// The document's text as typed. toPlainText() turns a no-break space into a
+// space and a line separator into "\n", so an edit would change characters
+// nobody touched; only the paragraph breaks between blocks become "\n".
+QString rawText(const QPlainTextEdit* editor)
+{
+    QString text = editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    return text;
+}
 
 // Colours of a kit editor: transparent base (the kit paints the box),
 // `text` or `textTertiary`, a selection tinted with the accent.
@@ -170,7 +181,7 @@ void VelmoraTextField::rebuildEditor()
         m_multi->viewport()->setAutoFillBackground(false);
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_pushing && m_multi)
-                userEdited(m_multi->toPlainText());
+                userEdited(rawText(m_multi));
             fitLines();
         });
     }
@@ -200,7 +211,7 @@ void VelmoraTextField::pushToEditor(const QString& text)
     m_pushing = true;
     if (m_line && m_line->text() != text) {
         m_line->setText(text);
-    } else if (m_multi && m_multi->toPlainText() != text) {
+    } else if (m_multi && rawText(m_multi) != text) {
         m_multi->setPlainText(text);
     }
     m_pushing = false;

@@ -114,6 +114,24 @@ TEST_F(TextFieldTest, multiLineFieldsRoundTripAndKeepUndo)
     EXPECT_EQ(heard.size(), heardBefore) << "an owner's push is not an edit";
 }
 
+// An edit changes only what was typed: a no-break space and a line
+// separator elsewhere in the text come back as they went in, and undoing the
+// edit gives the owner's text back exactly.
+TEST_F(TextFieldTest, multiLineFieldReadsBackTheRawText)
+{
+    const QString stored = u"a\u00a0b\u2028c\nd"_qs;
+    TextController note(stored);
+    auto* field = new VelmoraTextField({.controller = &note, .maxLines = 3, .onChanged = [&](const QString&) {}});
+    show(field);
+    QPlainTextEdit* edit = field->textEdit();
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(note.text(), stored + u"x"_qs);
+    edit->undo();
+    EXPECT_EQ(note.text(), stored);
+}
+
 TEST_F(TextFieldTest, obscuredFieldHidesItsTextAndRefusesToCopyIt)
 {
     TextController secret("hunter2hunter2");

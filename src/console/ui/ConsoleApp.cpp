@@ -72,6 +72,12 @@ Navigation* ConsoleApp::navigationOf(const QWidget* context)
     return app ? app->navigation() : nullptr;
 }
 
+FileChooserPlugin* ConsoleApp::fileChooserOf(const QWidget* context)
+{
+    ConsoleApp* app = of(context);
+    return app ? app->fileChooser() : nullptr;
+}
+
 AppCommands* ConsoleApp::commandsOf(const QWidget* context)
 {
     ConsoleApp* app = of(context);

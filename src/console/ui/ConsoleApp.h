@@ -28,6 +28,7 @@
 namespace quillane {
 
 class ConsoleMenuBar;
+class FileChooserPlugin;
 class Root;
 class VelmoraApp;
 class VelmoraNavigator;
@@ -47,10 +48,15 @@ public:
     static SessionController* sessionOf(const QWidget* context);
     static Navigation* navigationOf(const QWidget* context);
     static AppCommands* commandsOf(const QWidget* context);
+    // The host's open-file panel, when the entry was given one.
+    static FileChooserPlugin* fileChooserOf(const QWidget* context);
 
     SessionController* session() const { return m_controller; }
     Navigation* navigation() const { return m_navigation; }
     AppCommands* commands() const { return m_commands; }
+    // Not owned: the host's plug-in outlives the window's content.
+    void setFileChooser(FileChooserPlugin* chooser) { m_fileChooser = chooser; }
+    FileChooserPlugin* fileChooser() const { return m_fileChooser; }
 
     VelmoraApp* app() const { return m_app; }
     VelmoraNavigator* navigator() const;
@@ -73,6 +79,7 @@ private:
     WorkspaceScope* m_scope = nullptr;
     VelmoraApp* m_app = nullptr;
     QPointer<ConsoleMenuBar> m_menuBar;
+    FileChooserPlugin* m_fileChooser = nullptr;
 };
 
 } // namespace quillane
