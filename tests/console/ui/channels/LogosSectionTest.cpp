@@ -129,7 +129,7 @@ TEST_F(ChannelEditorTest, previewsAreFetchedOncePerAssetAndSeededByAnUpload)
     chooser.answer = PickedFile{.name = "LOGO.PNG", .bytes = replacement};
     click("logo-upload-1");
     ASSERT_EQ(api.count("uploadLogo"), 1);
-    EXPECT_EQ(api.last("uploadLogo").requestAs<cv1::UploadLogoHeader>().mime_type(), "image/png");
+    EXPECT_EQ(api.last("uploadLogo").requestAs<cv1::UploadLogoRequest>().header().mime_type(), "image/png");
     EXPECT_TRUE(logos->uploadButton(1)->config().busy);
     EXPECT_EQ(logos->uploadButton(2)->config().onPressed, nullptr);
     cv1::UploadLogoResponse reply;
