@@ -3,6 +3,7 @@
 #include "console/ui/admin/AuditScreen.h"
 #include "console/ui/admin/UsersScreen.h"
 #include "console/ui/bundles/BundlesScreen.h"
+#include "console/ui/packages/PackagesScreen.h"
 #include "console/ui/publish/PublishViews.h"
 
 namespace quillane {
@@ -24,7 +25,7 @@ QWidget* makeSectionScreen(Section section, QWidget* parent)
     case Section::bundles:
         return new BundlesScreen(parent);
     case Section::packages:
-        return new PlaceholderScreen(Section::packages, parent);
+        return new PackagesScreen(parent);
     case Section::publish:
         return new PublishScreen(parent);
     case Section::audit:
