@@ -3,6 +3,7 @@
 #include "console/ui/admin/AuditScreen.h"
 #include "console/ui/admin/UsersScreen.h"
 #include "console/ui/bundles/BundlesScreen.h"
+#include "console/ui/channels/ChannelsScreen.h"
 #include "console/ui/packages/PackagesScreen.h"
 #include "console/ui/publish/PublishViews.h"
 
@@ -21,7 +22,7 @@ QWidget* makeSectionScreen(Section section, QWidget* parent)
 {
     switch (section) {
     case Section::channels:
-        return new PlaceholderScreen(Section::channels, parent);
+        return new ChannelsScreen(parent);
     case Section::bundles:
         return new BundlesScreen(parent);
     case Section::packages:

@@ -22,6 +22,7 @@
 #include "kit/Toggles.h"
 #include "wire/Text.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -162,8 +163,7 @@ void PackageEditor::setError(std::optional<QString> error)
 void PackageEditor::rebuildBundles()
 {
     while (QLayoutItem* item = m_bundleColumn->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
+        delete item->widget();
         delete item;
     }
     if (m_store) {
@@ -178,7 +178,8 @@ void PackageEditor::rebuildBundles()
                      m_bundles.removeAll(id);
                      if (on)
                          m_bundles.append(id);
-                     rebuildBundles();
+                     // Not from inside the box's own click.
+                     QTimer::singleShot(0, this, &PackageEditor::rebuildBundles);
                  }});
             box->setObjectName("pkg-bundle-" + id);
             box->setEnabled(catalogue);

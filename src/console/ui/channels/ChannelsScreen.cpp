@@ -1,0 +1,515 @@
+#include "console/ui/channels/ChannelsScreen.h"
+
+#include "console/state/AppCommands.h"
+#include "console/state/Navigation.h"
+#include "console/state/Permissions.h"
+#include "console/state/SessionController.h"
+#include "console/ui/ConsoleApp.h"
+#include "console/ui/WorkspaceScope.h"
+#include "console/ui/admin/FlowLayout.h"
+#include "console/ui/admin/StoreView.h"
+#include "console/ui/widgets/Errors.h"
+#include "core/Async.h"
+#include "kit/Badge.h"
+#include "kit/Button.h"
+#include "kit/List.h"
+#include "kit/SplitView.h"
+#include "kit/Text.h"
+#include "kit/TextField.h"
+#include "kit/Toggles.h"
+#include "wire/Text.h"
+
+#if __has_include("console/ui/channels/ChannelEditor.h")
+#include "console/ui/channels/ChannelEditor.h"
+#define QUILLANE_HAS_CHANNEL_EDITOR 1
+#endif
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillane {
+
+namespace {
+
+// Unnumbered channels sort after every numbered one in ascending order.
+constexpr qint64 noLcnSortKey = qint64(1) << 30;
+
+QString nameOf(const cv1::Channel& channel)
+{
+    return channel.profile().display_name().empty() ? qs(channel.id()) : qs(channel.profile().display_name());
+}
+
+VelmoraCell carriageCell(int carriage)
+{
+    switch (carriage) {
+    case cv1::CARRIAGE_CLASS_MUST_CARRY:
+        return {QStringLiteral("Must-carry"), VelmoraTone::accent};
+    case cv1::CARRIAGE_CLASS_FREE:
+        return {QStringLiteral("Free"), VelmoraTone::success};
+    case cv1::CARRIAGE_CLASS_PAY:
+        return {QStringLiteral("Pay"), VelmoraTone::warning};
+    default:
+        return {QStringLiteral("Not set"), VelmoraTone::neutral};
+    }
+}
+
+VelmoraCell statusCell(int status)
+{
+    switch (status) {
+    case cv1::CHANNEL_STATUS_REQUESTED:
+        return {QStringLiteral("Requested"), VelmoraTone::neutral};
+    case cv1::CHANNEL_STATUS_ON_AIR:
+        return {QStringLiteral("On air"), VelmoraTone::success};
+    case cv1::CHANNEL_STATUS_SUSPENDED:
+        return {QStringLiteral("Suspended"), VelmoraTone::warning};
+    case cv1::CHANNEL_STATUS_RETIRED:
+        return {QStringLiteral("Retired"), VelmoraTone::danger};
+    default:
+        return {QStringLiteral("Not set"), VelmoraTone::neutral};
+    }
+}
+
+Permissions rightsOf(const SessionController* session)
+{
+    return session ? session->permissions() : Permissions();
+}
+
+} // namespace
+
+QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLabels)
+{
+    using C = ChannelRow;
+    return {
+        {.id = "row", .label = "Row",
+         .cell = [](C c) { return VelmoraCell(QString::number(c->technical().row_index())); },
+         .sortKey = [](C c) { return VelmoraSortKey(qint64(c->technical().row_index())); }, .width = 54,
+         .align = VelmoraAlign::end},
+        {.id = "lcn", .label = "LCN",
+         .cell = [](C c) { return VelmoraCell(c->lcn() == 0 ? QStringLiteral("-") : QString::number(c->lcn())); },
+         .sortKey = [](C c) { return VelmoraSortKey(c->lcn() == 0 ? noLcnSortKey : qint64(c->lcn())); },
+         .width = 54, .align = VelmoraAlign::end},
+        {.id = "name", .label = "Name", .cell = [](C c) { return VelmoraCell(nameOf(*c)); },
+         .sortKey = [](C c) { return VelmoraSortKey(qs(c->profile().display_name())); }, .flex = 3},
+        {.id = "bundle", .label = "Bundle",
+         .cell =
+             [bundleLabels](C c) {
+                 if (c->bundle_id().empty())
+                     return VelmoraCell(QStringLiteral("Unbundled"));
+                 const QString id = qs(c->bundle_id());
+                 return VelmoraCell(bundleLabels.value(id, id));
+             },
+         .sortKey =
+             [bundleLabels](C c) {
+                 const auto found = bundleLabels.constFind(qs(c->bundle_id()));
+                 return VelmoraSortKey(c->bundle_id().empty() || found == bundleLabels.cend() ? QStringLiteral("~")
+                                                                                               : *found);
+             },
+         .flex = 2},
+        {.id = "carriage", .label = "Carriage", .cell = [](C c) { return carriageCell(c->profile().carriage_class()); },
+         .sortKey = [](C c) { return VelmoraSortKey(qint64(c->profile().carriage_class())); }, .width = 100},
+        {.id = "status", .label = "Status", .cell = [](C c) { return statusCell(c->profile().status()); },
+         .sortKey = [](C c) { return VelmoraSortKey(qint64(c->profile().status())); }, .width = 90},
+        {.id = "def", .label = "SD/HD",
+         .cell =
+             [](C c) {
+                 switch (c->technical().definition()) {
+                 case cv1::SOURCE_DEFINITION_HD:
+                     return VelmoraCell(QStringLiteral("HD"));
+                 case cv1::SOURCE_DEFINITION_SD:
+                     return VelmoraCell(QStringLiteral("SD"));
+                 default:
+                     return VelmoraCell(QStringLiteral("-"));
+                 }
+             },
+         .sortKey = [](C c) { return VelmoraSortKey(qint64(c->technical().definition())); }, .width = 56},
+        {.id = "encoder", .label = "Encoder",
+         .cell =
+             [](C c) {
+                 const QString host = qs(c->technical().encoder_host());
+                 return VelmoraCell(host.isEmpty() ? QStringLiteral("-") : host);
+             },
+         .sortKey = [](C c) { return VelmoraSortKey(qs(c->technical().encoder_host())); }, .flex = 2},
+    };
+}
+
+ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, AppCommands* commands,
+                               Navigation* navigation, QWidget* parent)
+    : VelmoraScaffold(parent), m_store(store), m_session(session), m_cmds(commands), m_navigation(navigation)
+{
+    setObjectName(QStringLiteral("screen-channels"));
+    // The box shows the search the store keeps, so that no filter acts
+    // unseen when the section is shown again.
+    m_search = new TextController(store ? store->text() : QString(), this);
+    auto* bar = new VelmoraNavBar({.title = QStringLiteral("Channels")});
+    m_searchField = new VelmoraSearchField({.controller = m_search,
+                                            .placeholder = QStringLiteral("Search channels"),
+                                            .width = 220,
+                                            .onChanged = [this](const QString& text) {
+                                                if (m_store)
+                                                    m_store->setFilters({.text = text});
+                                            }});
+    m_searchField->setObjectName(QStringLiteral("channel-search"));
+    m_refresh = new VelmoraButton({.icon = VelmoraGlyph::refresh, .kind = VelmoraButtonKind::plain});
+    m_refresh->setObjectName(QStringLiteral("channel-refresh"));
+    bar->setTrailing({m_searchField, m_refresh});
+    setNavBar(bar);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* filters = new QWidget;
+    filters->setObjectName(QStringLiteral("channel-filters"));
+    auto* flow = new FlowLayout(filters);
+    flow->setContentsMargins(12, 8, 12, 8);
+    m_carriage = new VelmoraSelect<int>;
+    m_carriage->setObjectName(QStringLiteral("filter-carriage"));
+    m_bundle = new VelmoraSelect<QString>;
+    m_bundle->setObjectName(QStringLiteral("filter-bundle"));
+    m_unbundled = new VelmoraSwitch;
+    m_unbundled->setObjectName(QStringLiteral("filter-unbundled"));
+    flow->addWidget(new VelmoraLabel(QStringLiteral("Carriage  ")));
+    flow->addWidget(m_carriage);
+    flow->addWidget(new VelmoraLabel(QStringLiteral("Bundle  ")));
+    flow->addWidget(m_bundle);
+    flow->addWidget(m_unbundled);
+    column->addWidget(filters);
+
+    m_banner = addErrorBanner(column, QStringLiteral("channels-error"));
+    m_split = new VelmoraSplitPane({.initialDetailWidth = 480, .minDetailWidth = 320});
+    m_table = new VelmoraTable<ChannelRow>;
+    m_table->setObjectName(QStringLiteral("channels-table"));
+    m_split->setMain(m_table);
+    column->addWidget(m_split, 1);
+    setBody(body);
+
+    if (m_cmds) {
+        m_cmds->bind(Cmd::search, this, [this] { focusSearch(); });
+        m_cmds->bind(Cmd::refresh, this, [this] { reload(); });
+    }
+    if (m_store)
+        connect(m_store, &Observable::changed, this, &ChannelsScreen::dependenciesChanged);
+    if (m_session)
+        connect(m_session, &Observable::changed, this, &ChannelsScreen::dependenciesChanged);
+    dependenciesChanged();
+}
+
+ChannelsScreen::ChannelsScreen(QWidget* parent)
+    : ChannelsScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr,
+                     ConsoleApp::sessionOf(parent), ConsoleApp::commandsOf(parent), ConsoleApp::navigationOf(parent),
+                     parent)
+{
+}
+
+ChannelsScreen::~ChannelsScreen()
+{
+    if (m_cmds) {
+        m_cmds->unbind(Cmd::search, this);
+        m_cmds->unbind(Cmd::refresh, this);
+    }
+}
+
+void ChannelsScreen::dependenciesChanged()
+{
+    takePending();
+    refresh();
+}
+
+void ChannelsScreen::takePending()
+{
+    if (!m_navigation)
+        return;
+    const std::optional<QString> id = m_navigation->takeChannelId();
+    if (!id)
+        return;
+    // The box empties now; the store's filters are cleared after the frame,
+    // since the store notifies its listeners while this one runs.
+    m_search->clear();
+    m_selected = VelmoraKeySet{*id};
+    m_reveal = *id;
+    QPointer<ChannelsScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->m_store)
+            self->m_store->setFilters(
+                {.text = QString(), .unbundledOnly = false, .carriage = std::nullopt, .bundle = std::nullopt});
+    });
+}
+
+void ChannelsScreen::focusSearch()
+{
+    m_searchField->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void ChannelsScreen::reload()
+{
+    if (m_store)
+        detach(m_store->reloadAll());
+}
+
+void ChannelsScreen::refresh()
+{
+    const bool loaded = m_store && m_store->loaded();
+    // The filtered rows live until the store next notifies; the table gets
+    // them now, and nothing keeps them past the next notification.
+    std::vector<ChannelRow> filtered = m_store ? m_store->filtered() : std::vector<ChannelRow>();
+    const qsizetype all = m_store && m_store->channels() ? qsizetype(m_store->channels()->size()) : 0;
+    navBar()->configure({.title = QStringLiteral("Channels"),
+                         .subtitle = loaded ? QString::number(filtered.size()) + " of " + QString::number(all) + " shown"
+                                            : QStringLiteral("Loading…")});
+    m_refresh->setOnPressed(m_store && !m_store->loading() ? std::function<void()>([this] { reload(); })
+                                                           : std::function<void()>());
+    refreshFilters();
+    showStoreError(m_banner, m_store ? m_store->error() : std::nullopt);
+
+    QHash<QString, QString> labels;
+    if (m_store && m_store->bundles()) {
+        for (const cv1::Bundle& bundle : *m_store->bundles())
+            labels.insert(qs(bundle.id()), qs(bundle.label()));
+    }
+    const bool canEdit = rightsOf(m_session).editCatalogue();
+    m_table->configure({.columns = channelColumns(std::move(labels)),
+                        .rows = QList<ChannelRow>(filtered.begin(), filtered.end()),
+                        .rowKey = [](ChannelRow c) { return qs(c->id()); },
+                        .selection = m_selected,
+                        .onSelectionChanged =
+                            [this](const VelmoraKeySet& keys) {
+                                m_selected = keys;
+                                refresh();
+                            },
+                        .rowMenu = [this](ChannelRow, const VelmoraKeySet& keys) { return rowMenu(keys.keys()); },
+                        .initialSortColumn = QStringLiteral("row"),
+                        .initialAscending = true,
+                        .rowHeight = 28,
+                        .emptyText = loaded ? QStringLiteral("No channel matches the filters") : QStringLiteral("Loading…"),
+                        .multiSelect = true});
+    Q_UNUSED(canEdit);
+    revealPending();
+    showDetail();
+}
+
+void ChannelsScreen::refreshFilters()
+{
+    const ChannelFilters filters = m_store ? m_store->filters() : ChannelFilters();
+    m_carriage->configure({.options = {{0, QStringLiteral("Any")},
+                                       {cv1::CARRIAGE_CLASS_MUST_CARRY, QStringLiteral("Must-carry")},
+                                       {cv1::CARRIAGE_CLASS_FREE, QStringLiteral("Free")},
+                                       {cv1::CARRIAGE_CLASS_PAY, QStringLiteral("Pay")}},
+                           .value = filters.carriage ? int(*filters.carriage) : 0,
+                           .onChanged =
+                               [this](const int& value) {
+                                   if (!m_store)
+                                       return;
+                                   m_store->setFilters({.carriage = value == 0 ? FilterArg<cv1::CarriageClass>(std::nullopt)
+                                                                               : FilterArg<cv1::CarriageClass>(cv1::CarriageClass(value))});
+                               },
+                           .placeholder = QStringLiteral("Choose")});
+    QList<std::pair<QString, QString>> bundles{{QString(), QStringLiteral("Any")}};
+    if (m_store && m_store->bundles()) {
+        for (const cv1::Bundle& bundle : *m_store->bundles())
+            bundles.append({qs(bundle.id()), qs(bundle.label())});
+    }
+    m_bundle->configure({.options = bundles,
+                         .value = filters.bundle.value_or(QString()),
+                         .onChanged = filters.unbundledOnly ? std::function<void(const QString&)>()
+                                                            : [this](const QString& id) {
+                                                                  if (!m_store)
+                                                                      return;
+                                                                  m_store->setFilters(
+                                                                      {.bundle = id.isEmpty() ? FilterArg<QString>(std::nullopt)
+                                                                                              : FilterArg<QString>(id)});
+                                                              },
+                         .placeholder = QStringLiteral("Choose")});
+    m_unbundled->configure({.value = filters.unbundledOnly,
+                            .label = QStringLiteral("Unbundled only"),
+                            .onChanged = [this](bool on) {
+                                if (m_store)
+                                    m_store->setFilters({.unbundledOnly = on});
+                            }});
+}
+
+void ChannelsScreen::revealPending()
+{
+    if (!m_reveal)
+        return;
+    const int position = int(m_table->shownKeys().indexOf(*m_reveal));
+    if (position < 0)
+        return;
+    m_table->reveal(position);
+    m_reveal.reset();
+}
+
+std::vector<cv1::Channel> ChannelsScreen::channelsFor(const QStringList& ids) const
+{
+    std::vector<cv1::Channel> channels;
+    if (!m_store || !m_store->channels() || ids.isEmpty())
+        return channels;
+    // One pass over the list, whatever the number of ids.
+    QHash<QString, const cv1::Channel*> byId;
+    if (ids.size() > 1)
+        byId.reserve(qsizetype(m_store->channels()->size()));
+    for (const cv1::Channel& channel : *m_store->channels()) {
+        const QString id = qs(channel.id());
+        if (ids.size() == 1) {
+            if (id == ids.first()) {
+                channels.push_back(channel);
+                return channels;
+            }
+            continue;
+        }
+        byId.insert(id, &channel);
+    }
+    channels.reserve(size_t(ids.size()));
+    for (const QString& id : ids) {
+        if (const cv1::Channel* channel = byId.value(id))
+            channels.push_back(*channel);
+    }
+    return channels;
+}
+
+QList<VelmoraMenuItem> ChannelsScreen::rowMenu(const QStringList& ids)
+{
+    std::vector<cv1::Channel> channels = channelsFor(ids);
+    QStringList found;
+    for (const cv1::Channel& channel : channels)
+        found << qs(channel.id());
+    QList<VelmoraMenuItem> items{{.label = QStringLiteral("Copy id"),
+                                  .onSelected = [found] { QGuiApplication::clipboard()->setText(found.join('\n')); },
+                                  .icon = VelmoraGlyph::copy}};
+    if (!rightsOf(m_session).editCatalogue() || !m_store)
+        return items;
+    QPointer<ChannelsScreen> self(this);
+    items.append(VelmoraMenuItem::makeSeparator());
+    if (m_store->bundles()) {
+        for (const cv1::Bundle& bundle : *m_store->bundles()) {
+            items.append({.label = "Move to " + qs(bundle.label()),
+                          .onSelected =
+                              [self, channels, bundle] {
+                                  if (self)
+                                      detach(self->assign(channels, bundle));
+                              },
+                          .icon = VelmoraGlyph::stack});
+        }
+    }
+    items.append({.label = QStringLiteral("Remove from bundle"),
+                  .onSelected =
+                      [self, channels] {
+                          if (self)
+                              detach(self->assign(channels, std::nullopt));
+                      },
+                  .icon = VelmoraGlyph::minus,
+                  .destructive = true});
+    return items;
+}
+
+QCoro::Task<> ChannelsScreen::assign(std::vector<cv1::Channel> channels, std::optional<cv1::Bundle> bundle)
+{
+    QPointer<ChannelsScreen> self(this);
+    QPointer<CatalogStore> store(m_store);
+    if (!store)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        co_await store->assignMany(std::move(channels), std::move(bundle));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && self)
+        co_await showError(self, failure);
+}
+
+QWidget* ChannelsScreen::makeSummary(const std::vector<cv1::Channel>& channels)
+{
+    auto* summary = new VelmoraScaffold;
+    summary->setObjectName(QStringLiteral("channel-summary"));
+    summary->setNavBar(new VelmoraNavBar({.title = QString::number(channels.size()) + " channels selected"}));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(10);
+    QStringList names;
+    names.reserve(qsizetype(channels.size()));
+    for (const cv1::Channel& channel : channels)
+        names << nameOf(channel);
+    auto* namesLabel = new VelmoraLabel(names.join(QStringLiteral(", ")), {VelmoraTextRole::secondary});
+    namesLabel->setObjectName(QStringLiteral("summary-names"));
+    namesLabel->setWordWrap(true);
+    column->addWidget(namesLabel);
+    if (rightsOf(m_session).editCatalogue()) {
+        column->addWidget(new VelmoraLabel(QStringLiteral("Put them in a bundle (each gets the next free LCN of its range)"),
+                                           {VelmoraTextRole::body, std::nullopt, 600}));
+        auto* buttons = new QWidget;
+        auto* flow = new FlowLayout(buttons);
+        flow->setContentsMargins(0, 0, 0, 0);
+        QPointer<ChannelsScreen> self(this);
+        if (m_store && m_store->bundles()) {
+            for (const cv1::Bundle& bundle : *m_store->bundles()) {
+                auto* button = new VelmoraButton({.label = qs(bundle.label()),
+                                                  .icon = VelmoraGlyph::stack,
+                                                  .kind = VelmoraButtonKind::secondary,
+                                                  .onPressed = [self, channels, bundle] {
+                                                      if (self)
+                                                          detach(self->assign(channels, bundle));
+                                                  }});
+                button->setObjectName("summary-bundle-" + qs(bundle.id()));
+                flow->addWidget(button);
+            }
+        }
+        auto* remove = new VelmoraButton({.label = QStringLiteral("Remove from bundle"),
+                                          .kind = VelmoraButtonKind::destructive,
+                                          .onPressed = [self, channels] {
+                                              if (self)
+                                                  detach(self->assign(channels, std::nullopt));
+                                          }});
+        remove->setObjectName(QStringLiteral("summary-remove"));
+        flow->addWidget(remove);
+        column->addWidget(buttons);
+    } else {
+        column->addWidget(new VelmoraLabel(QStringLiteral("Your role cannot change bundles.")));
+    }
+    column->addStretch(1);
+    summary->setBody(body);
+    return summary;
+}
+
+void ChannelsScreen::showDetail()
+{
+    // Mapped through the store, not the filtered rows: a channel the search
+    // hides keeps its editor.
+    const std::vector<cv1::Channel> channels = channelsFor(m_selected.keys());
+    if (channels.empty()) {
+        if (m_detailKey != QLatin1String("none") || !m_detail) {
+            m_detailKey = QStringLiteral("none");
+            m_detail = new VelmoraEmpty({.message = QStringLiteral("Select a channel to see and edit it")});
+            m_split->setDetail(m_detail);
+        }
+        return;
+    }
+    if (channels.size() == 1) {
+        const cv1::Channel& channel = channels.front();
+        const QString key = "channel:" + qs(channel.id());
+#ifdef QUILLANE_HAS_CHANNEL_EDITOR
+        if (m_detail && m_detailKey == key) {
+            static_cast<ChannelEditor*>(m_detail.data())->setChannel(channel);
+            return;
+        }
+        m_detailKey = key;
+        m_detail = new ChannelEditor(channel, this);
+#else
+        if (m_detail && m_detailKey == key)
+            return;
+        m_detailKey = key;
+        m_detail = new VelmoraEmpty({.message = nameOf(channel)});
+#endif
+        m_split->setDetail(m_detail);
+        return;
+    }
+    m_detailKey = QStringLiteral("summary");
+    m_detail = makeSummary(channels);
+    m_split->setDetail(m_detail);
+}
+
+} // namespace quillane

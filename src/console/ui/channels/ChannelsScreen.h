@@ -1,0 +1,91 @@
+#pragma once
+// The channels section: the catalogue's channels in a sortable, filtered
+// table; the editor of a single selected channel, or a summary with bundle
+// actions for several; and a row menu to copy ids and move channels between
+// bundles.
+
+#include "console/state/CatalogStore.h"
+#include "kit/Menu.h"
+#include "kit/Scaffold.h"
+#include "kit/Table.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
+
+namespace quillane {
+
+class AppCommands;
+class Navigation;
+class SessionController;
+class TextController;
+class VelmoraBanner;
+class VelmoraButton;
+class VelmoraSearchField;
+class VelmoraSplitPane;
+class VelmoraSwitch;
+
+
+using ChannelRow = const cv1::Channel*;
+
+// The table's columns; `bundleLabels` maps a bundle id to its label.
+QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLabels);
+
+class ChannelsScreen : public VelmoraScaffold {
+    Q_OBJECT
+public:
+    ChannelsScreen(CatalogStore* store, SessionController* session, AppCommands* commands, Navigation* navigation,
+                   QWidget* parent = nullptr);
+    // In the console: the workspace's catalogue store and the root's
+    // session, commands and navigation, found from `parent`.
+    explicit ChannelsScreen(QWidget* parent);
+    ~ChannelsScreen() override;
+
+    VelmoraTable<ChannelRow>* table() const { return m_table; }
+    VelmoraSearchField* searchField() const { return m_searchField; }
+    const VelmoraKeySet& selection() const { return m_selected; }
+    // The detail pane's view: the empty text, the editor or the summary.
+    QWidget* detail() const { return m_detail; }
+
+    // The row menu for `ids`, in their order.
+    QList<VelmoraMenuItem> rowMenu(const QStringList& ids);
+
+private:
+    void dependenciesChanged();
+    void takePending();
+    void refresh();
+    void refreshFilters();
+    void showDetail();
+    void revealPending();
+    void focusSearch();
+    void reload();
+    // Copies of the store's channels for `ids`, in their order; unknown ids
+    // skipped.
+    std::vector<cv1::Channel> channelsFor(const QStringList& ids) const;
+    QWidget* makeSummary(const std::vector<cv1::Channel>& channels);
+    QCoro::Task<> assign(std::vector<cv1::Channel> channels, std::optional<cv1::Bundle> bundle);
+
+    QPointer<CatalogStore> m_store;
+    QPointer<SessionController> m_session;
+    QPointer<AppCommands> m_cmds;
+    QPointer<Navigation> m_navigation;
+    VelmoraKeySet m_selected;
+    std::optional<QString> m_reveal;
+
+    TextController* m_search;
+    VelmoraSearchField* m_searchField;
+    VelmoraButton* m_refresh;
+    VelmoraSelect<int>* m_carriage;
+    VelmoraSelect<QString>* m_bundle;
+    VelmoraSwitch* m_unbundled;
+    VelmoraBanner* m_banner;
+    VelmoraSplitPane* m_split;
+    VelmoraTable<ChannelRow>* m_table;
+    QPointer<QWidget> m_detail;
+    QString m_detailKey;
+};
+
+} // namespace quillane

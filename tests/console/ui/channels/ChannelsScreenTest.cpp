@@ -1,0 +1,299 @@
+#include "console/ui/channels/ChannelsScreen.h"
+
+#include "console/state/AppCommands.h"
+#include "console/state/Navigation.h"
+#include "console/ui/admin/ScreenProbe.h"
+#include "console/ui/admin/SignedInFixture.h"
+#include "console/ui/widgets/DialogProbe.h"
+#include "kit/List.h"
+#include "kit/TextField.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace quillane::test {
+namespace {
+
+cv1::Channel channel(const char* id, const char* name = "", int lcn = 0, const char* bundle = "", int row = 1)
+{
+    cv1::Channel c;
+    c.set_id(id);
+    c.set_version(1);
+    c.mutable_profile()->set_display_name(name);
+    c.set_lcn(lcn);
+    c.set_bundle_id(bundle);
+    c.mutable_technical()->set_row_index(row);
+    return c;
+}
+
+cv1::Bundle bundle(const char* id, const char* label, int start, int end)
+{
+    cv1::Bundle b;
+    b.set_id(id);
+    b.set_version(1);
+    b.set_label(label);
+    b.set_lcn_start(start);
+    b.set_lcn_end(end);
+    return b;
+}
+
+// Sorts `rows` by the column `id` as the table does, and gives their ids.
+QStringList sortedBy(const QString& id, bool ascending, const std::vector<cv1::Channel>& rows,
+                     const QHash<QString, QString>& labels)
+{
+    const auto columns = channelColumns(labels);
+    const auto column = std::find_if(columns.begin(), columns.end(), [&](const auto& c) { return c.id == id; });
+    std::vector<const cv1::Channel*> order;
+    for (const cv1::Channel& c : rows)
+        order.push_back(&c);
+    std::stable_sort(order.begin(), order.end(), [&](ChannelRow a, ChannelRow b) {
+        const int cmp = velmoraCompareKeys(column->sortKey(a), column->sortKey(b));
+        return ascending ? cmp < 0 : cmp > 0;
+    });
+    QStringList ids;
+    for (ChannelRow c : order)
+        ids << QString::fromStdString(c->id());
+    return ids;
+}
+
+TEST(ChannelColumnsTest, SortKeysPutTheUnsetLast)
+{
+    const QHash<QString, QString> labels{{"b1", "Alpha"}, {"b2", "Zeta"}};
+    const std::vector<cv1::Channel> rows{channel("a", "Beta", 0, "b2"), channel("b", "", 5, "gone"),
+                                         channel("c", "alpha", 2, ""), channel("d", "Gamma", 9, "b1")};
+    EXPECT_EQ(sortedBy("lcn", true, rows, labels), QStringList({"c", "b", "d", "a"}));
+    EXPECT_EQ(sortedBy("lcn", false, rows, labels), QStringList({"a", "d", "b", "c"}));
+    EXPECT_EQ(sortedBy("bundle", true, rows, labels), QStringList({"d", "a", "b", "c"}));
+    EXPECT_EQ(sortedBy("name", true, rows, labels), QStringList({"b", "c", "a", "d"}));
+}
+
+TEST(ChannelColumnsTest, Cells)
+{
+    const auto columns = channelColumns({{"b1", "Alpha"}});
+    auto cell = [&](const char* id, const cv1::Channel& c) {
+        for (const auto& column : columns)
+            if (column.id == id)
+                return column.cell(&c);
+        return VelmoraCell();
+    };
+    cv1::Channel c = channel("ch-1", "", 0, "gone");
+    EXPECT_EQ(cell("name", c).text, "ch-1");
+    EXPECT_EQ(cell("lcn", c).text, "-");
+    EXPECT_EQ(cell("bundle", c).text, "gone");
+    EXPECT_EQ(cell("bundle", channel("x")).text, "Unbundled");
+    EXPECT_EQ(cell("bundle", channel("x", "", 1, "b1")).text, "Alpha");
+    EXPECT_EQ(cell("encoder", c).text, "-");
+    EXPECT_EQ(cell("def", c).text, "-");
+    struct Badge {
+        int value;
+        const char* carriage;
+        VelmoraTone carriageTone;
+        const char* status;
+        VelmoraTone statusTone;
+    };
+    for (const Badge& b : {Badge{0, "Not set", VelmoraTone::neutral, "Not set", VelmoraTone::neutral},
+                           Badge{1, "Must-carry", VelmoraTone::accent, "Requested", VelmoraTone::neutral},
+                           Badge{2, "Free", VelmoraTone::success, "On air", VelmoraTone::success},
+                           Badge{3, "Pay", VelmoraTone::warning, "Suspended", VelmoraTone::warning},
+                           Badge{4, "Not set", VelmoraTone::neutral, "Retired", VelmoraTone::danger},
+                           Badge{17, "Not set", VelmoraTone::neutral, "Not set", VelmoraTone::neutral}}) {
+        c.mutable_profile()->set_carriage_class(cv1::CarriageClass(b.value));
+        c.mutable_profile()->set_status(cv1::ChannelStatus(b.value));
+        EXPECT_EQ(cell("carriage", c).text, b.carriage) << b.value;
+        EXPECT_EQ(cell("carriage", c).badge, b.carriageTone) << b.value;
+        EXPECT_EQ(cell("status", c).text, b.status) << b.value;
+        EXPECT_EQ(cell("status", c).badge, b.statusTone) << b.value;
+    }
+}
+
+class ChannelsScreenTest : public SignedInFixture {
+protected:
+    void SetUp() override
+    {
+        cv1::WhoAmIResponse me;
+        *me.mutable_user() = userNamed("ana");
+        for (cv1::Role role : roles)
+            me.mutable_user()->add_roles(role);
+        replies.set("whoAmI", me);
+        cv1::LoginResponse login;
+        login.set_token(consoleToken);
+        *login.mutable_user() = me.user();
+        replies.set("login", login);
+        cv1::ListChannelsResponse list;
+        for (int i = 1; i <= 4; ++i) {
+            const std::string id = "c" + std::to_string(i);
+            *list.add_channels() = channel(id.c_str(), ("Name " + id).c_str(), 0, "", i);
+        }
+        list.mutable_channels(3)->mutable_profile()->set_carriage_class(cv1::CARRIAGE_CLASS_PAY);
+        list.set_total(4);
+        replies.set("listChannels", list);
+        cv1::ListBundlesResponse bundles;
+        *bundles.add_bundles() = bundle("b1", "News", 100, 0);
+        *bundles.add_bundles() = bundle("b2", "Tiny", 200, 201);
+        replies.set("listBundles", bundles);
+        SignedInFixture::SetUp();
+    }
+
+    CatalogStore& catalog() { return controller->workspace()->catalog(); }
+
+    ChannelsScreen* open()
+    {
+        auto* layout = new QVBoxLayout(window.home());
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new ChannelsScreen(&catalog(), controller.get(), &commands, &navigation, window.home());
+        layout->addWidget(screen);
+        screen->show();
+        pumpEvents();
+        return screen;
+    }
+
+    void ctrlClick(const QString& key)
+    {
+        VelmoraTableView* table = screen->table();
+        const QRect row = table->rowRect(key);
+        ASSERT_FALSE(row.isEmpty()) << key.toStdString();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          table->viewport()->mapFrom(table, row.center()));
+        pumpEvents();
+    }
+
+    QStringList menuLabels()
+    {
+        QStringList labels;
+        if (VelmoraMenuPanel* panel = openMenu(window.navigator))
+            for (const VelmoraMenuItem& item : panel->items())
+                labels << (item.separator ? QStringLiteral("-") : item.label);
+        return labels;
+    }
+
+    std::vector<cv1::Role> roles = {cv1::ROLE_OWNER};
+    AppCommands commands;
+    Navigation navigation;
+    QPointer<ChannelsScreen> screen;
+};
+
+TEST_F(ChannelsScreenTest, ClickOrderDecidesCopyAndNumbers)
+{
+    await(catalog().reloadAll());
+    open();
+    EXPECT_EQ(screen->navBar()->config().subtitle, "4 of 4 shown");
+    for (const char* id : {"c3", "c1", "c4"})
+        ctrlClick(id);
+    EXPECT_EQ(screen->selection().keys(), QStringList({"c3", "c1", "c4"}));
+    EXPECT_EQ(screen->detail()->objectName(), "channel-summary");
+
+    clickRow(screen->table(), "c1", Qt::RightButton);
+    EXPECT_EQ(menuLabels(), QStringList({"Copy id", "-", "Move to News", "Move to Tiny", "Remove from bundle"}));
+    chooseMenuItem(openMenu(window.navigator), "Copy id");
+    pumpEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "c3\nc1\nc4");
+
+    replies.hold("assignChannel");
+    clickRow(screen->table(), "c1", Qt::RightButton);
+    chooseMenuItem(openMenu(window.navigator), "Move to News");
+    int expected = 100;
+    for (const char* id : {"c3", "c1", "c4"}) {
+        const int made = expected - 100;
+        ASSERT_TRUE(waitUntil([&] { return session().count("assignChannel") > made; }));
+        FakeCall& call = session().next("assignChannel");
+        const auto& sent = call.requestAs<cv1::AssignChannelRequest>();
+        EXPECT_EQ(sent.channel_id(), id);
+        EXPECT_EQ(sent.bundle_id(), "b1");
+        cv1::Channel done = channel(id, id, sent.lcn(), "b1");
+        done.set_version(2);
+        EXPECT_EQ(sent.lcn(), expected++);
+        call.reply(done);
+    }
+}
+
+TEST_F(ChannelsScreenTest, RightClickOnAnUnselectedRowActsOnItAlone)
+{
+    await(catalog().reloadAll());
+    open();
+    for (const char* id : {"c1", "c2", "c3"})
+        ctrlClick(id);
+    clickRow(screen->table(), "c4", Qt::RightButton);
+    pumpEvents();
+    EXPECT_EQ(screen->selection().keys(), QStringList({"c4"}));
+    chooseMenuItem(openMenu(window.navigator), "Copy id");
+    pumpEvents();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "c4");
+}
+
+TEST_F(ChannelsScreenTest, PendingChannelClearsTheFiltersBeforeAndAfterTheFirstLoad)
+{
+    for (bool loadedFirst : {true, false}) {
+        SCOPED_TRACE(loadedFirst);
+        delete screen;
+        if (loadedFirst)
+            await(catalog().reloadAll());
+        catalog().setFilters({.text = QStringLiteral("name c1"), .carriage = cv1::CARRIAGE_CLASS_FREE});
+        navigation.openObject(QStringLiteral("channel"), QStringLiteral("c4"));
+        open();
+        EXPECT_TRUE(screen->searchField()->lineEdit()->text().isEmpty());
+        if (!loadedFirst)
+            await(catalog().reloadAll());
+        ASSERT_TRUE(waitUntil([&] { return catalog().text().isEmpty() && !catalog().carriage(); }));
+        pumpEvents();
+        EXPECT_EQ(screen->selection().keys(), QStringList({"c4"}));
+        EXPECT_TRUE(screen->table()->shownKeys().contains("c4"));
+    }
+}
+
+TEST_F(ChannelsScreenTest, SearchBoxShowsTheStoredText)
+{
+    await(catalog().reloadAll());
+    catalog().setFilters({.text = QStringLiteral("c2")});
+    open();
+    EXPECT_EQ(screen->searchField()->lineEdit()->text(), "c2");
+    EXPECT_EQ(screen->navBar()->config().subtitle, "1 of 4 shown");
+    commands.run(Cmd::search);
+    pumpEvents();
+    EXPECT_TRUE(screen->searchField()->lineEdit()->hasFocus());
+}
+
+TEST_F(ChannelsScreenTest, SelectionVanishingOnReloadEmptiesTheDetail)
+{
+    await(catalog().reloadAll());
+    open();
+    ctrlClick("c2");
+    EXPECT_NE(screen->detail()->objectName(), "channel-summary");
+    cv1::ListChannelsResponse fewer;
+    *fewer.add_channels() = channel("c1", "Name c1", 0, "", 1);
+    fewer.set_total(1);
+    replies.set("listChannels", fewer);
+    await(catalog().reloadAll());
+    pumpEvents();
+    auto* empty = qobject_cast<VelmoraEmpty*>(screen->detail());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->config().message, "Select a channel to see and edit it");
+}
+
+class ViewerChannelsTest : public ChannelsScreenTest {
+protected:
+    void SetUp() override
+    {
+        roles = {cv1::ROLE_VIEWER};
+        ChannelsScreenTest::SetUp();
+    }
+};
+
+TEST_F(ViewerChannelsTest, ViewerGetsCopyOnlyAndTheRefusal)
+{
+    await(catalog().reloadAll());
+    open();
+    ctrlClick("c1");
+    ctrlClick("c2");
+    clickRow(screen->table(), "c2", Qt::RightButton);
+    EXPECT_EQ(menuLabels(), QStringList({"Copy id"}));
+    QStringList texts;
+    for (VelmoraLabel* label : screen->detail()->findChildren<VelmoraLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Your role cannot change bundles.")) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains("2 channels selected")) << texts.join("|").toStdString();
+}
+
+} // namespace
+} // namespace quillane::test
