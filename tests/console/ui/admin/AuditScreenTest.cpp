@@ -18,7 +18,8 @@ cv1::AuditEntry entry(qint64 seq, const char* before = "", const char* after = "
 {
     cv1::AuditEntry e;
     e.set_seq(seq);
-    e.mutable_time()->set_seconds(1700000000 + seq);
+    // Times stay plausible whatever the sequence number, INT64_MAX included.
+    e.mutable_time()->set_seconds(1700000000 + seq % 1000000);
     e.set_user("ana");
     e.set_action("update");
     e.set_object_type("channel");
