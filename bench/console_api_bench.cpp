@@ -5,9 +5,9 @@
 //    decoded list on the main thread.
 // Run from a Release build: console_api_bench
 
-#include "console/api/Connections.h"
 #include "console/api/GrpcConsoleApi.h"
-#include "console/api/RpcMethods.h"
+#include "rpc/Connections.h"
+#include "rpc/RpcMethods.h"
 
 #include "support/TestConsoleServer.h"
 #include "support/TestPki.h"

@@ -17,7 +17,7 @@
 // get its address and CA path as arguments and a session token on stdin.
 
 #include "console/api/GrpcConsoleApi.h"
-#include "console/state/Startup.h"
+#include "console/Startup.h"
 #include "console/ui/ConsoleApp.h"
 #include "console/ui/LoginScreen.h"
 #include "console/ui/Root.h"

@@ -1,13 +1,19 @@
 # Every module is an object library whose sources are the .cpp files of its
 # folder; all of them are linked into the one application library.
-add_library(quillane_common INTERFACE)
-target_include_directories(quillane_common INTERFACE
-  ${PROJECT_SOURCE_DIR}/src
-  ${PROJECT_BINARY_DIR}/generated)
-target_compile_options(quillane_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
-target_compile_definitions(quillane_common INTERFACE
+#
+# Layering: a module sees only its own headers and those of the modules it
+# declares (and theirs, transitively). Each module's headers are published
+# under <build>/layers/<module>/ with their usual path ("console/api/...",
+# "kit/..."), and a module's include path lists only its own and its
+# dependencies' folders there, so an include against the layering does not
+# compile. The source tree itself is not on a module's include path.
+
+# Warnings, definitions and libraries of every module.
+add_library(quillane_flags INTERFACE)
+target_compile_options(quillane_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(quillane_flags INTERFACE
   QT_NO_CAST_FROM_BYTEARRAY)
-target_link_libraries(quillane_common INTERFACE
+target_link_libraries(quillane_flags INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
   QCoro6::Core QCoro6::Network
   qt6keychain
@@ -17,11 +23,61 @@ target_link_libraries(quillane_common INTERFACE
   nlohmann_json::nlohmann_json
   Threads::Threads)
 
-set(QUILLANE_MODULES "" CACHE INTERNAL "")
+# What users of the whole library (tests, benchmarks, development tools)
+# get: every header of the tree and the generated messages.
+add_library(quillane_common INTERFACE)
+target_include_directories(quillane_common INTERFACE
+  ${PROJECT_SOURCE_DIR}/src
+  ${PROJECT_BINARY_DIR}/generated)
+target_link_libraries(quillane_common INTERFACE quillane_flags)
 
-# quillane_module(<name> <folder> [RECURSE])
+set(QUILLANE_MODULES "" CACHE INTERNAL "")
+set(QUILLANE_LAYERS_DIR ${PROJECT_BINARY_DIR}/layers)
+
+# Publishes the headers of `folder` as <layers>/<name>/<path of folder under
+# src>. A RECURSE module's folder is linked whole; otherwise each header is
+# linked on its own, so that a parent folder ("console") does not expose
+# the modules below it.
+function(_quillane_publish_headers name folder recurse)
+  set(root ${QUILLANE_LAYERS_DIR}/${name})
+  file(REMOVE_RECURSE ${root})
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${folder})
+  if(recurse)
+    get_filename_component(parent ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${folder} ${root}/${rel} SYMBOLIC)
+  else()
+    file(MAKE_DIRECTORY ${root}/${rel})
+    file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+    foreach(header ${headers})
+      get_filename_component(leaf ${header} NAME)
+      file(CREATE_LINK ${header} ${root}/${rel}/${leaf} SYMBOLIC)
+    endforeach()
+  endif()
+endfunction()
+
+# quillane_module(<name> <folder> [RECURSE] [DEPENDS <module>...]
+#                 [INCLUDES <extra include folder>...])
+# DEPENDS names the modules whose headers this one may include; a module
+# must be declared after the modules it depends on.
 function(quillane_module name folder)
-  cmake_parse_arguments(ARG "RECURSE" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "RECURSE" "" "DEPENDS;INCLUDES" ${ARGN})
+  _quillane_publish_headers(${name} ${folder} "${ARG_RECURSE}")
+
+  # The include folders of this module: its own, its extra ones, and those
+  # of everything it depends on.
+  set(dirs ${QUILLANE_LAYERS_DIR}/${name} ${ARG_INCLUDES})
+  foreach(dep ${ARG_DEPENDS})
+    get_property(known GLOBAL PROPERTY QUILLANE_LAYER_${dep} SET)
+    if(NOT known)
+      message(FATAL_ERROR "${name} depends on ${dep}, which is not declared before it")
+    endif()
+    get_property(dep_dirs GLOBAL PROPERTY QUILLANE_LAYER_${dep})
+    list(APPEND dirs ${dep_dirs})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set_property(GLOBAL PROPERTY QUILLANE_LAYER_${name} ${dirs})
+
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
   else()
@@ -31,7 +87,8 @@ function(quillane_module name folder)
     return()
   endif()
   add_library(${name} OBJECT ${sources})
-  target_link_libraries(${name} PUBLIC quillane_common)
+  target_include_directories(${name} PRIVATE ${dirs})
+  target_link_libraries(${name} PRIVATE quillane_flags)
   add_dependencies(${name} quillane_wire_gen)
   set(QUILLANE_MODULES ${QUILLANE_MODULES} ${name} CACHE INTERNAL "")
 endfunction()

@@ -1,11 +1,11 @@
 // The entry of the application library.
 
-#include "console/api/ApiError.h"
+#include "console/Startup.h"
 #include "console/state/SessionController.h"
-#include "console/state/Startup.h"
 #include "console/ui/ConsoleApp.h"
 #include "core/Async.h"
 #include "host_api/PluginRegistry.h"
+#include "rpc/ApiError.h"
 
 #include <QLabel>
 #include <QLayout>

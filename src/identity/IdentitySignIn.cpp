@@ -1,7 +1,7 @@
 #include "identity/IdentitySignIn.h"
 
-#include "console/api/ApiError.h"
-#include "console/api/Connections.h"
+#include "rpc/ApiError.h"
+#include "rpc/Connections.h"
 
 namespace quillane {
 

@@ -1,6 +1,6 @@
 #include "identity/IdentityTransport.h"
 
-#include "console/api/RpcCall.h"
+#include "rpc/RpcCall.h"
 
 namespace quillane {
 

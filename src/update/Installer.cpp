@@ -1,6 +1,6 @@
 #include "update/Installer.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "update/DownloadProgress.h"
 #include "update/FileDigest.h"
 #include "update/InstallerTexts.h"

@@ -2,7 +2,7 @@
 // The user-facing texts of the installer and of the location check, written
 // once, exactly as the user sees them.
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 
 #include <QString>
 

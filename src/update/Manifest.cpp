@@ -1,6 +1,6 @@
 #include "update/Manifest.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "update/ManifestException.h"
 #include "update/ManifestFields.h"
 #include "update/ManifestTexts.h"

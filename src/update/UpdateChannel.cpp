@@ -1,6 +1,6 @@
 #include "update/UpdateChannel.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 
 #include <grpcpp/create_channel.h>
 #include <grpcpp/support/interceptor.h>

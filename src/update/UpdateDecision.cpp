@@ -1,6 +1,6 @@
 #include "update/UpdateDecision.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "update/UpdateDirectory.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 
 namespace quillane {
 

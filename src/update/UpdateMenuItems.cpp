@@ -1,6 +1,6 @@
 #include "update/UpdateMenuItems.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "update/Updater.h"
 #include "update/UpdaterTexts.h"
 

@@ -1,7 +1,7 @@
 #include "update/Updater.h"
 
+#include "core/AppIdentity.h"
 #include "core/Async.h"
-#include "update/AppIdentity.h"
 #include "update/Installer.h"
 #include "update/ManifestException.h"
 #include "update/ManifestFetch.h"

@@ -2,7 +2,7 @@
 // The user-facing texts of the updater, its overlay and its menu items,
 // written once, exactly as the user sees them.
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 
 #include <QString>
 

@@ -2,7 +2,6 @@
 // fields, the shell goes live with the seed's counts, keyboard and sidebar
 // change the section, sign out from the menu, and a second-factor sign-in.
 
-#include "console/api/RpcMethods.h"
 #include "console/ui/ConsoleApp.h"
 #include "console/ui/ConsoleMenuBar.h"
 #include "console/ui/Footer.h"
@@ -15,6 +14,7 @@
 #include "kit/Navigator.h"
 #include "kit/Sidebar.h"
 #include "kit/TextField.h"
+#include "rpc/RpcMethods.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "e2e/EndToEnd.h"
 
-#include "console/state/Startup.h"
+#include "console/Startup.h"
 #include "support/TestPki.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 
 #include "e2e/EndToEnd.h"
 
-#include "console/api/ApiError.h"
+#include "rpc/ApiError.h"
 
 namespace quillane::test {
 namespace {

@@ -2,8 +2,8 @@
 // catalogue loads from the server's seed, and a change made by someone else
 // reaches this console through the change stream.
 
-#include "console/api/RpcMethods.h"
 #include "e2e/EndToEnd.h"
+#include "rpc/RpcMethods.h"
 
 #include "console/state/CatalogStore.h"
 #include "console/state/Workspace.h"

@@ -1,8 +1,8 @@
 // The identity client over a real TLS connection to a scripted identity
 // service: what goes on the wire, and how connection failures come out.
 
-#include "console/api/Connections.h"
 #include "identity/IdentitySignIn.h"
+#include "rpc/Connections.h"
 #include "support/TestIdentityServer.h"
 #include "support/TestPki.h"
 #include "support/Wait.h"

@@ -6,7 +6,7 @@
 
 #include "support/Wait.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "update/Installer.h"
 #include "update/InstallerTexts.h"
 

@@ -2,7 +2,7 @@
 // Helpers for tests of code that talks to the servers: awaiting a failure,
 // and a signals receiver that records what the channels hand over.
 
-#include "console/api/ApiError.h"
+#include "rpc/ApiError.h"
 #include "support/Wait.h"
 #include "update/ServerSignals.h"
 

@@ -31,7 +31,7 @@
 // at once with status 1.
 
 #include "console/api/ConsoleClient.h"
-#include "console/api/Endpoint.h"
+#include "rpc/Endpoint.h"
 
 #include <google/protobuf/message.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 //
 // Handlers run on the server's threads; keep them to plain data.
 
-#include "console/api/Endpoint.h"
+#include "rpc/Endpoint.h"
 #include "support/TestPki.h"
 
 #include <google/protobuf/message_lite.h>

@@ -1,4 +1,4 @@
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "update/UpdateDecision.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "UpdaterFixture.h"
 
 #include "console/api/GrpcConsoleApi.h"
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 #include "support/TestConsoleServer.h"
 #include "support/TestPki.h"
 #include "support/Wait.h"

@@ -1,7 +1,7 @@
 // The asset service: logo uploads (a header, then the file in chunks) and
 // image downloads (the info, then the file in chunks).
 
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 #include "tools/devserver/Services.h"
 
 #include "velmora/console/v1/services.grpc.pb.h"

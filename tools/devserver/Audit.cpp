@@ -1,6 +1,6 @@
 #include "tools/devserver/Audit.h"
 
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 #include "tools/devserver/Services.h"
 
 #include "velmora/console/v1/services.grpc.pb.h"

@@ -1,6 +1,6 @@
 // Sign-in at both services, sign-out, who-am-I and the own password.
 
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 #include "tools/devserver/Audit.h"
 #include "tools/devserver/Services.h"
 #include "tools/devserver/Totp.h"

@@ -1,7 +1,7 @@
 // The catalogue service: channels, bundles, package templates, device
 // counts. The changes and their rules are in CatalogueChanges.cpp.
 
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 #include "tools/devserver/CatalogueChanges.h"
 #include "tools/devserver/Services.h"
 

@@ -14,7 +14,7 @@
 // The gRPC handlers run on the server's own threads; every public method
 // here is thread-safe.
 
-#include "console/api/Endpoint.h"
+#include "rpc/Endpoint.h"
 #include "wire/Wire.h"
 
 #include <grpcpp/support/status.h>

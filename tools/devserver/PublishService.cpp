@@ -3,7 +3,7 @@
 // approve; an approver is neither the requester nor anyone who edited the
 // pending changes (nor an account one of them created).
 
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 #include "tools/devserver/Publishing.h"
 #include "tools/devserver/Services.h"
 

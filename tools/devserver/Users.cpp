@@ -2,7 +2,7 @@
 // owners manage users; accounts of the identity service are listed but
 // managed there.
 
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 #include "tools/devserver/Services.h"
 #include "tools/devserver/Totp.h"
 

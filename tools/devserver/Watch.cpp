@@ -1,7 +1,7 @@
 // The change stream: ready once set up, a heartbeat while quiet, and one
 // event per change by anyone. Ends with status 16 when its session ends.
 
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 #include "tools/devserver/Services.h"
 
 #include "velmora/console/v1/services.grpc.pb.h"

@@ -2,7 +2,7 @@
 // The console server's operations as the stores see them. Every operation
 // completes on the UI event loop and fails only with ApiError.
 
-#include "console/api/ApiError.h"
+#include "rpc/ApiError.h"
 #include "wire/Wire.h"
 
 #include <QCoroTask>

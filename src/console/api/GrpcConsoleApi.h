@@ -3,8 +3,8 @@
 // trusts only the shipped certificate authority.
 
 #include "console/api/ConsoleClient.h"
-#include "console/api/Connections.h"
-#include "console/api/Endpoint.h"
+#include "rpc/Connections.h"
+#include "rpc/Endpoint.h"
 
 #include <chrono>
 #include <functional>

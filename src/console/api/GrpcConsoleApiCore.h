@@ -3,7 +3,7 @@
 // alive, and the one path every unary operation takes.
 
 #include "console/api/GrpcConsoleApi.h"
-#include "console/api/RpcCall.h"
+#include "rpc/RpcCall.h"
 
 #include <iterator>
 

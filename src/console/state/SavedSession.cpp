@@ -1,6 +1,6 @@
 #include "console/state/SavedSession.h"
 
-#include "console/api/RpcCall.h"
+#include "rpc/RpcCall.h"
 
 #include <nlohmann/json.hpp>
 

@@ -10,9 +10,9 @@
 // takes it, so the list is not copied when it is put in place and edited.
 // Main thread only.
 
-#include "console/api/ApiError.h"
 #include "console/state/HeldList.h"
 #include "core/Async.h"
+#include "rpc/ApiError.h"
 
 #include <QCoroTask>
 

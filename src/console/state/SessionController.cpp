@@ -1,8 +1,8 @@
 #include "console/state/SessionController.h"
 
-#include "console/api/Connections.h"
 #include "console/state/StoreSupport.h"
 #include "core/Async.h"
+#include "rpc/Connections.h"
 
 namespace quillane {
 

@@ -5,12 +5,12 @@
 // the session on sign-out or when the server no longer accepts the token.
 
 #include "console/api/ConsoleClient.h"
-#include "console/api/Endpoint.h"
 #include "console/state/Permissions.h"
 #include "console/state/SavedSession.h"
 #include "console/state/Workspace.h"
 #include "core/Observable.h"
 #include "identity/IdentitySignIn.h"
+#include "rpc/Endpoint.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // store's coroutine raises when the store went away under it, and the guard
 // that keeps numbers from being narrowed on their way into 32-bit fields.
 
-#include "console/api/ApiError.h"
+#include "rpc/ApiError.h"
 
 #include <google/protobuf/repeated_ptr_field.h>
 

@@ -1,7 +1,7 @@
 #include "console/ui/ConsoleMenuModel.h"
 
 #include "console/ui/SectionScreens.h"
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "update/UpdaterTexts.h"
 
 namespace quillane {

@@ -1,6 +1,6 @@
 // Turning failures into the one error the screens show.
 
-#include "console/api/ApiError.h"
+#include "rpc/ApiError.h"
 
 #include <grpcpp/support/status.h>
 

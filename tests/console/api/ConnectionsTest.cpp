@@ -1,9 +1,9 @@
 // The two connections: pinned trust, names, options, the application header
 // and the update signals of every reply.
 
-#include "console/api/Connections.h"
 #include "console/api/GrpcConsoleApi.h"
-#include "console/api/RpcCall.h"
+#include "rpc/Connections.h"
+#include "rpc/RpcCall.h"
 
 #include "support/ApiTesting.h"
 #include "support/TestConsoleServer.h"

@@ -2,7 +2,7 @@
 // A console client talking to a scripted console server over TLS.
 
 #include "console/api/GrpcConsoleApi.h"
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 
 #include "support/ApiTesting.h"
 #include "support/TestConsoleServer.h"

@@ -3,9 +3,9 @@
 
 #include "ConsoleApiFixture.h"
 
-#include "console/api/RpcCall.h"
+#include "rpc/RpcCall.h"
 
-#include "console/api/Connections.h"
+#include "rpc/Connections.h"
 
 #include <grpcpp/client_context.h>
 

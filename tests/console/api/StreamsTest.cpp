@@ -2,7 +2,7 @@
 
 #include "ConsoleApiFixture.h"
 
-#include "console/api/RpcCall.h"
+#include "rpc/RpcCall.h"
 
 #include <thread>
 

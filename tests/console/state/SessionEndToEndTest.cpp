@@ -2,8 +2,8 @@
 // sign-in with the identity service down, the change feed, and the end of
 // the session when the server refuses the token.
 
-#include "console/api/RpcMethods.h"
-#include "console/state/Startup.h"
+#include "console/Startup.h"
+#include "rpc/RpcMethods.h"
 #include "support/MemoryKeychain.h"
 #include "support/SessionPrinting.h"
 #include "support/TestConsoleServer.h"

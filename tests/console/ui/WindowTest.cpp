@@ -7,7 +7,7 @@
 #include "console/ui/ChangePassword.h"
 #include "kit/TextField.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "update/UpdateException.h"
 #include "update/Updater.h"
 

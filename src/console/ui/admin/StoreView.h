@@ -2,8 +2,8 @@
 // What the account screens share in showing a store: its load error in a
 // danger banner above the list, and its list as the rows of a table.
 
-#include "console/api/ApiError.h"
 #include "console/state/StoreSupport.h"
+#include "rpc/ApiError.h"
 
 #include <QList>
 

@@ -2,10 +2,10 @@
 // What the bundle sheets and the range row share: the store they were opened
 // with, the user's rights, and a few texts.
 
-#include "console/api/ApiError.h"
 #include "console/state/CatalogStore.h"
 #include "console/state/Permissions.h"
 #include "core/Observable.h"
+#include "rpc/ApiError.h"
 #include "wire/Wire.h"
 
 #include <QPointer>

@@ -3,8 +3,8 @@
 // for the sheets that close with true once their change is made (the bundle
 // and assign sheets), the whole round from busy to closed.
 
-#include "console/api/ApiError.h"
 #include "kit/Sheet.h"
+#include "rpc/ApiError.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -10,7 +10,7 @@
 //     if (failure && self)
 //         co_await showError(self, failure);
 
-#include "console/api/ApiError.h"
+#include "rpc/ApiError.h"
 
 #include <QCoroTask>
 #include <QString>

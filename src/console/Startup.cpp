@@ -1,4 +1,4 @@
-#include "console/state/Startup.h"
+#include "console/Startup.h"
 
 #include "console/api/GrpcConsoleApi.h"
 #include "update/Updater.h"

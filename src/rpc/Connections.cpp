@@ -1,6 +1,6 @@
-#include "console/api/Connections.h"
+#include "rpc/Connections.h"
 
-#include "update/AppIdentity.h"
+#include "core/AppIdentity.h"
 #include "update/UpdateChannel.h"
 
 #include <QCoreApplication>
@@ -18,7 +18,7 @@
 
 #if !defined(QUILLANE_CONSOLE_HOST) || !defined(QUILLANE_CONSOLE_PORT) || !defined(QUILLANE_CONSOLE_TLS_NAME) \
     || !defined(QUILLANE_IDENTITY_HOST) || !defined(QUILLANE_IDENTITY_PORT) || !defined(QUILLANE_IDENTITY_TLS_NAME)
-#error "The server endpoints are build settings (console/api/build_settings.cmake)."
+#error "The server endpoints are build settings (rpc/build_settings.cmake)."
 #endif
 
 namespace quillane {

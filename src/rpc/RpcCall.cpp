@@ -1,4 +1,4 @@
-#include "console/api/RpcCall.h"
+#include "rpc/RpcCall.h"
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/generic/generic_stub.h>

@@ -2,7 +2,7 @@
 // The two server connections: where they go, the one certificate authority
 // they trust, and every option they run with.
 
-#include "console/api/Endpoint.h"
+#include "rpc/Endpoint.h"
 
 #include <QByteArray>
 #include <QCoroTask>

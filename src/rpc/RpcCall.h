@@ -7,7 +7,7 @@
 // handed to the main thread by a queued invocation and resume the awaiting
 // coroutine there; nothing in this file touches a Qt object on another thread.
 
-#include "console/api/RpcMethods.h"
+#include "rpc/RpcMethods.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

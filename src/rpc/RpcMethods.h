@@ -1,7 +1,7 @@
 #pragma once
 // The remote procedures of the console server and the identity service:
 // path, kind, request and reply type of each. Calls go through these
-// descriptors (console/api/RpcCall.h), which decode every reply themselves.
+// descriptors (rpc/RpcCall.h), which decode every reply themselves.
 
 #include "wire/Wire.h"
 

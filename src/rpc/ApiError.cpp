@@ -1,4 +1,4 @@
-#include "console/api/ApiError.h"
+#include "rpc/ApiError.h"
 
 #include "wire/Text.h"
 

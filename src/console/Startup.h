@@ -1,9 +1,9 @@
 #pragma once
 // The console's start-up: the long-lived objects of a run, made in order.
 
-#include "console/api/Connections.h"
 #include "console/state/SessionController.h"
 #include "host_api/PluginRegistry.h"
+#include "rpc/Connections.h"
 
 #include <QCoroTask>
 #include <QObject>

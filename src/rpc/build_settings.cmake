@@ -12,8 +12,8 @@ set(QUILLANE_IDENTITY_TLS_NAME "identity.quillane.test" CACHE STRING
 set(QUILLANE_PILOT_CA "" CACHE FILEPATH
   "PEM certificate authority to ship; empty makes a development CA in the build tree")
 
-if(TARGET quillane_api)
-  target_compile_definitions(quillane_api PRIVATE
+if(TARGET quillane_rpc)
+  target_compile_definitions(quillane_rpc PRIVATE
     QUILLANE_CONSOLE_HOST="${QUILLANE_CONSOLE_HOST}"
     QUILLANE_CONSOLE_PORT=${QUILLANE_CONSOLE_PORT}
     QUILLANE_CONSOLE_TLS_NAME="${QUILLANE_CONSOLE_TLS_NAME}"
@@ -56,6 +56,6 @@ add_custom_command(OUTPUT ${QUILLANE_CA_ASSET}
   COMMENT "Copying the certificate authority into the bundle"
   VERBATIM)
 add_custom_target(quillane_ca_asset ALL DEPENDS ${QUILLANE_CA_ASSET})
-if(TARGET quillane_api)
-  add_dependencies(quillane_api quillane_ca_asset)
+if(TARGET quillane_rpc)
+  add_dependencies(quillane_rpc quillane_ca_asset)
 endif()
