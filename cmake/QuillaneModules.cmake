@@ -11,6 +11,11 @@
 # Warnings, definitions and libraries of every module.
 add_library(quillane_flags INTERFACE)
 target_compile_options(quillane_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# CI builds (scripts/test) turn every warning into an error.
+option(QUILLANE_WERROR "Treat compiler warnings as errors" OFF)
+if(QUILLANE_WERROR)
+  target_compile_options(quillane_flags INTERFACE -Werror)
+endif()
 target_compile_definitions(quillane_flags INTERFACE
   QT_NO_CAST_FROM_BYTEARRAY)
 target_link_libraries(quillane_flags INTERFACE
@@ -23,11 +28,15 @@ target_link_libraries(quillane_flags INTERFACE
   nlohmann_json::nlohmann_json
   Threads::Threads)
 
+# Headers made at configure time (the build's version).
+set(QUILLANE_CONFIGURED_DIR ${PROJECT_BINARY_DIR}/configured)
+
 # What users of the whole library (tests, benchmarks, development tools)
 # get: every header of the tree and the generated messages.
 add_library(quillane_common INTERFACE)
 target_include_directories(quillane_common INTERFACE
   ${PROJECT_SOURCE_DIR}/src
+  ${QUILLANE_CONFIGURED_DIR}
   ${PROJECT_BINARY_DIR}/generated)
 target_link_libraries(quillane_common INTERFACE quillane_flags)
 

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "core/BuildVersion.h"
+
 #include <QString>
 
 namespace quillane {
 
 // The constant description of this build. Every rule that compares builds
-// compares with `AppIdentity::build`, never with a literal.
+// compares with `AppIdentity::build`, never with a literal. The version,
+// build and bundle identifier come from the build settings, as do those of
+// the bundle's Info.plist.
 struct AppIdentity {
     static constexpr const char* appId = "quillane";
     static constexpr const char* name = "Quillane";
-    static constexpr const char* bundleId = "com.velmora.quillane";
-    static constexpr const char* version = "1.0.0";
-    static constexpr int build = 10;
+    static constexpr const char* bundleId = buildversion::bundleId;
+    static constexpr const char* version = buildversion::version;
+    static constexpr int build = buildversion::build;
     static constexpr const char* channel = "Beta";
 
     // "Version 1.0.0 Beta (10)"

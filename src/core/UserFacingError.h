@@ -7,7 +7,9 @@
 
 namespace quillane {
 
-// A failure whose message is one sentence shown to the user as it stands.
+// A failure whose message is shown to the user as it stands: the base of
+// the API's errors (ApiError), the renumbering plan's (PlanError) and the
+// updater's (UpdateException, ManifestException).
 class UserFacingError : public std::exception {
 public:
     explicit UserFacingError(QString message)

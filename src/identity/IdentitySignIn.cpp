@@ -7,12 +7,6 @@ namespace quillane {
 
 namespace {
 
-constexpr int unavailableCode = 14;
-constexpr int deadlineExceededCode = 4;
-constexpr int notFoundCode = 5;
-constexpr int unimplementedCode = 12;
-constexpr int unauthenticatedCode = 16;
-
 // Coroutines below hold the transport themselves, so that they never reach
 // back into an IdentitySignIn that may be gone by the time they resume.
 
@@ -32,7 +26,7 @@ QCoro::Task<IdentityResult> signIn(std::shared_ptr<IdentityTransport> transport,
     try {
         reply = co_await transport->login(std::move(username), std::move(password), std::move(totp));
     } catch (const IdentityStatusError& error) {
-        if (error.code() == unavailableCode || error.code() == deadlineExceededCode)
+        if (error.code() == grpc::StatusCode::UNAVAILABLE || error.code() == grpc::StatusCode::DEADLINE_EXCEEDED)
             co_return IdentityUnavailable{};
         co_return IdentitySignIn::refusal(error.code(), error.message());
     } catch (...) {
@@ -78,8 +72,8 @@ IdentityRefused IdentitySignIn::refusal(int code, const QString& message)
 {
     IdentityRefused refused;
     refused.message = message.isEmpty() ? ApiError::statusName(code) : message;
-    refused.secondFactorRequired = code == unauthenticatedCode && message.toLower().contains("second factor");
-    refused.consoleFallback = code == notFoundCode || code == unimplementedCode;
+    refused.secondFactorRequired = code == grpc::StatusCode::UNAUTHENTICATED && message.toLower().contains("second factor");
+    refused.consoleFallback = code == grpc::StatusCode::NOT_FOUND || code == grpc::StatusCode::UNIMPLEMENTED;
     return refused;
 }
 

@@ -9,13 +9,13 @@
 namespace quillane {
 
 ApiError::ApiError(int code, QString message)
-    : m_code(code), m_message(std::move(message)), m_what(m_message.toStdString())
+    : UserFacingError(std::move(message)), m_code(code)
 {
 }
 
 bool ApiError::isSecondFactorRequired() const
 {
-    return m_code == 16 && m_message.toLower().contains("second factor");
+    return m_code == grpc::StatusCode::UNAUTHENTICATED && message().toLower().contains("second factor");
 }
 
 QString ApiError::statusName(int code)
@@ -34,7 +34,7 @@ ApiError ApiError::from(const grpc::Status& status)
     QString message = qs(status.error_message());
     if (message.isEmpty())
         message = statusName(code);
-    if (code == 14)
+    if (code == grpc::StatusCode::UNAVAILABLE)
         message = "Cannot reach the server (" + message + ").";
     return ApiError(code, message);
 }
@@ -43,7 +43,7 @@ ApiError ApiError::from(const std::exception& failure)
 {
     if (auto* apiError = dynamic_cast<const ApiError*>(&failure))
         return *apiError;
-    return ApiError(unknownCode, QString::fromUtf8(failure.what()));
+    return ApiError(grpc::StatusCode::UNKNOWN, QString::fromUtf8(failure.what()));
 }
 
 ApiError ApiError::from(std::exception_ptr failure)
@@ -53,7 +53,7 @@ ApiError ApiError::from(std::exception_ptr failure)
     } catch (const std::exception& e) {
         return from(e);
     } catch (...) {
-        return ApiError(unknownCode, "Unexpected failure");
+        return ApiError(grpc::StatusCode::UNKNOWN, "Unexpected failure");
     }
 }
 

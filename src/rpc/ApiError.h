@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/UserFacingError.h"
+
 #include <QString>
+
+#include <grpcpp/support/status_code_enum.h>
 
 #include <exception>
 #include <string>
@@ -12,18 +16,15 @@ class Status;
 namespace quillane {
 
 // The one error that API operations and the stores raise: a gRPC status
-// code and a message for the user (plain text).
-class ApiError : public std::exception {
+// code (grpc::StatusCode; kept as an int, as the wire carries it) and a
+// message for the user (plain text).
+class ApiError : public UserFacingError {
 public:
-    static constexpr int unknownCode = 2;
-
     ApiError(int code, QString message);
 
     int code() const { return m_code; }
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_what.c_str(); }
 
-    bool isConflict() const { return m_code == 10; }
+    bool isConflict() const { return m_code == grpc::StatusCode::ABORTED; }
     bool isSecondFactorRequired() const;
 
     // Converts any failure into an ApiError.
@@ -36,8 +37,6 @@ public:
 
 private:
     int m_code;
-    QString m_message;
-    std::string m_what;
 };
 
 } // namespace quillane

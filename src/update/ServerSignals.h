@@ -23,7 +23,7 @@ struct ServerSignals {
     // The lowest build that the server still accepts ("x-velmora-app-minimum").
     std::optional<qint64> minimumBuild;
     // Present when the server refused the call because this build must be
-    // updated (status 9, message "app-update-required:..."); may be empty.
+    // updated (status FAILED_PRECONDITION, message "app-update-required:..."); may be empty.
     std::optional<QString> refusal;
 
     // True when at least one of the three signals is present.
@@ -36,7 +36,7 @@ struct ServerSignals {
     static ServerSignals fromMetadata(const SignalMetadata& metadata);
 
     // The refusal carried by a call's final status, its message already
-    // decoded (as the RPC library reports it); none unless the status is 9
+    // decoded (as the RPC library reports it); none unless the status is FAILED_PRECONDITION
     // and the message, after leading white space, begins "app-update-required:".
     static std::optional<QString> refusalOf(int statusCode, const QString& message);
 };

@@ -191,18 +191,18 @@ ServerSignals ServerSignals::fromMetadata(const SignalMetadata& metadata)
     if (const std::string* minimum = firstValue(metadata, minimumKey))
         found.minimumBuild = parseInteger(QString::fromStdString(*minimum).trimmed());
     const std::string* status = firstValue(metadata, "grpc-status");
-    if (status && *status == "9") {
+    if (status && *status == std::to_string(grpc::StatusCode::FAILED_PRECONDITION)) {
         const std::string* message = firstValue(metadata, "grpc-message");
         const std::string raw = message ? *message : std::string();
         const QString decoded = percentDecode(raw).value_or(QString::fromStdString(raw));
-        found.refusal = refusalOf(9, decoded);
+        found.refusal = refusalOf(grpc::StatusCode::FAILED_PRECONDITION, decoded);
     }
     return found;
 }
 
 std::optional<QString> ServerSignals::refusalOf(int statusCode, const QString& message)
 {
-    if (statusCode != 9)
+    if (statusCode != grpc::StatusCode::FAILED_PRECONDITION)
         return std::nullopt;
     const QString text = withoutLeadingSpace(message);
     if (!text.startsWith(refusalPrefix))

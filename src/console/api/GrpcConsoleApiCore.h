@@ -69,7 +69,7 @@ struct GrpcConsoleApi::Core {
     [[noreturn]] void fail(const grpc::Status& status, bool carriedToken) const
     {
         ApiError error = ApiError::from(status);
-        if (error.code() == 16 && carriedToken && !closed && onExpired) {
+        if (error.code() == grpc::StatusCode::UNAUTHENTICATED && carriedToken && !closed && onExpired) {
             auto callback = onExpired; // the callback may dispose of this client
             callback();
         }

@@ -56,7 +56,7 @@ bool ChannelMatcher::containsText(const std::string& field) const
     for (size_t i = 0; i < field.size(); ++i) {
         const unsigned char c = (unsigned char)field[i];
         seen |= c;
-        lowered[i] = char(c + (unsigned char)(c - 'A' < 26u) * ('a' - 'A'));
+        lowered[i] = char(c + (unsigned char)(unsigned(c - 'A') < 26u) * ('a' - 'A'));
     }
     const bool ascii = seen < 0x80;
     if (ascii)

@@ -318,7 +318,7 @@ QCoro::Task<> CatalogStore::assignMany(std::vector<cv1::Channel> channels,
             throw storeGone();
     }
     if (plan.rangeFull)
-        throw ApiError(9, rangeFullMessage(*bundle));
+        throw ApiError(grpc::StatusCode::FAILED_PRECONDITION, rangeFullMessage(*bundle));
 }
 
 QCoro::Task<cv1::Channel> CatalogStore::uploadLogo(cv1::Channel channel, cv1::LogoVariant variant,

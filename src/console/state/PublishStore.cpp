@@ -255,10 +255,10 @@ void PublishStore::markStale()
 
 void PublishStore::staleIfAborted()
 {
-    if (!m_error || m_error->code() != 10)
+    if (!m_error || m_error->code() != grpc::StatusCode::ABORTED)
         return;
     m_stale = true;
-    m_error = ApiError(10, m_error->message() + staleHint);
+    m_error = ApiError(grpc::StatusCode::ABORTED, m_error->message() + staleHint);
 }
 
 QStringList PublishStore::acknowledgedIds() const

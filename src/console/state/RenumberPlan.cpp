@@ -17,12 +17,6 @@ size_t qHash(const LcnChange& change, size_t seed) noexcept
     return qHashMulti(seed, change.channelId, change.lcn);
 }
 
-PlanError::PlanError(QString message)
-    : m_message(std::move(message))
-    , m_what(m_message.toUtf8())
-{
-}
-
 RenumberPlan::RenumberPlan(Catalogue catalogue, cv1::Bundle bundle)
     : m_catalogue(catalogue ? std::move(catalogue) : std::make_shared<const std::vector<cv1::Channel>>())
     , m_bundle(std::move(bundle))

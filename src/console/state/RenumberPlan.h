@@ -3,6 +3,7 @@
 // channel, numbering the bundle in order, and giving one channel a chosen
 // number. A plan only computes; the store sends its changes.
 
+#include "core/UserFacingError.h"
 #include "wire/Wire.h"
 
 #include <QByteArray>
@@ -34,16 +35,9 @@ struct LcnChange {
 size_t qHash(const LcnChange& change, size_t seed = 0) noexcept;
 
 // A wish that the plan cannot meet; `message` is shown to the user.
-class PlanError : public std::exception {
+class PlanError : public UserFacingError {
 public:
-    explicit PlanError(QString message);
-
-    const QString& message() const { return m_message; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
+    using UserFacingError::UserFacingError;
 };
 
 // How setNumber treats a number that another channel of the bundle holds;

@@ -8,9 +8,6 @@ namespace quillane {
 
 namespace {
 
-constexpr int noRightCode = 7;
-constexpr int preconditionCode = 9;
-constexpr int sessionEndedCode = 16;
 
 // Closes a client that no session took; it lives until the close is done.
 void closeLater(std::unique_ptr<ConsoleClient> client)
@@ -73,7 +70,7 @@ SessionController::Attempt SessionController::makeClient()
         throw ApiError::from(std::current_exception());
     }
     if (!attempt.client)
-        throw ApiError(ApiError::unknownCode, QStringLiteral("No connection to the server could be made."));
+        throw ApiError(grpc::StatusCode::UNKNOWN, QStringLiteral("No connection to the server could be made."));
     return attempt;
 }
 
@@ -133,8 +130,8 @@ QCoro::Task<> SessionController::signInWithIdentityToken(QString username, QStri
     // before the error reaches the screen.
     closeLater(std::move(attempt.client));
     co_await identity->logout(token);
-    if (failure->code() == noRightCode)
-        throw ApiError(noRightCode, noConsoleRoleText);
+    if (failure->code() == grpc::StatusCode::PERMISSION_DENIED)
+        throw ApiError(grpc::StatusCode::PERMISSION_DENIED, noConsoleRoleText);
     throw *failure;
 }
 
@@ -167,15 +164,15 @@ QCoro::Task<> SessionController::signInAtConsole(QString username, QString passw
 ApiError SessionController::identityError(const IdentityResult& outcome)
 {
     if (std::holds_alternative<IdentityRestricted>(outcome))
-        return ApiError(preconditionCode, firstSignInText);
+        return ApiError(grpc::StatusCode::FAILED_PRECONDITION, firstSignInText);
     if (const auto* refused = std::get_if<IdentityRefused>(&outcome)) {
         if (refused->secondFactorRequired)
-            return ApiError(sessionEndedCode, secondFactorText);
-        return ApiError(sessionEndedCode, refused->message);
+            return ApiError(grpc::StatusCode::UNAUTHENTICATED, secondFactorText);
+        return ApiError(grpc::StatusCode::UNAUTHENTICATED, refused->message);
     }
     // The other outcomes never end an attempt; should one get here, it is
     // still a refusal and not a success.
-    return ApiError(ApiError::unknownCode, ApiError::statusName(ApiError::unknownCode));
+    return ApiError(grpc::StatusCode::UNKNOWN, ApiError::statusName(grpc::StatusCode::UNKNOWN));
 }
 
 // --- restore ---------------------------------------------------------------------------
@@ -210,7 +207,7 @@ QCoro::Task<> SessionController::restore()
             closeLater(std::move(attempt.client));
             if (!self)
                 co_return;
-            if (failure->code() == sessionEndedCode) {
+            if (failure->code() == grpc::StatusCode::UNAUTHENTICATED) {
                 // The token is no longer accepted: forget it; the sign-in
                 // screen comes up without a notice.
                 co_await store->clear();

@@ -113,13 +113,13 @@ void releaseElsewhere(std::function<void()> release)
 
 ApiError storeGone()
 {
-    return ApiError(1, ApiError::statusName(1));
+    return ApiError(grpc::StatusCode::CANCELLED, ApiError::statusName(grpc::StatusCode::CANCELLED));
 }
 
 qint32 wireNumber(qint64 value)
 {
     if (!fitsWireNumber(value))
-        throw ApiError(3, QStringLiteral("The number %1 is out of range.").arg(value));
+        throw ApiError(grpc::StatusCode::INVALID_ARGUMENT, QStringLiteral("The number %1 is out of range.").arg(value));
     return qint32(value);
 }
 

@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int sessionEndedCode = 16;
 
 } // namespace
 
@@ -93,7 +92,7 @@ QCoro::Task<bool> WatchController::feed(quint64 generation)
             co_return false;
         dropStream();
 
-        if (failure && failure->code() == sessionEndedCode) {
+        if (failure && failure->code() == grpc::StatusCode::UNAUTHENTICATED) {
             m_stopped = true;
             setStatus(WatchStatus::stopped);
             co_return true;

@@ -15,7 +15,7 @@ T refuse()
 
 ApiError SignedOutApi::refusal()
 {
-    return ApiError(16, QString::fromUtf8(signInFirstText));
+    return ApiError(grpc::StatusCode::UNAUTHENTICATED, QString::fromUtf8(signInFirstText));
 }
 
 QCoro::Task<cv1::ListChannelsResponse> SignedOutApi::listChannels(cv1::ListChannelsRequest)
