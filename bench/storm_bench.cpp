@@ -20,8 +20,8 @@
 // the median of the runs. Run from a Release build.
 
 #include "console/api/GrpcConsoleApi.h"
-#include "console/api/RpcMethods.h"
 #include "console/state/Workspace.h"
+#include "rpc/RpcMethods.h"
 
 #include "support/FakeConsoleApi.h"
 #include "support/TestConsoleServer.h"
