@@ -1,6 +1,5 @@
 #include "console/ui/channels/ChannelEditor.h"
 
-#include "console/api/ApiError.h"
 #include "console/state/SessionController.h"
 #include "console/state/Workspace.h"
 #include "console/ui/ConsoleApp.h"
@@ -14,6 +13,7 @@
 #include "kit/Menu.h"
 #include "kit/ScrollArea.h"
 #include "kit/Toggles.h"
+#include "rpc/ApiError.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
