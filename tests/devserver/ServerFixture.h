@@ -44,7 +44,7 @@ protected:
                           cv1::LoginResponse* reply = nullptr);
 
     cv1::Channel channel(const std::string& token, const std::string& id);
-    // The first channel of the seed that is in `bundleId`, numbered.
+    // The first seeded channel that is in `bundleId`, numbered.
     cv1::Channel firstIn(const std::string& token, const std::string& bundleId);
     std::vector<cv1::Channel> channels(const std::string& token);
     cv1::Bundle bundle(const std::string& token, const std::string& id);

@@ -1,5 +1,5 @@
 // The console's window against the development server: sign in through the
-// fields, the shell goes live with the seed's counts, keyboard and sidebar
+// fields, the shell goes live with the seeded counts, keyboard and sidebar
 // change the section, sign out from the menu, and a second-factor sign-in.
 
 #include "console/ui/ConsoleApp.h"

@@ -24,7 +24,7 @@ TEST_F(StoresTest, PublishingUsersAndAuditLoad)
     ASSERT_FALSE(publish.error()) << publish.error()->message().toStdString();
     ASSERT_TRUE(publish.validation());
     EXPECT_EQ(publish.errorCount(), 2);
-    EXPECT_FALSE(publish.canExport()) << "the seed holds two errors to fix";
+    EXPECT_FALSE(publish.canExport()) << "the seeded catalogue holds two errors to fix";
     ASSERT_TRUE(publish.diff());
     EXPECT_TRUE(publish.accessChanging()) << "a channel left its bundle";
     EXPECT_EQ(publish.pendingCount(), 1);
