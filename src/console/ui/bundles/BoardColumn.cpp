@@ -1,5 +1,6 @@
 #include "console/ui/bundles/BoardColumn.h"
 
+#include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/widgets/Format.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -26,20 +27,6 @@ namespace {
 
 constexpr int numberSlot = 36;
 constexpr int triangleSize = 13;
-
-QString kindText(int kind)
-{
-    switch (kind) {
-    case cv1::BUNDLE_KIND_BASE:
-        return QStringLiteral("Base");
-    case cv1::BUNDLE_KIND_ADDON:
-        return QStringLiteral("Add-on");
-    case cv1::BUNDLE_KIND_FILMS:
-        return QStringLiteral("Films");
-    default:
-        return QStringLiteral("Not set");
-    }
-}
 
 // A 1 px line in `separator`.
 class Rule : public QWidget {
@@ -148,7 +135,7 @@ QString bundleSubtitle(const cv1::Bundle& bundle)
     const QString price = bundle.price_centavos() != 0
                               ? formatPhp(bundle.price_centavos()) + QStringLiteral(" / sub / month")
                               : QStringLiteral("no price");
-    return kindText(bundle.kind()) + dot + QStringLiteral("LCN ") + QString::number(bundle.lcn_start())
+    return bundleKindText(bundle.kind()) + dot + QStringLiteral("LCN ") + QString::number(bundle.lcn_start())
            + QLatin1Char('-') + end + dot + price;
 }
 

@@ -42,4 +42,18 @@ QString rangeHelpText(const cv1::Bundle& bundle)
         + QStringLiteral(".");
 }
 
+QString bundleKindText(int kind)
+{
+    switch (kind) {
+    case cv1::BUNDLE_KIND_BASE:
+        return QStringLiteral("Base");
+    case cv1::BUNDLE_KIND_ADDON:
+        return QStringLiteral("Add-on");
+    case cv1::BUNDLE_KIND_FILMS:
+        return QStringLiteral("Films");
+    default:
+        return QStringLiteral("Not set");
+    }
+}
+
 } // namespace quillane

@@ -6,6 +6,7 @@
 #include "console/state/SessionController.h"
 #include "console/ui/ConsoleApp.h"
 #include "console/ui/WorkspaceScope.h"
+#include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/HoldersNote.h"
@@ -30,20 +31,6 @@ namespace quillane {
 namespace {
 
 const char* const packageSubject = "This package";
-
-QString bundleKindText(int kind)
-{
-    switch (kind) {
-    case cv1::BUNDLE_KIND_BASE:
-        return QStringLiteral("Base");
-    case cv1::BUNDLE_KIND_ADDON:
-        return QStringLiteral("Add-on");
-    case cv1::BUNDLE_KIND_FILMS:
-        return QStringLiteral("Films");
-    default:
-        return QStringLiteral("Not set");
-    }
-}
 
 Permissions rightsOf(const SessionController* session)
 {
