@@ -445,6 +445,35 @@ void BoardColumn::configure(Config config)
     update();
 }
 
+QStringList BoardColumn::cardIds() const
+{
+    QStringList ids;
+    ids.reserve(qsizetype(m_config.channels.size()));
+    for (const cv1::Channel* channel : m_config.channels)
+        ids.append(qs(channel->id()));
+    return ids;
+}
+
+QRect BoardColumn::cardRect(const QString& channelId) const
+{
+    const BoardCard* found = m_cards.find(channelId);
+    return found ? QRect(found->mapTo(this, QPoint()), found->size()) : QRect();
+}
+
+std::optional<BoardColumn::Insertion> BoardColumn::insertion() const
+{
+    for (const QPointer<QWidget>& held : m_heldCards) {
+        const auto* slot = qobject_cast<const BoardCard*>(held.data());
+        if (!slot || !slot->line())
+            continue;
+        const VelmoraInsertionLine* line = slot->line();
+        return Insertion{.cardId = qs(slot->cardConfig().channel.id()),
+                         .after = slot->mark() == VelmoraDropSlotBase::Mark::after,
+                         .line = QRect(line->mapTo(this, QPoint()), line->size())};
+    }
+    return std::nullopt;
+}
+
 void BoardColumn::paintEvent(QPaintEvent*)
 {
     const VelmoraPalette& palette = VelmoraTheme::of(this);

@@ -142,8 +142,25 @@ public:
     explicit BoardColumn(QWidget* parent = nullptr);
     void configure(Config config);
 
+    // The insertion line while one shows: the card it marks, whether it sits
+    // on that card's bottom edge, and where it lies in the column.
+    struct Insertion {
+        QString cardId;
+        bool after = false;
+        QRect line;
+    };
+
     bool dragHover() const { return m_hover; }
     int borderWidth() const { return m_hover ? 2 : 1; }
+    // Whether the column shows a card for `channelId`.
+    bool hasCard(const QString& channelId) const { return m_ids.contains(channelId); }
+    // The ids of the cards, top to bottom.
+    QStringList cardIds() const;
+    // Where the card of `channelId` lies, in the column's coordinates (in a
+    // long column it may lie outside the part scrolled into view); empty
+    // when the column has no such card.
+    QRect cardRect(const QString& channelId) const;
+    std::optional<Insertion> insertion() const;
     BoardCard* card(const QString& id) const { return m_cards.find(id); }
     VelmoraLabel* emptyLabel() const { return m_empty; }
     VelmoraScrollArea* cardScroll() const { return m_scroll; }

@@ -133,6 +133,18 @@ BoardColumn* BundlesScreen::column(const QString& bundleId) const
     return m_columns.find(bundleId.isEmpty() ? unbundledKey : bundleId);
 }
 
+BoardColumn* BundlesScreen::columnOfCard(const QString& channelId) const
+{
+    if (BoardColumn* unbundled = column(QString()); unbundled && unbundled->hasCard(channelId))
+        return unbundled;
+    for (const cv1::Bundle& bundle : m_sorted) {
+        BoardColumn* col = column(qs(bundle.id()));
+        if (col && col->hasCard(channelId))
+            return col;
+    }
+    return nullptr;
+}
+
 void BundlesScreen::showEvent(QShowEvent* event)
 {
     VelmoraScaffold::showEvent(event);

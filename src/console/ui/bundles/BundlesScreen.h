@@ -58,6 +58,8 @@ public:
     QScrollArea* boardScroll() const { return m_scroll; }
     VelmoraRangeRuler* ruler() const { return m_ruler; }
     BoardColumn* column(const QString& bundleId) const; // empty: Unbundled
+    // The column that shows the card of `channelId`, or null.
+    BoardColumn* columnOfCard(const QString& channelId) const;
     void setJumpDuration(int ms) { m_jumpMs = ms; }
     bool renumbering() const { return m_renumbering; }
 

@@ -135,31 +135,57 @@ protected:
         return screen;
     }
 
-    BoardCard* card(const QString& id) const { return screen->findChild<BoardCard*>("card-" + id); }
+    // Where `local` of the card `id` lies in the window.
+    QPoint onCard(const QString& id, QPointF local) const
+    {
+        BoardColumn* col = screen->columnOfCard(id);
+        EXPECT_TRUE(col) << "no card " << id.toStdString();
+        if (!col)
+            return {};
+        return inWindow(col, col->cardRect(id).topLeft() + local);
+    }
+
+    QRect cardRect(const QString& id) const
+    {
+        BoardColumn* col = screen->columnOfCard(id);
+        return col ? col->cardRect(id) : QRect();
+    }
 
     QPoint inWindow(QWidget* widget, QPointF local) const
     {
         return widget->mapTo(window.window.get(), local.toPoint());
     }
 
-    // Enter, move and drop at `local` of `target`, through the window.
     bool drag(QWidget* target, QPointF local, const QStringList& ids, bool dropIt = true)
+    {
+        return dragAt(inWindow(target, local), ids, dropIt);
+    }
+
+    bool dragOnCard(const QString& id, QPointF local, const QStringList& ids, bool dropIt = true)
+    {
+        return dragAt(onCard(id, local), ids, dropIt);
+    }
+
+    // Enter, move and drop at `at` in the window, through the window.
+    bool dragAt(QPoint at, const QStringList& ids, bool dropIt)
     {
         std::unique_ptr<QMimeData> mime(Codec::encode(ids));
         QWindow* handle = window.window->windowHandle();
-        const QPoint at = inWindow(target, local);
         QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
         QApplication::sendEvent(handle, &enter);
         QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
         QApplication::sendEvent(handle, &move);
-        lastLine = nullptr;
-        for (BoardCard* c : screen->findChildren<BoardCard*>())
-            if (c->line())
-                lastLine = c->line();
+        line.reset();
+        lineColumn = nullptr;
         hovered = nullptr;
-        for (BoardColumn* col : screen->findChildren<BoardColumn*>())
+        for (BoardColumn* col : screen->findChildren<BoardColumn*>()) {
             if (col->dragHover())
                 hovered = col;
+            if (const auto shown = col->insertion()) {
+                line = shown;
+                lineColumn = col;
+            }
+        }
         if (!dropIt)
             return move.isAccepted();
         QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
@@ -185,14 +211,15 @@ protected:
 
     void tapCard(const QString& id, Qt::KeyboardModifiers modifiers = {})
     {
-        BoardCard* c = card(id);
-        ASSERT_TRUE(c) << id.toStdString();
+        const QRect rect = cardRect(id);
+        ASSERT_FALSE(rect.isEmpty()) << id.toStdString();
         QTest::mouseClick(window.window->windowHandle(), Qt::LeftButton, modifiers,
-                          inWindow(c->face(), c->face()->rect().center()));
+                          onCard(id, QPointF(rect.width() / 2.0, rect.height() / 2.0)));
     }
 
     QPointer<BundlesScreen> screen;
-    QPointer<VelmoraInsertionLine> lastLine;
+    std::optional<BoardColumn::Insertion> line; // after the last drag's move
+    QPointer<BoardColumn> lineColumn;
     QPointer<BoardColumn> hovered;
 };
 
@@ -208,8 +235,10 @@ TEST_F(BundlesScreenTest, columnsCardsAndRulerFollowTheCatalogue)
     EXPECT_LT(screen->column("news")->x(), screen->column("films")->x()) << "by start";
     EXPECT_LT(screen->column(QString())->x(), screen->column("news")->x());
     // Plan order: numbered by number, then the unnumbered.
-    EXPECT_LT(card("c")->mapTo(screen, QPoint()).y(), card("z")->mapTo(screen, QPoint()).y());
-    EXPECT_LT(card("a")->mapTo(screen, QPoint()).y(), card("b")->mapTo(screen, QPoint()).y());
+    EXPECT_EQ(screen->column("news")->cardIds(), (QStringList{"a", "b", "c", "z"}));
+    EXPECT_LT(cardRect("c").y(), cardRect("z").y());
+    EXPECT_LT(cardRect("a").y(), cardRect("b").y());
+    EXPECT_EQ(screen->columnOfCard("x"), screen->column(QString()));
     const auto& blocks = screen->ruler()->config().blocks;
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(blocks[0].id, "news");
@@ -240,13 +269,17 @@ TEST_F(BundlesScreenTest, dropsReorderAssignOrDoNothing)
 {
     loadBoard();
     open();
-    BoardCard* b = card("b");
-    const QRect face = b->rect();
-    // Lower half of b: a goes after it.
-    EXPECT_TRUE(drag(b, QPointF(20, face.height() * 0.75), {"a"}, false));
-    ASSERT_TRUE(lastLine);
-    EXPECT_EQ(b->mark(), VelmoraDropSlotBase::Mark::after);
-    drag(b, QPointF(20, face.height() * 0.75), {"a"});
+    const QRect b = cardRect("b");
+    // Lower half of b: a goes after it, the line on b's bottom edge.
+    EXPECT_TRUE(dragOnCard("b", QPointF(20, b.height() * 0.75), {"a"}, false));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(lineColumn.data(), screen->column("news"));
+    EXPECT_EQ(line->cardId, "b");
+    EXPECT_TRUE(line->after);
+    EXPECT_EQ(line->line.top() + VelmoraInsertionLine::thickness / 2, b.y() + b.height());
+    EXPECT_EQ(line->line.width(), b.width());
+    EXPECT_FALSE(hovered) << "the slot takes it, not the column";
+    dragOnCard("b", QPointF(20, b.height() * 0.75), {"a"});
     EXPECT_EQ(api.count("renumberBundle"), 1);
     // The plan also numbers the unnumbered card after the last one.
     EXPECT_EQ(sent(), (QStringList{"b->100@2", "a->101@1", "z->103@4"}));
@@ -254,13 +287,19 @@ TEST_F(BundlesScreenTest, dropsReorderAssignOrDoNothing)
     pumpEvents();
 
     const int before = api.count("renumberBundle");
-    drag(card("c"), QPointF(20, 4), {"c"}); // on itself
-    drag(card("c"), QPointF(20, 4), {"a", "b"}); // two of its own column
+    dragOnCard("c", QPointF(20, 4), {"c"}); // on itself
+    EXPECT_FALSE(line);
+    dragOnCard("c", QPointF(20, 4), {"a", "b"}); // two of its own column
+    EXPECT_FALSE(line);
     EXPECT_EQ(api.count("renumberBundle"), before);
     EXPECT_FALSE(topSheet());
 
-    // Upper half of a: c goes before it.
-    drag(card("a"), QPointF(20, 3), {"c"});
+    // Upper half of a: c goes before it, the line on a's top edge.
+    dragOnCard("a", QPointF(20, 3), {"c"}, false);
+    ASSERT_TRUE(line);
+    EXPECT_FALSE(line->after);
+    EXPECT_EQ(line->line.top() + VelmoraInsertionLine::thickness / 2, cardRect("a").y());
+    dragOnCard("a", QPointF(20, 3), {"c"});
     EXPECT_EQ(api.count("renumberBundle"), before + 1);
 }
 
@@ -270,10 +309,11 @@ TEST_F(BundlesScreenTest, aCardOnAnotherColumnOpensTheAssignSheetAndAMixEmptiesT
     open();
     tapCard("x");
     tapCard("a", Qt::ControlModifier);
-    EXPECT_TRUE(drag(card("f"), QPointF(20, 10), dragPayload("a", screen->selection()), false));
+    EXPECT_TRUE(dragOnCard("f", QPointF(20, 10), dragPayload("a", screen->selection()), false));
     EXPECT_EQ(hovered.data(), screen->column("films")) << "falls through to the column";
     EXPECT_EQ(hovered->borderWidth(), 2);
-    drag(card("f"), QPointF(20, 10), dragPayload("a", screen->selection()));
+    EXPECT_FALSE(line);
+    dragOnCard("f", QPointF(20, 10), dragPayload("a", screen->selection()));
     ASSERT_TRUE(topSheet());
     find<VelmoraButton>("assign-cancel") ? click("assign-cancel") : (void)QTest::keyClick(topSheet(), Qt::Key_Escape);
     pumpEvents();
@@ -362,12 +402,12 @@ TEST_F(BundlesScreenTest, aReloadKeepsTheWidgets)
 {
     loadBoard();
     open();
-    QPointer<BoardCard> a = card("a");
+    QPointer<BoardCard> a = screen->column("news")->card("a");
     QPointer<BoardColumn> news = screen->column("news");
     type("range-start-news", "120");
     loadBoard();
     pumpEvents();
-    EXPECT_EQ(card("a"), a.data());
+    EXPECT_EQ(screen->column("news")->card("a"), a.data());
     EXPECT_EQ(screen->column("news"), news.data());
     EXPECT_EQ(text("range-start-news"), "120") << "typing survives";
 }
