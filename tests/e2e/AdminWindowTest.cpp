@@ -13,7 +13,7 @@
 #include "console/ui/admin/UserSheets.h"
 #include "console/ui/admin/UsersScreen.h"
 #include "console/ui/widgets/MonospaceText.h"
-#include "e2e/EndToEnd.h"
+#include "e2e/WindowEndToEnd.h"
 #include "kit/Button.h"
 #include "kit/Menu.h"
 #include "kit/Navigator.h"
@@ -32,113 +32,8 @@
 namespace quillane::test {
 namespace {
 
-class AdminWindowTest : public EndToEndTest {
+class AdminWindowTest : public WindowEndToEndTest {
 protected:
-    AdminWindowTest() { VelmoraRoute::setTransitionOverride(0); }
-    ~AdminWindowTest() override
-    {
-        window.reset(); // the root before the controller the fixture owns
-        VelmoraRoute::setTransitionOverride(std::nullopt);
-    }
-
-    void openWindow()
-    {
-        SessionController* controller = startConsole();
-        ASSERT_TRUE(controller);
-        window = std::make_unique<QMainWindow>();
-        window->resize(1320, 820);
-        auto* content = new QWidget;
-        content->setLayout(new QVBoxLayout);
-        content->layout()->setContentsMargins(0, 0, 0, 0);
-        window->setCentralWidget(content);
-        app = new ConsoleApp(controller, content);
-        content->layout()->addWidget(app);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(waitFor(RootPage::signIn));
-    }
-
-    bool waitFor(RootPage page) { return waitUntil([&] { return app->root()->page() == page; }, e2eWaitMs); }
-    bool waitFor(const std::function<bool()>& condition) { return waitUntil(condition, e2eWaitMs); }
-    LoginScreen* login() const { return qobject_cast<LoginScreen*>(app->root()->currentPage()); }
-    Shell* shell() const { return qobject_cast<Shell*>(app->root()->currentPage()); }
-
-    void signInThroughTheScreen(const QString& user, const QString& password)
-    {
-        type(login()->userField(), user);
-        type(login()->passwordField(), password);
-        QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitFor(RootPage::shell));
-    }
-
-    static void type(VelmoraTextField* field, const QString& text)
-    {
-        ASSERT_NE(field, nullptr);
-        field->lineEdit()->setFocus(Qt::MouseFocusReason);
-        field->lineEdit()->selectAll();
-        QTest::keyClick(field->lineEdit(), Qt::Key_Delete);
-        QTest::keyClicks(field->lineEdit(), text);
-    }
-
-    template <class W = QWidget>
-    W* find(const char* name) const
-    {
-        for (W* w : window->findChildren<W*>(QString::fromLatin1(name))) {
-            if (w->isVisible())
-                return w;
-        }
-        return nullptr;
-    }
-
-    template <class S>
-    S* openSheet() const
-    {
-        for (S* sheet : window->findChildren<S*>()) {
-            auto* page = qobject_cast<VelmoraRoute*>(sheet->parentWidget());
-            if (page && !page->isClosing())
-                return sheet;
-        }
-        return nullptr;
-    }
-
-    void click(QWidget* w)
-    {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton);
-    }
-
-    void clickRow(VelmoraTableView* table, const QString& key)
-    {
-        ASSERT_TRUE(waitFor([&] { return !table->rowRect(key).isEmpty(); })) << key.toStdString();
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->viewport()->mapFrom(table, table->rowRect(key).center()));
-    }
-
-    VelmoraMenuPanel* openMenu() const
-    {
-        VelmoraRoute* top = app->navigator()->top();
-        return top && !top->isClosing() ? top->findChild<VelmoraMenuPanel*>() : nullptr;
-    }
-
-    void choose(const QString& label)
-    {
-        ASSERT_TRUE(waitFor([&] { return openMenu() != nullptr; }));
-        VelmoraMenuPanel* panel = openMenu();
-        for (int i = 0; i < panel->items().size(); ++i) {
-            if (panel->items()[i].label == label) {
-                QTest::mouseClick(panel, Qt::LeftButton, {}, panel->itemRect(i).center());
-                return;
-            }
-        }
-        ADD_FAILURE() << "no menu entry " << label.toStdString();
-    }
-
-    void goTo(const char* section)
-    {
-        QTest::mouseClick(shell()->sidebar()->row(section), Qt::LeftButton);
-    }
-
     std::optional<cv1::User> storedUser(const char* name) const
     {
         Workspace* workspace = app->session()->workspace();
@@ -151,8 +46,6 @@ protected:
         return std::nullopt;
     }
 
-    std::unique_ptr<QMainWindow> window;
-    ConsoleApp* app = nullptr;
 };
 
 TEST_F(AdminWindowTest, AnOwnerManagesAnAccountReadsItsTrailAndChangesTheirPassword)

@@ -8,7 +8,7 @@
 #include "console/ui/LoginScreen.h"
 #include "console/ui/Root.h"
 #include "console/ui/Shell.h"
-#include "e2e/EndToEnd.h"
+#include "e2e/WindowEndToEnd.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/Navigator.h"
@@ -26,61 +26,13 @@
 namespace quillane::test {
 namespace {
 
-class ConsoleWindowTest : public EndToEndTest {
+class ConsoleWindowTest : public WindowEndToEndTest {
 protected:
-    ConsoleWindowTest() { VelmoraRoute::setTransitionOverride(0); }
-    ~ConsoleWindowTest() override
-    {
-        window.reset(); // the root before the controller the fixture owns
-        VelmoraRoute::setTransitionOverride(std::nullopt);
-    }
-
-    // The window as the executable builds it, around the product's start-up
-    // against the server.
-    void openWindow()
-    {
-        SessionController* controller = startConsole();
-        ASSERT_TRUE(controller);
-        window = std::make_unique<QMainWindow>();
-        window->resize(1320, 820);
-        auto* content = new QWidget;
-        content->setLayout(new QVBoxLayout);
-        content->layout()->setContentsMargins(0, 0, 0, 0);
-        window->setCentralWidget(content);
-        app = new ConsoleApp(controller, content);
-        content->layout()->addWidget(app);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        ASSERT_TRUE(waitFor(RootPage::signIn));
-    }
-
-    bool waitFor(RootPage page)
-    {
-        return waitUntil([&] { return app->root()->page() == page; }, e2eWaitMs);
-    }
-    LoginScreen* login() const { return qobject_cast<LoginScreen*>(app->root()->currentPage()); }
-    Shell* shell() const { return qobject_cast<Shell*>(app->root()->currentPage()); }
-
-    void type(VelmoraTextField* field, const QString& text)
-    {
-        field->lineEdit()->setFocus(Qt::MouseFocusReason);
-        field->lineEdit()->selectAll();
-        QTest::keyClicks(field->lineEdit(), text);
-    }
-    void press(QKeyCombination keys)
-    {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
-    }
     QString badge(const QString& id) const
     {
         VelmoraSidebarRow* row = shell() ? shell()->sidebar()->row(id) : nullptr;
         return row ? row->item().badge : QString();
     }
-
-    std::unique_ptr<QMainWindow> window;
-    ConsoleApp* app = nullptr;
 };
 
 TEST_F(ConsoleWindowTest, SignInGoLiveChangeSectionsAndSignOut)
