@@ -1,6 +1,8 @@
 #include "kit/Button.h"
 
+#include "kit/FocusRing.h"
 #include "kit/Paint.h"
+#include "kit/Pressable.h"
 #include "kit/Spinner.h"
 #include "kit/Text.h"
 
@@ -25,10 +27,10 @@ constexpr int primaryHoverAlpha = 26;
 
 VelmoraButton::VelmoraButton(QWidget* parent) : VelmoraButton(Config{}, parent) {}
 
-VelmoraButton::VelmoraButton(Config config, QWidget* parent) : QAbstractButton(parent)
+VelmoraButton::VelmoraButton(Config config, QWidget* parent)
+    : QAbstractButton(parent), m_pointer(new VelmoraPressable(this, VelmoraPressable::Mode::hoverOnly))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_Hover);
     connect(this, &QAbstractButton::clicked, this, [this] {
         // A copy: the action may reconfigure or delete this button.
         const std::function<void()> action = m_config.onPressed;
@@ -36,6 +38,7 @@ VelmoraButton::VelmoraButton(Config config, QWidget* parent) : QAbstractButton(p
             action();
     });
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), radius}; });
     configure(std::move(config));
 }
 
@@ -103,7 +106,7 @@ VelmoraButton::Look VelmoraButton::look() const
         l = {p.control, p.text, p.separator, 1};
         break;
     }
-    if (isEnabled() && (isDown() || m_hovered)) {
+    if (isEnabled() && (isDown() || m_pointer->isHovered())) {
         QColor tint;
         if (m_config.kind == VelmoraButtonKind::primary)
             tint = QColor(0, 0, 0, isDown() ? primaryPressAlpha : primaryHoverAlpha);
@@ -113,10 +116,6 @@ VelmoraButton::Look VelmoraButton::look() const
     }
     if (!isEnabled())
         l.content = kitpaint::withAlpha(l.content, 0.4);
-    if (hasFocus()) {
-        l.border = p.accent;
-        l.borderWidth = 2;
-    }
     return l;
 }
 
@@ -205,20 +204,6 @@ void VelmoraButton::keyPressEvent(QKeyEvent* event)
         return;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void VelmoraButton::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void VelmoraButton::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void VelmoraButton::changeEvent(QEvent* event)

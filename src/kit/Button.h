@@ -20,6 +20,8 @@
 
 namespace quillane {
 
+class VelmoraPressable;
+
 enum class VelmoraButtonKind { primary, secondary, destructive, plain };
 
 class VelmoraButton : public QAbstractButton {
@@ -66,8 +68,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -78,7 +78,7 @@ private:
     QMargins padding() const;
 
     Config m_config;
-    bool m_hovered = false;
+    VelmoraPressable* m_pointer;
 };
 
 } // namespace quillane

@@ -1,7 +1,9 @@
 #include "kit/List.h"
 
 #include "kit/Children.h"
+#include "kit/FocusRing.h"
 #include "kit/Paint.h"
+#include "kit/Pressable.h"
 #include "kit/Spinner.h"
 
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@ constexpr int sectionTitleIndent = 4;
 constexpr int sectionTitleGap = 6;
 constexpr qreal sectionRadius = 8;
 const QMargins rowPadding(12, 8, 12, 8);
+constexpr qreal rowRingRadius = 4;
 constexpr int emptyRadius = 10;
 constexpr int emptyGap = 8;
 
@@ -156,7 +159,8 @@ VelmoraRow::VelmoraRow(Config config, QWidget* parent)
     : QWidget(parent),
       m_title(new VelmoraLabel(QString(), {VelmoraTextRole::body}, this)),
       m_subtitle(new VelmoraLabel(QString(), {VelmoraTextRole::caption}, this)),
-      m_row(new QHBoxLayout(this))
+      m_row(new QHBoxLayout(this)),
+      m_pointer(new VelmoraPressable(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_row->setContentsMargins(rowPadding);
@@ -172,6 +176,11 @@ VelmoraRow::VelmoraRow(Config config, QWidget* parent)
     }
     m_row->addLayout(text, 1);
     VelmoraTheme::follow(this);
+    // A row spans its list edge to edge: its ring lies just inside it.
+    VelmoraFocusRing::attach(this, [this] {
+        const qreal inset = VelmoraFocusRing::offset + VelmoraFocusRing::width;
+        return VelmoraFocusRing::Shape{QRectF(rect()).adjusted(inset, inset, -inset, -inset), rowRingRadius};
+    });
     configure(std::move(config));
 }
 
@@ -181,7 +190,7 @@ void VelmoraRow::configure(Config config)
     m_title->setText(m_config.title);
     m_subtitle->setText(m_config.subtitle);
     m_subtitle->setVisible(!m_config.subtitle.isEmpty());
-    setCursor(m_config.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_pointer->setAction(m_config.onTap);
     update();
 }
 
@@ -196,7 +205,7 @@ QColor VelmoraRow::fillColor() const
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (m_config.selected)
         return p.selection;
-    if (m_hovered && m_config.onTap)
+    if (m_pointer->isHovered() && m_config.onTap)
         return p.hover;
     return Qt::transparent;
 }
@@ -207,35 +216,9 @@ void VelmoraRow::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), fillColor());
 }
 
-void VelmoraRow::enterEvent(QEnterEvent* event)
+bool VelmoraRow::isHovered() const
 {
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void VelmoraRow::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void VelmoraRow::mousePressEvent(QMouseEvent* event)
-{
-    if (m_config.onTap)
-        event->accept();
-    else
-        QWidget::mousePressEvent(event);
-}
-
-void VelmoraRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    const auto tap = m_config.onTap;
-    if (tap)
-        tap();
+    return m_pointer->isHovered();
 }
 
 // --- empty state ---

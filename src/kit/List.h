@@ -30,6 +30,7 @@ class QVBoxLayout;
 namespace quillane {
 
 class VelmoraActivityIndicator;
+class VelmoraPressable;
 
 // A column of widgets with a 1 px `separator` line between neighbours,
 // starting `lineInset` pixels in from the left edge.
@@ -117,15 +118,11 @@ public:
     void setTrailing(QWidget* trailing);
     QWidget* trailing() const { return m_trailing; }
 
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
     QColor fillColor() const; // transparent when there is none
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Config m_config;
@@ -133,7 +130,7 @@ private:
     VelmoraLabel* m_subtitle;
     QHBoxLayout* m_row;
     QPointer<QWidget> m_trailing;
-    bool m_hovered = false;
+    VelmoraPressable* m_pointer;
 };
 
 // The placeholder where a list is empty or still loading.

@@ -1,7 +1,9 @@
 #include "kit/Sidebar.h"
 
 #include "kit/Children.h"
+#include "kit/FocusRing.h"
 #include "kit/Paint.h"
+#include "kit/Pressable.h"
 #include "kit/Text.h"
 
 #include <QMouseEvent>
@@ -15,6 +17,7 @@ namespace quillane {
 namespace {
 
 constexpr int rowMargin = 1;
+constexpr qreal entryRadius = 6;
 const QMargins rowPadding(8, 5, 8, 5);
 constexpr int glyphSize = 15;
 constexpr int glyphGap = 8;
@@ -25,10 +28,11 @@ const QMargins listPadding(8, 6, 8, 6);
 
 // --- entry ---
 
-VelmoraSidebarRow::VelmoraSidebarRow(QWidget* parent) : QWidget(parent)
+VelmoraSidebarRow::VelmoraSidebarRow(QWidget* parent) : QWidget(parent), m_pointer(new VelmoraPressable(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     VelmoraTheme::follow(this);
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(entryRect()), entryRadius}; });
 }
 
 void VelmoraSidebarRow::configure(const VelmoraSidebarItem& item, bool selected, std::function<void()> onTap)
@@ -37,8 +41,7 @@ void VelmoraSidebarRow::configure(const VelmoraSidebarItem& item, bool selected,
         setObjectName(QStringLiteral("sidebar-") + item.id);
     m_item = item;
     m_selected = selected;
-    m_onTap = std::move(onTap);
-    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    m_pointer->setAction(std::move(onTap));
     update();
 }
 
@@ -58,7 +61,7 @@ QColor VelmoraSidebarRow::fillColor() const
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (m_selected)
         return p.accent;
-    if (m_hovered)
+    if (m_pointer->isHovered())
         return p.hover;
     return Qt::transparent;
 }
@@ -68,7 +71,7 @@ void VelmoraSidebarRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
     const QRect entry = entryRect();
-    kitpaint::box(painter, QRectF(entry), 6, fillColor());
+    kitpaint::box(painter, QRectF(entry), entryRadius, fillColor());
 
     const QRect inner = entry.marginsRemoved(rowPadding);
     const QColor glyphColor = m_selected ? p.onAccent : p.accent;
@@ -97,32 +100,9 @@ void VelmoraSidebarRow::paintEvent(QPaintEvent*)
                      QFontMetrics(label.font).elidedText(m_item.label, Qt::ElideRight, labelRect.width()));
 }
 
-void VelmoraSidebarRow::enterEvent(QEnterEvent* event)
+bool VelmoraSidebarRow::isHovered() const
 {
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void VelmoraSidebarRow::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
-void VelmoraSidebarRow::mousePressEvent(QMouseEvent* event)
-{
-    event->accept();
-}
-
-void VelmoraSidebarRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    const auto tap = m_onTap;
-    if (tap)
-        tap();
+    return m_pointer->isHovered();
 }
 
 // --- sidebar ---

@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace quillane {
 
+class VelmoraPressable;
+
 struct VelmoraSidebarItem {
     QString id{};
     QString label{};
@@ -40,7 +42,7 @@ public:
     void configure(const VelmoraSidebarItem& item, bool selected, std::function<void()> onTap);
     const VelmoraSidebarItem& item() const { return m_item; }
     bool isSelected() const { return m_selected; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
 
     // The painted entry (inside the 1 px margins).
     QRect entryRect() const;
@@ -50,16 +52,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     VelmoraSidebarItem m_item;
     bool m_selected = false;
-    bool m_hovered = false;
-    std::function<void()> m_onTap;
+    VelmoraPressable* m_pointer;
 };
 
 class VelmoraSidebar : public QWidget {

@@ -1,6 +1,7 @@
 #include "kit/Table.h"
 
 #include "kit/Badge.h"
+#include "kit/FocusRing.h"
 #include "kit/Icon.h"
 #include "kit/Paint.h"
 #include "kit/Text.h"
@@ -140,6 +141,11 @@ VelmoraTableView::VelmoraTableView(QWidget* parent) : QAbstractScrollArea(parent
     VelmoraTheme::follow(this, [this] {
         viewport()->update();
         m_header->update();
+    });
+    // The table fills its pane edge to edge: its ring lies just inside it.
+    VelmoraFocusRing::attach(this, [this] {
+        const qreal inset = VelmoraFocusRing::offset + VelmoraFocusRing::width;
+        return VelmoraFocusRing::Shape{QRectF(rect()).adjusted(inset, inset, -inset, -inset), 0};
     });
 }
 

@@ -1,5 +1,6 @@
 #include "kit/TextField.h"
 
+#include "kit/FocusRing.h"
 #include "kit/Icon.h"
 #include "kit/Paint.h"
 
@@ -96,6 +97,7 @@ VelmoraTextField::VelmoraTextField(Config config, QWidget* parent)
     m_error->hide();
     column->addWidget(m_error);
     VelmoraTheme::follow(this, [this] { restyle(); });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(boxRect()), fieldRadius}; });
     configure(std::move(config));
 }
 
@@ -318,6 +320,7 @@ VelmoraSearchField::VelmoraSearchField(Config config, QWidget* parent)
     connect(m_line, &QLineEdit::textEdited, this, &VelmoraSearchField::userEdited);
     connect(m_line, &QLineEdit::textChanged, this, [this] { update(); });
     VelmoraTheme::follow(this, [this] { restyle(); });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), fieldRadius}; });
     restyle();
     configure(std::move(config));
 }
@@ -394,7 +397,7 @@ void VelmoraSearchField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
-    kitpaint::box(painter, QRectF(rect()), 6, p.control, p.separator);
+    kitpaint::box(painter, QRectF(rect()), fieldRadius, p.control, p.separator);
     VelmoraIcon::paint(painter, VelmoraGlyph::magnifier, magnifierRect(), p.textTertiary);
     const QRect clear = clearButtonRect();
     if (!clear.isEmpty())

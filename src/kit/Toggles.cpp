@@ -1,5 +1,6 @@
 #include "kit/Toggles.h"
 
+#include "kit/FocusRing.h"
 #include "kit/Icon.h"
 #include "kit/Paint.h"
 
@@ -18,6 +19,7 @@ constexpr QSize switchBox(42, 26);
 constexpr int switchGap = 4;
 constexpr int checkSize = 14;
 constexpr int checkGap = 6;
+constexpr qreal checkRadius = 3;
 
 bool isActivateKey(const QKeyEvent* event)
 {
@@ -42,11 +44,6 @@ void applyEnabled(QWidget* control, VelmoraLabel* label, bool enabled)
     control->setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
     control->setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     label->setRecipe({VelmoraTextRole::body, enabled ? VelmoraRole::text : VelmoraRole::textTertiary});
-}
-
-void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QColor& accent)
-{
-    kitpaint::box(painter, rect, radius, QColor(), accent, 2);
 }
 
 } // namespace
@@ -90,6 +87,10 @@ VelmoraSwitch::VelmoraSwitch(Config config, QWidget* parent) : VelmoraToggle(par
 {
     setUpLabelled(this, m_label, switchBox.width() + switchGap, switchBox.height());
     VelmoraTheme::follow(this);
+    VelmoraFocusRing::attach(this, [this] {
+        const QRectF track = trackRect();
+        return VelmoraFocusRing::Shape{track, track.height() / 2};
+    });
     configure(std::move(config));
 }
 
@@ -108,15 +109,19 @@ QRect VelmoraSwitch::switchRect() const
     return {0, (height() - switchBox.height()) / 2, switchBox.width(), switchBox.height()};
 }
 
+QRectF VelmoraSwitch::trackRect() const
+{
+    // The platform switch (38 x 22) scaled into the 42 x 26 box.
+    return QRectF(switchRect()).adjusted(1, 2, -1, -2);
+}
+
 void VelmoraSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (!isEnabled())
         painter.setOpacity(0.5);
-    // The platform switch (38 x 22) scaled into the 42 x 26 box.
-    const QRectF box = switchRect();
-    const QRectF track = box.adjusted(1, 2, -1, -2);
+    const QRectF track = trackRect();
     const qreal r = track.height() / 2;
     kitpaint::box(painter, track, r, m_config.value ? p.accent : kitpaint::over(p.control, p.selectionInactive));
     const qreal knob = track.height() - 4;
@@ -124,8 +129,6 @@ void VelmoraSwitch::paintEvent(QPaintEvent*)
     const QRectF knobRect(x, track.top() + 2, knob, knob);
     kitpaint::shadow(painter, knobRect, knob / 2, QColor(0, 0, 0, 40), {0, 1}, 2);
     kitpaint::box(painter, knobRect, knob / 2, Qt::white);
-    if (hasFocus())
-        paintFocusRing(painter, track.adjusted(-1, -1, 1, 1), r + 1, p.accent);
 }
 
 // --- checkbox ---
@@ -136,6 +139,7 @@ VelmoraCheckbox::VelmoraCheckbox(Config config, QWidget* parent) : VelmoraToggle
 {
     setUpLabelled(this, m_label, checkSize + checkGap, checkSize);
     VelmoraTheme::follow(this);
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(boxRect()), checkRadius}; });
     configure(std::move(config));
 }
 
@@ -160,13 +164,11 @@ void VelmoraCheckbox::paintEvent(QPaintEvent*)
         painter.setOpacity(0.5);
     const QRectF box = boxRect();
     if (m_config.value) {
-        kitpaint::box(painter, box, 3, p.accent);
+        kitpaint::box(painter, box, checkRadius, p.accent);
         VelmoraIcon::paint(painter, VelmoraGlyph::check, box.adjusted(1, 1, -1, -1), p.onAccent);
     } else {
-        kitpaint::box(painter, box, 3, p.control, p.textTertiary);
+        kitpaint::box(painter, box, checkRadius, p.control, p.textTertiary);
     }
-    if (hasFocus())
-        paintFocusRing(painter, box, 3, p.accent);
 }
 
 // --- segmented control ---
@@ -174,6 +176,7 @@ void VelmoraCheckbox::paintEvent(QPaintEvent*)
 namespace {
 
 constexpr int trackInset = 2;
+constexpr qreal trackRadius = 9;
 const QMargins segmentPadding(10, 2, 10, 2);
 const QColor darkThumb = QColor::fromRgba(0xFF636366);
 
@@ -183,6 +186,7 @@ VelmoraSegmentedControl::VelmoraSegmentedControl(QWidget* parent) : QWidget(pare
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), trackRadius}; });
 }
 
 void VelmoraSegmentedControl::configureIndices(Config config)
@@ -269,7 +273,7 @@ void VelmoraSegmentedControl::paintEvent(QPaintEvent*)
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (!isEnabled())
         painter.setOpacity(0.5);
-    kitpaint::box(painter, QRectF(rect()), 9, p.selectionInactive);
+    kitpaint::box(painter, QRectF(rect()), trackRadius, p.selectionInactive);
     const QRect thumb = segmentRect(m_config.selected);
     if (!thumb.isEmpty()) {
         kitpaint::shadow(painter, thumb, 7, QColor(0, 0, 0, 30), {0, 1}, 2);
@@ -280,8 +284,6 @@ void VelmoraSegmentedControl::paintEvent(QPaintEvent*)
     painter.setPen(p.text);
     for (int i = 0; i < m_config.segments.size(); ++i)
         painter.drawText(segmentRect(i), Qt::AlignCenter, m_config.segments[i]);
-    if (hasFocus())
-        paintFocusRing(painter, QRectF(rect()), 9, p.accent);
 }
 
 } // namespace quillane

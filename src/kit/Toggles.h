@@ -58,6 +58,8 @@ public:
     void configure(Config config);
 
     QRect switchRect() const;
+    // The painted track inside the switch's box.
+    QRectF trackRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -159,17 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto& p) { return onTop(Qt::white, p.selectionInactive); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ButtonTest, focusRingReplacesTheBorder)
+TEST_F(ButtonTest, focusRingLiesOutsideTheButton)
 {
-    auto* button = new VelmoraButton({.label = "Cancel", .onPressed = [] {}});
-    auto window = host(button);
-    const int mid = button->height() / 2;
+    // The ring keeps 1 px clear of the button and is 2 px wide, so that it
+    // shows on an accent fill as well as on a bordered one.
+    for (VelmoraButtonKind kind : {VelmoraButtonKind::secondary, VelmoraButtonKind::primary}) {
+        auto* button = new VelmoraButton({.label = "Cancel", .kind = kind, .onPressed = [] {}});
+        auto window = host(button);
+        const int mid = button->height() / 2;
+        const QColor edge = probeAt(button, {0, mid});
+        const QColor fill = probeAt(button, {1, mid});
+        EXPECT_COLOR_NEAR(probeAt(button, {-2, mid}), light().content, 2);
+        button->setFocus(Qt::TabFocusReason);
+        EXPECT_COLOR_NEAR(probeAt(button, {0, mid}), edge, 2) << "the button's own edge stays";
+        EXPECT_COLOR_NEAR(probeAt(button, {1, mid}), fill, 2);
+        EXPECT_COLOR_NEAR(probeAt(button, {-1, mid}), light().content, 2) << "1 px clear";
+        EXPECT_COLOR_NEAR(probeAt(button, {-2, mid}), light().accent, 2);
+        EXPECT_COLOR_NEAR(probeAt(button, {-3, mid}), light().accent, 2);
+    }
     // One pixel of separator over the control fill, then the fill.
-    EXPECT_COLOR_NEAR(probeAt(button, {0, mid}), onTop(light().control, light().separator), 2);
-    EXPECT_COLOR_NEAR(probeAt(button, {1, mid}), light().control, 2);
-    button->setFocus(Qt::TabFocusReason);
-    EXPECT_COLOR_NEAR(probeAt(button, {0, mid}), light().accent, 2);
-    EXPECT_COLOR_NEAR(probeAt(button, {1, mid}), light().accent, 2);
+    auto* secondary = new VelmoraButton({.label = "Cancel", .onPressed = [] {}});
+    auto window = host(secondary);
+    const int mid = secondary->height() / 2;
+    EXPECT_COLOR_NEAR(probeAt(secondary, {0, mid}), onTop(light().control, light().separator), 2);
+    EXPECT_COLOR_NEAR(probeAt(secondary, {1, mid}), light().control, 2);
 }
 
 TEST_F(ButtonTest, disabledContentIsDrawnAtFortyPercent)

@@ -1,0 +1,52 @@
+#pragma once
+// Keyboard focus that shows on every kind of control.
+//
+// The ring is 2 px of `accent`, drawn 1 px clear of the control's own
+// shape, outside it: a primary button's accent fill, a switch that is on and
+// a selected sidebar entry all keep their look and gain the ring around it.
+// A control names its shape once (`attach`); one ring widget per window
+// follows whichever attached control holds the focus, above its siblings,
+// clipped to the scrolling views that hold the control.
+//
+//      ring: 2 px accent ─┐  ┌─ 1 px clear
+//                         ▼  ▼
+//                        ╭────────────╮
+//                        │ ╭────────╮ │
+//                        │ │ control│ │
+//                        │ ╰────────╯ │
+//                        ╰────────────╯
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+namespace quillane {
+
+class VelmoraFocusRing {
+public:
+    // The control's outline, in its own coordinates. A control that fills
+    // its scrolling view edge to edge (a list row, a table) gives a shape
+    // inset far enough for the ring to stay inside it.
+    struct Shape {
+        QRectF rect;
+        qreal radius = 0;
+    };
+    using ShapeOf = std::function<Shape()>;
+
+    static constexpr qreal width = 2;
+    static constexpr qreal offset = 1;
+
+    // Shows the ring around `shape()` while `control` holds the focus, or
+    // while the widget it hands the focus to (its focus proxy, such as a
+    // text field's editor) does.
+    static void attach(QWidget* control, ShapeOf shape);
+
+    // The control whose ring is shown now, and the ring's outer edge in
+    // that control's coordinates; null and empty while none is shown.
+    static QWidget* ringedControl();
+    static QRectF outerRect();
+};
+
+} // namespace quillane
