@@ -182,6 +182,16 @@ protected:
 
     VelmoraDialogPanel* dialog() const { return waitForDialog(navigator()); }
 
+    // The changes of the last renumbering sent, as "id->lcn@expected version".
+    QStringList sent()
+    {
+        QStringList changes;
+        for (const auto& a : api.last("renumberBundle").requestAs<cv1::RenumberBundleRequest>().assignments())
+            changes << QString::fromStdString(a.channel_id()) + "->" + QString::number(a.lcn()) + "@"
+                           + QString::number(a.expected_version());
+        return changes;
+    }
+
     FakeConsoleApi api;
     CatalogStore store{api};
 };

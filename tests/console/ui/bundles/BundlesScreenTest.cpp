@@ -1,23 +1,15 @@
 // The bundles board: its plain rules, and the real screen in a shown window
-// on a fake console, driven through the window's own event handling (drags
-// as synthetic drag events with payloads from the board's own helper, keys
-// through the focus).
+// on a fake console (BoardScreenFixture.h).
 
-#include "BundleUiFixture.h"
+#include "BoardScreenFixture.h"
 
-#include "console/ui/bundles/BoardColumn.h"
-#include "console/ui/bundles/BundlesScreen.h"
-#include "kit/DropSlot.h"
 #include "kit/RangeRuler.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace quillane::test {
 namespace {
-
-using Codec = VelmoraDragCodec<QStringList>;
 
 // --- plain rules ---
 
@@ -105,123 +97,6 @@ TEST(BoardRules, subtitles)
 }
 
 // --- the screen ---
-
-class BundlesScreenTest : public BundleUiTest {
-protected:
-    void SetUp() override
-    {
-        BundleUiTest::SetUp();
-        new QVBoxLayout(context());
-        context()->layout()->setContentsMargins(0, 0, 0, 0);
-    }
-
-    void loadBoard()
-    {
-        load({channelAt("a", 100, "news", 1, "Alpha"), channelAt("b", 101, "news", 2, "Beta"),
-              channelAt("c", 102, "news", 3, "Gamma"), channelAt("z", 0, "news", 4, "Zero"),
-              channelAt("f", 300, "films", 1, "Film"), channelAt("x", 0, "", 1, "Ex"),
-              channelAt("y", 7, "", 1, "Why")},
-             {bundleOf("films", "Films", 300, 399), bundleOf("news", "News", 100, 199),
-              bundleOf("sport", "Sport", 500, 0)});
-    }
-
-    BundlesScreen* open(bool canEdit = true)
-    {
-        const Permissions rights = canEdit ? Permissions{cv1::ROLE_CATALOGUE} : Permissions{cv1::ROLE_COMMERCIAL};
-        screen = new BundlesScreen(&store, RightsSource::fixed(rights), nullptr, nullptr);
-        context()->layout()->addWidget(screen);
-        screen->setJumpDuration(0);
-        pumpEvents();
-        return screen;
-    }
-
-    // Where `local` of the card `id` lies in the window.
-    QPoint onCard(const QString& id, QPointF local) const
-    {
-        BoardColumn* col = screen->columnOfCard(id);
-        EXPECT_TRUE(col) << "no card " << id.toStdString();
-        if (!col)
-            return {};
-        return inWindow(col, col->cardRect(id).topLeft() + local);
-    }
-
-    QRect cardRect(const QString& id) const
-    {
-        BoardColumn* col = screen->columnOfCard(id);
-        return col ? col->cardRect(id) : QRect();
-    }
-
-    QPoint inWindow(QWidget* widget, QPointF local) const
-    {
-        return widget->mapTo(window.window.get(), local.toPoint());
-    }
-
-    bool drag(QWidget* target, QPointF local, const QStringList& ids, bool dropIt = true)
-    {
-        return dragAt(inWindow(target, local), ids, dropIt);
-    }
-
-    bool dragOnCard(const QString& id, QPointF local, const QStringList& ids, bool dropIt = true)
-    {
-        return dragAt(onCard(id, local), ids, dropIt);
-    }
-
-    // Enter, move and drop at `at` in the window, through the window.
-    bool dragAt(QPoint at, const QStringList& ids, bool dropIt)
-    {
-        std::unique_ptr<QMimeData> mime(Codec::encode(ids));
-        QWindow* handle = window.window->windowHandle();
-        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(handle, &enter);
-        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(handle, &move);
-        line.reset();
-        lineColumn = nullptr;
-        hovered = nullptr;
-        for (BoardColumn* col : screen->findChildren<BoardColumn*>()) {
-            if (col->dragHover())
-                hovered = col;
-            if (const auto shown = col->insertion()) {
-                line = shown;
-                lineColumn = col;
-            }
-        }
-        if (!dropIt)
-            return move.isAccepted();
-        QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, {});
-        QApplication::sendEvent(handle, &drop);
-        pumpEvents();
-        return drop.isAccepted();
-    }
-
-    QStringList sent()
-    {
-        QStringList changes;
-        for (const auto& a : api.last("renumberBundle").requestAs<cv1::RenumberBundleRequest>().assignments())
-            changes << QString::fromStdString(a.channel_id()) + "->" + QString::number(a.lcn()) + "@"
-                           + QString::number(a.expected_version());
-        return changes;
-    }
-
-    void altKey(Qt::Key key, bool repeat = false)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier | Qt::KeypadModifier, QString(), repeat);
-        QApplication::sendEvent(window.window->windowHandle(), &press);
-    }
-
-    void tapCard(const QString& id, Qt::KeyboardModifiers modifiers = {})
-    {
-        const QRect rect = cardRect(id);
-        ASSERT_FALSE(rect.isEmpty()) << id.toStdString();
-        QTest::mouseClick(window.window->windowHandle(), Qt::LeftButton, modifiers,
-                          onCard(id, QPointF(rect.width() / 2.0, rect.height() / 2.0)));
-    }
-
-    QPointer<BundlesScreen> screen;
-    std::optional<BoardColumn::Insertion> line; // after the last drag's move
-    QPointer<BoardColumn> lineColumn;
-    QPointer<BoardColumn> hovered;
-};
 
 TEST_F(BundlesScreenTest, columnsCardsAndRulerFollowTheCatalogue)
 {

@@ -30,15 +30,6 @@ protected:
         return outcome;
     }
 
-    QStringList sent()
-    {
-        QStringList changes;
-        for (const auto& a : api.last("renumberBundle").requestAs<cv1::RenumberBundleRequest>().assignments())
-            changes << QString::fromStdString(a.channel_id()) + "->" + QString::number(a.lcn()) + "@"
-                    + QString::number(a.expected_version());
-        return changes;
-    }
-
     QString count() const
     {
         auto* label = find<VelmoraLabel>("renumber-count");
