@@ -29,14 +29,6 @@ protected:
         auto* b = find<VelmoraButton>(button);
         return b && b->isVisibleTo(topSheet());
     }
-
-    QStringList sent()
-    {
-        QStringList changes;
-        for (const auto& a : api.last("renumberBundle").requestAs<cv1::RenumberBundleRequest>().assignments())
-            changes << QString::fromStdString(a.channel_id()) + "->" + QString::number(a.lcn());
-        return changes;
-    }
 };
 
 struct RefusalCase {
@@ -86,7 +78,7 @@ TEST_F(ChangeNumberSheetTest, aFreeNumberIsGivenAndTheSheetClosesOnceAccepted)
     type("number-lcn", "120");
     key("number-lcn", Qt::Key_Return);
     ASSERT_EQ(api.count("renumberBundle"), 1);
-    EXPECT_EQ(sent(), QStringList{"a->120"});
+    EXPECT_EQ(sent(), QStringList{"a->120@1"});
     // Busy: Return and the button send nothing more.
     EXPECT_TRUE(editor("number-lcn")->isReadOnly());
     key("number-lcn", Qt::Key_Return);
@@ -118,7 +110,7 @@ TEST_F(ChangeNumberSheetTest, aNumberHeldInTheBundleOffersSwapAndShift)
     type("number-lcn", "105");
     key("number-lcn", Qt::Key_Return);
     click("number-swap");
-    EXPECT_EQ(sent(), (QStringList{"a->105", "b->101"}));
+    EXPECT_EQ(sent(), (QStringList{"a->105@1", "b->101@2"}));
     api.next("renumberBundle").reply();
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
 }
@@ -131,7 +123,7 @@ TEST_F(ChangeNumberSheetTest, aChannelWithoutANumberCanOnlyShift)
     key("number-lcn", Qt::Key_Return);
     EXPECT_FALSE(enabled("number-swap"));
     click("number-shift");
-    EXPECT_EQ(sent(), (QStringList{"d->105", "b->106", "c->107"}));
+    EXPECT_EQ(sent(), (QStringList{"d->105@4", "b->106@2", "c->107@3"}));
     api.next("renumberBundle").reply();
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
 }
