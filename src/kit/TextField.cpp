@@ -1,5 +1,6 @@
 #include "kit/TextField.h"
 
+#include "kit/Caret.h"
 #include "kit/FocusRing.h"
 #include "kit/Icon.h"
 #include "kit/Paint.h"
@@ -53,7 +54,7 @@ QPalette editorPalette(const QWidget* context, QPalette pal)
 
 QLineEdit* makeLineEdit(QWidget* parent)
 {
-    auto* line = new QLineEdit(parent);
+    auto* line = new VelmoraLineEdit(parent);
     line->setFrame(false);
     line->setTextMargins(0, 0, 0, 0);
     line->setContentsMargins(0, 0, 0, 0);
@@ -173,7 +174,7 @@ void VelmoraTextField::rebuildEditor()
                 submit(m_line->text());
         });
     } else {
-        m_multi = new QPlainTextEdit(m_box);
+        m_multi = new VelmoraPlainTextEdit(m_box);
         m_multi->setFrameShape(QFrame::NoFrame);
         m_multi->setBackgroundVisible(false);
         m_multi->document()->setDocumentMargin(0);
