@@ -1,5 +1,6 @@
 #include "kit/Caret.h"
 
+#include "kit/ScrollBar.h"
 #include "kit/Theme.h"
 
 #include <QApplication>
@@ -159,6 +160,7 @@ void VelmoraLineEdit::focusOutEvent(QFocusEvent* event)
 VelmoraPlainTextEdit::VelmoraPlainTextEdit(QWidget* parent) : QPlainTextEdit(parent), m_caret(new VelmoraCaret(this))
 {
     setCursorWidth(0);
+    VelmoraScrollBars::apply(this);
     const auto moved = [this] {
         if (hasFocus())
             m_caret->restart();

@@ -1,5 +1,7 @@
 #include "kit/ScrollArea.h"
 
+#include "kit/ScrollBar.h"
+
 #include <QEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -15,6 +17,7 @@ VelmoraScrollArea::VelmoraScrollArea(QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    VelmoraScrollBars::apply(this);
     viewport()->setAutoFillBackground(false);
     setFocusPolicy(Qt::NoFocus); // the content's fields are the tab stops, not the area
 }

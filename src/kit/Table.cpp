@@ -4,6 +4,7 @@
 #include "kit/FocusRing.h"
 #include "kit/Icon.h"
 #include "kit/Paint.h"
+#include "kit/ScrollBar.h"
 #include "kit/Text.h"
 
 #include <QContextMenuEvent>
@@ -134,6 +135,7 @@ VelmoraTableView::VelmoraTableView(QWidget* parent) : QAbstractScrollArea(parent
     setObjectName(QStringLiteral("VelmoraTable"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    VelmoraScrollBars::apply(this);
     setViewportMargins(0, headerHeight + headerLine, 0, 0);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
