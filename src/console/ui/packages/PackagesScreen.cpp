@@ -2,14 +2,13 @@
 
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
-#include "console/state/Permissions.h"
-#include "console/state/SessionController.h"
 #include "console/ui/ConsoleApp.h"
 #include "console/ui/WorkspaceScope.h"
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/HoldersNote.h"
+#include "console/ui/widgets/Rights.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -31,11 +30,6 @@ namespace quillane {
 namespace {
 
 const char* const packageSubject = "This package";
-
-Permissions rightsOf(const SessionController* session)
-{
-    return session ? session->permissions() : Permissions();
-}
 
 } // namespace
 
