@@ -6,10 +6,18 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace quillane {
 
 QString qs(std::string_view utf8Text)
 {
+    // Ids and most names are plain ASCII, where UTF-8 and Latin-1 agree and
+    // no mark can appear; tables convert thousands of them per refresh.
+    const bool ascii = std::all_of(utf8Text.begin(), utf8Text.end(),
+                                   [](char c) { return (unsigned char)c < 0x80; });
+    if (ascii)
+        return QString::fromLatin1(QByteArrayView(utf8Text.data(), qsizetype(utf8Text.size())));
     // Stateless: every call starts afresh; ConvertInitialBom: a leading
     // U+FEFF is kept as a character instead of being taken for a mark.
     QStringDecoder decoder(QStringDecoder::Utf8,

@@ -2,7 +2,7 @@
 
 #include "console/ui/SignedOutApi.h"
 #include "console/ui/bundles/ChangeSheet.h"
-#include "console/ui/bundles/ClampedLabel.h"
+#include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
 #include "core/Async.h"
 #include "kit/Text.h"

@@ -2,27 +2,24 @@
 
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
-#include "console/state/Permissions.h"
-#include "console/state/SessionController.h"
 #include "console/ui/ConsoleApp.h"
 #include "console/ui/WorkspaceScope.h"
 #include "console/ui/admin/FlowLayout.h"
 #include "console/ui/admin/StoreView.h"
+#include "console/ui/channels/ChannelEditor.h"
+#include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/Rights.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/List.h"
+#include "kit/ScrollArea.h"
 #include "kit/SplitView.h"
 #include "kit/Text.h"
 #include "kit/TextField.h"
 #include "kit/Toggles.h"
 #include "wire/Text.h"
-
-#if __has_include("console/ui/channels/ChannelEditor.h")
-#include "console/ui/channels/ChannelEditor.h"
-#define QUILLANE_HAS_CHANNEL_EDITOR 1
-#endif
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -30,9 +27,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace quillane {
 
 namespace {
+
+// The lines of names the summary of several channels shows at most.
+constexpr int summaryNameLines = 8;
 
 // Unnumbered channels sort after every numbered one in ascending order.
 constexpr qint64 noLcnSortKey = qint64(1) << 30;
@@ -70,11 +73,6 @@ VelmoraCell statusCell(int status)
     default:
         return {QStringLiteral("Not set"), VelmoraTone::neutral};
     }
-}
-
-Permissions rightsOf(const SessionController* session)
-{
-    return session ? session->permissions() : Permissions();
 }
 
 } // namespace
@@ -229,7 +227,7 @@ void ChannelsScreen::takePending()
     // The box empties now; the store's filters are cleared after the frame,
     // since the store notifies its listeners while this one runs.
     m_search->clear();
-    m_selected = VelmoraKeySet{*id};
+    select(VelmoraKeySet{*id});
     m_reveal = *id;
     QPointer<ChannelsScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -270,14 +268,13 @@ void ChannelsScreen::refresh()
         for (const cv1::Bundle& bundle : *m_store->bundles())
             labels.insert(qs(bundle.id()), qs(bundle.label()));
     }
-    const bool canEdit = rightsOf(m_session).editCatalogue();
     m_table->configure({.columns = channelColumns(std::move(labels)),
                         .rows = QList<ChannelRow>(filtered.begin(), filtered.end()),
                         .rowKey = [](ChannelRow c) { return qs(c->id()); },
                         .selection = m_selected,
                         .onSelectionChanged =
                             [this](const VelmoraKeySet& keys) {
-                                m_selected = keys;
+                                select(keys);
                                 refresh();
                             },
                         .rowMenu = [this](ChannelRow, const VelmoraKeySet& keys) { return rowMenu(keys.keys()); },
@@ -286,7 +283,6 @@ void ChannelsScreen::refresh()
                         .rowHeight = 28,
                         .emptyText = loaded ? QStringLiteral("No channel matches the filters") : QStringLiteral("Loading…"),
                         .multiSelect = true});
-    Q_UNUSED(canEdit);
     revealPending();
     showDetail();
 }
@@ -342,75 +338,91 @@ void ChannelsScreen::revealPending()
     m_reveal.reset();
 }
 
-std::vector<cv1::Channel> ChannelsScreen::channelsFor(const QStringList& ids) const
+std::vector<ChannelRow> ChannelsScreen::channelsFor(const std::vector<std::string>& ids) const
 {
-    std::vector<cv1::Channel> channels;
-    if (!m_store || !m_store->channels() || ids.isEmpty())
-        return channels;
-    // One pass over the list, whatever the number of ids.
-    QHash<QString, const cv1::Channel*> byId;
-    if (ids.size() > 1)
-        byId.reserve(qsizetype(m_store->channels()->size()));
+    std::vector<ChannelRow> found(ids.size(), nullptr);
+    if (!m_store || ids.empty())
+        return {};
+    // One pass over the catalogue whatever the number of ids; the first
+    // channel with an id counts, as in the store's own look-ups.
+    std::unordered_map<std::string_view, size_t> wanted;
+    wanted.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        wanted.emplace(ids[i], i);
+    size_t left = wanted.size();
     for (const cv1::Channel& channel : *m_store->channels()) {
-        const QString id = qs(channel.id());
-        if (ids.size() == 1) {
-            if (id == ids.first()) {
-                channels.push_back(channel);
-                return channels;
-            }
+        const auto it = wanted.find(channel.id());
+        if (it == wanted.end() || found[it->second])
             continue;
-        }
-        byId.insert(id, &channel);
+        found[it->second] = &channel;
+        if (--left == 0)
+            break;
     }
-    channels.reserve(size_t(ids.size()));
-    for (const QString& id : ids) {
-        if (const cv1::Channel* channel = byId.value(id))
-            channels.push_back(*channel);
-    }
-    return channels;
+    std::erase(found, nullptr);
+    return found;
+}
+
+void ChannelsScreen::select(VelmoraKeySet keys)
+{
+    m_selected = std::move(keys);
+    m_selectedIds.clear();
+    m_selectedIds.reserve(size_t(m_selected.size()));
+    for (const QString& id : m_selected.keys())
+        m_selectedIds.push_back(utf8(id));
 }
 
 QList<VelmoraMenuItem> ChannelsScreen::rowMenu(const QStringList& ids)
 {
-    std::vector<cv1::Channel> channels = channelsFor(ids);
-    QStringList found;
-    for (const cv1::Channel& channel : channels)
-        found << qs(channel.id());
+    std::vector<std::string> wanted;
+    wanted.reserve(size_t(ids.size()));
+    for (const QString& id : ids)
+        wanted.push_back(utf8(id));
+    // The entries hold the ids, never the channels: a menu on thousands of
+    // rows would otherwise copy each of them once per bundle.
+    auto found = std::make_shared<QStringList>();
+    for (ChannelRow channel : channelsFor(wanted))
+        found->append(qs(channel->id()));
     QList<VelmoraMenuItem> items{{.label = QStringLiteral("Copy id"),
-                                  .onSelected = [found] { QGuiApplication::clipboard()->setText(found.join('\n')); },
+                                  .onSelected = [found] { QGuiApplication::clipboard()->setText(found->join('\n')); },
                                   .icon = VelmoraGlyph::copy}};
     if (!rightsOf(m_session).editCatalogue() || !m_store)
         return items;
     QPointer<ChannelsScreen> self(this);
     items.append(VelmoraMenuItem::makeSeparator());
-    if (m_store->bundles()) {
-        for (const cv1::Bundle& bundle : *m_store->bundles()) {
-            items.append({.label = "Move to " + qs(bundle.label()),
-                          .onSelected =
-                              [self, channels, bundle] {
-                                  if (self)
-                                      detach(self->assign(channels, bundle));
-                              },
-                          .icon = VelmoraGlyph::stack});
-        }
+    for (const cv1::Bundle& bundle : *m_store->bundles()) {
+        items.append({.label = "Move to " + qs(bundle.label()),
+                      .onSelected =
+                          [self, found, bundle] {
+                              if (self)
+                                  detach(self->assign(*found, bundle));
+                          },
+                      .icon = VelmoraGlyph::stack});
     }
     items.append({.label = QStringLiteral("Remove from bundle"),
                   .onSelected =
-                      [self, channels] {
+                      [self, found] {
                           if (self)
-                              detach(self->assign(channels, std::nullopt));
+                              detach(self->assign(*found, std::nullopt));
                       },
                   .icon = VelmoraGlyph::minus,
                   .destructive = true});
     return items;
 }
 
-QCoro::Task<> ChannelsScreen::assign(std::vector<cv1::Channel> channels, std::optional<cv1::Bundle> bundle)
+QCoro::Task<> ChannelsScreen::assign(QStringList ids, std::optional<cv1::Bundle> bundle)
 {
     QPointer<ChannelsScreen> self(this);
     QPointer<CatalogStore> store(m_store);
     if (!store)
         co_return;
+    // The store's channels as they are now, copied once for the store's call.
+    std::vector<std::string> wanted;
+    wanted.reserve(size_t(ids.size()));
+    for (const QString& id : ids)
+        wanted.push_back(utf8(id));
+    std::vector<cv1::Channel> channels;
+    for (ChannelRow channel : channelsFor(wanted))
+        channels.push_back(*channel);
     std::exception_ptr failure;
     try {
         co_await store->assignMany(std::move(channels), std::move(bundle));
@@ -421,48 +433,91 @@ QCoro::Task<> ChannelsScreen::assign(std::vector<cv1::Channel> channels, std::op
         co_await showError(self, failure);
 }
 
-QWidget* ChannelsScreen::makeSummary(const std::vector<cv1::Channel>& channels)
+ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<ChannelRow>& channels) const
+{
+    SummaryContent content;
+    content.channels.reserve(channels.size());
+    for (ChannelRow channel : channels)
+        content.channels.emplace_back(channel->id(), channel->profile().display_name());
+    if (m_store) {
+        for (const cv1::Bundle& bundle : *m_store->bundles())
+            content.bundles.emplace_back(bundle.id(), bundle.label());
+    }
+    content.canEdit = rightsOf(m_session).editCatalogue();
+    return content;
+}
+
+bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
+{
+    // Compared in place: copying thousands of names on every notification
+    // would cost what the comparison saves.
+    if (!m_summary || !m_store || m_summary->canEdit != rightsOf(m_session).editCatalogue() ||
+        m_summary->channels.size() != channels.size() || m_summary->bundles.size() != m_store->bundles()->size())
+        return false;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const auto& [id, name] = m_summary->channels[i];
+        if (channels[i]->id() != id || channels[i]->profile().display_name() != name)
+            return false;
+    }
+    const std::vector<cv1::Bundle>& bundles = *m_store->bundles();
+    for (size_t i = 0; i < bundles.size(); ++i) {
+        const auto& [id, label] = m_summary->bundles[i];
+        if (bundles[i].id() != id || bundles[i].label() != label)
+            return false;
+    }
+    return true;
+}
+
+QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
 {
     auto* summary = new VelmoraScaffold;
     summary->setObjectName(QStringLiteral("channel-summary"));
-    summary->setNavBar(new VelmoraNavBar({.title = QString::number(channels.size()) + " channels selected"}));
+    summary->setNavBar(new VelmoraNavBar({.title = QString::number(content.channels.size()) + " channels selected"}));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
+    auto ids = std::make_shared<QStringList>();
+    ids->reserve(qsizetype(content.channels.size()));
     QStringList names;
-    names.reserve(qsizetype(channels.size()));
-    for (const cv1::Channel& channel : channels)
-        names << nameOf(channel);
-    auto* namesLabel = new VelmoraLabel(names.join(QStringLiteral(", ")), {VelmoraTextRole::secondary});
+    names.reserve(qsizetype(content.channels.size()));
+    for (const auto& [id, name] : content.channels) {
+        ids->append(qs(id));
+        names << (name.empty() ? ids->back() : qs(name));
+    }
+    // Thousands of names would fill the pane many times over: the label
+    // shows the lines that fit and lays out no more than those.
+    auto* namesLabel = new ClampedLabel(summaryNameLines, {VelmoraTextRole::secondary});
+    namesLabel->setText(names.join(QStringLiteral(", ")));
     namesLabel->setObjectName(QStringLiteral("summary-names"));
-    namesLabel->setWordWrap(true);
     column->addWidget(namesLabel);
-    if (rightsOf(m_session).editCatalogue()) {
+    if (content.canEdit) {
         column->addWidget(new VelmoraLabel(QStringLiteral("Put them in a bundle (each gets the next free LCN of its range)"),
                                            {VelmoraTextRole::body, std::nullopt, 600}));
         auto* buttons = new QWidget;
         auto* flow = new FlowLayout(buttons);
         flow->setContentsMargins(0, 0, 0, 0);
         QPointer<ChannelsScreen> self(this);
-        if (m_store && m_store->bundles()) {
-            for (const cv1::Bundle& bundle : *m_store->bundles()) {
-                auto* button = new VelmoraButton({.label = qs(bundle.label()),
-                                                  .icon = VelmoraGlyph::stack,
-                                                  .kind = VelmoraButtonKind::secondary,
-                                                  .onPressed = [self, channels, bundle] {
-                                                      if (self)
-                                                          detach(self->assign(channels, bundle));
-                                                  }});
-                button->setObjectName("summary-bundle-" + qs(bundle.id()));
-                flow->addWidget(button);
-            }
+        // The buttons share the ids; each resolves the bundle when pressed.
+        for (const auto& [bundleId, label] : content.bundles) {
+            const QString id = qs(bundleId);
+            auto* button = new VelmoraButton({.label = qs(label),
+                                              .icon = VelmoraGlyph::stack,
+                                              .kind = VelmoraButtonKind::secondary,
+                                              .onPressed = [self, ids, id] {
+                                                  if (!self || !self->m_store)
+                                                      return;
+                                                  if (std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id))
+                                                      detach(self->assign(*ids, std::move(bundle)));
+                                              }});
+            button->setObjectName("summary-bundle-" + id);
+            flow->addWidget(button);
         }
         auto* remove = new VelmoraButton({.label = QStringLiteral("Remove from bundle"),
                                           .kind = VelmoraButtonKind::destructive,
-                                          .onPressed = [self, channels] {
+                                          .onPressed = [self, ids] {
                                               if (self)
-                                                  detach(self->assign(channels, std::nullopt));
+                                                  detach(self->assign(*ids, std::nullopt));
                                           }});
         remove->setObjectName(QStringLiteral("summary-remove"));
         flow->addWidget(remove);
@@ -471,7 +526,10 @@ QWidget* ChannelsScreen::makeSummary(const std::vector<cv1::Channel>& channels)
         column->addWidget(new VelmoraLabel(QStringLiteral("Your role cannot change bundles.")));
     }
     column->addStretch(1);
-    summary->setBody(body);
+    // One button per bundle: hundreds of them scroll.
+    auto* scroll = new VelmoraScrollArea;
+    scroll->setContent(body);
+    summary->setBody(scroll);
     return summary;
 }
 
@@ -479,8 +537,9 @@ void ChannelsScreen::showDetail()
 {
     // Mapped through the store, not the filtered rows: a channel the search
     // hides keeps its editor.
-    const std::vector<cv1::Channel> channels = channelsFor(m_selected.keys());
+    const std::vector<ChannelRow> channels = channelsFor(m_selectedIds);
     if (channels.empty()) {
+        m_summary.reset();
         if (m_detailKey != QLatin1String("none") || !m_detail) {
             m_detailKey = QStringLiteral("none");
             m_detail = new VelmoraEmpty({.message = QStringLiteral("Select a channel to see and edit it")});
@@ -489,26 +548,25 @@ void ChannelsScreen::showDetail()
         return;
     }
     if (channels.size() == 1) {
-        const cv1::Channel& channel = channels.front();
+        m_summary.reset();
+        const cv1::Channel& channel = *channels.front();
         const QString key = "channel:" + qs(channel.id());
-#ifdef QUILLANE_HAS_CHANNEL_EDITOR
         if (m_detail && m_detailKey == key) {
             static_cast<ChannelEditor*>(m_detail.data())->setChannel(channel);
             return;
         }
         m_detailKey = key;
         m_detail = new ChannelEditor(channel, this);
-#else
-        if (m_detail && m_detailKey == key)
-            return;
-        m_detailKey = key;
-        m_detail = new VelmoraEmpty({.message = nameOf(channel)});
-#endif
         m_split->setDetail(m_detail);
         return;
     }
+    // The summary is made again only when what it shows changed: a search
+    // keystroke with thousands selected leaves it as it is.
+    if (m_detail && m_detailKey == QLatin1String("summary") && summaryShows(channels))
+        return;
+    m_summary = summaryContent(channels);
     m_detailKey = QStringLiteral("summary");
-    m_detail = makeSummary(channels);
+    m_detail = makeSummary(*m_summary);
     m_split->setDetail(m_detail);
 }
 

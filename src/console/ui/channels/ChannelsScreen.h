@@ -14,6 +14,8 @@
 #include <QPointer>
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace quillane {
@@ -62,17 +64,32 @@ private:
     void revealPending();
     void focusSearch();
     void reload();
-    // Copies of the store's channels for `ids`, in their order; unknown ids
-    // skipped.
-    std::vector<cv1::Channel> channelsFor(const QStringList& ids) const;
-    QWidget* makeSummary(const std::vector<cv1::Channel>& channels);
-    QCoro::Task<> assign(std::vector<cv1::Channel> channels, std::optional<cv1::Bundle> bundle);
+    // What the summary of several channels shows: their ids and names, the
+    // bundles' ids and labels and whether the user may move them.
+    struct SummaryContent {
+        std::vector<std::pair<std::string, std::string>> channels;
+        std::vector<std::pair<std::string, std::string>> bundles;
+        bool canEdit = false;
+    };
+
+    void select(VelmoraKeySet keys);
+    // The store's channels for `ids`, in their order; unknown ids skipped.
+    // Valid until the store next notifies.
+    std::vector<ChannelRow> channelsFor(const std::vector<std::string>& ids) const;
+    SummaryContent summaryContent(const std::vector<ChannelRow>& channels) const;
+    // Whether the summary shown holds what `channels` would give.
+    bool summaryShows(const std::vector<ChannelRow>& channels) const;
+    QWidget* makeSummary(const SummaryContent& content);
+    // Puts the store's channels for `ids` in `bundle` (none: out of theirs).
+    QCoro::Task<> assign(QStringList ids, std::optional<cv1::Bundle> bundle);
 
     QPointer<CatalogStore> m_store;
     QPointer<SessionController> m_session;
     QPointer<AppCommands> m_cmds;
     QPointer<Navigation> m_navigation;
     VelmoraKeySet m_selected;
+    std::vector<std::string> m_selectedIds; // the same, as the wire spells them
+    std::optional<SummaryContent> m_summary; // what the shown summary shows
     std::optional<QString> m_reveal;
 
     TextController* m_search;

@@ -1,4 +1,4 @@
-#include "console/ui/bundles/ClampedLabel.h"
+#include "console/ui/widgets/ClampedLabel.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -6,6 +6,23 @@
 #include <algorithm>
 
 namespace quillane {
+
+namespace {
+
+// No glyph of the kit's text styles is narrower than this many pixels, so a
+// line of w pixels holds at most w / 2 + 1 characters.
+constexpr int narrowestGlyph = 2;
+
+// Layouts may ask for the height at any width (a row of all its items in one
+// line); beyond this width the label lays out no more text, so that a very
+// wide question fills fewer lines instead of laying out the whole text.
+constexpr int widestLine = 4096;
+
+// Widths the size hint offers when nothing else decides: about a line of a
+// form's caption.
+constexpr int preferredChars = 60;
+
+} // namespace
 
 ClampedLabel::ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* parent)
     : VelmoraLabel(QString(), recipe, parent), m_maxLines(std::max(1, maxLines))
@@ -16,21 +33,53 @@ ClampedLabel::ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* pare
     setSizePolicy(policy);
 }
 
+QString ClampedLabel::shownPart(int width) const
+{
+    const qsizetype bound = qsizetype(m_maxLines) * (std::clamp(width, 1, widestLine) / narrowestGlyph + 1) + 1;
+    QString part = text().left(bound);
+    part.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return part;
+}
+
+int ClampedLabel::lineCount(int width) const
+{
+    if (text().isEmpty())
+        return 0;
+    QTextLayout layout(shownPart(width), font());
+    layout.beginLayout();
+    int lines = 0;
+    while (lines < m_maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(width, 1));
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+
 int ClampedLabel::heightForWidth(int width) const
 {
-    const int cap = m_maxLines * fontMetrics().lineSpacing();
-    return std::min(VelmoraLabel::heightForWidth(width), cap);
+    const QMargins margins = contentsMargins();
+    return lineCount(width - margins.left() - margins.right()) * fontMetrics().lineSpacing() + margins.top() +
+           margins.bottom();
 }
 
 QSize ClampedLabel::sizeHint() const
 {
-    const QSize hint = VelmoraLabel::sizeHint();
-    return {hint.width(), std::min(hint.height(), m_maxLines * fontMetrics().lineSpacing())};
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins margins = contentsMargins();
+    const int width = std::min(metrics.horizontalAdvance(text().left(preferredChars)),
+                               preferredChars * metrics.averageCharWidth()) +
+                      margins.left() + margins.right();
+    return {width, heightForWidth(width)};
 }
 
 QSize ClampedLabel::minimumSizeHint() const
 {
-    return {0, std::min(VelmoraLabel::minimumSizeHint().height(), m_maxLines * fontMetrics().lineSpacing())};
+    const QMargins margins = contentsMargins();
+    return {0, (text().isEmpty() ? 0 : fontMetrics().lineSpacing()) + margins.top() + margins.bottom()};
 }
 
 void ClampedLabel::paintEvent(QPaintEvent*)
@@ -39,7 +88,9 @@ void ClampedLabel::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
     const QFontMetrics metrics = fontMetrics();
-    QTextLayout layout(text(), font());
+    const QString shown = shownPart(area.width());
+    const bool cut = shown.size() < text().size();
+    QTextLayout layout(shown, font());
     layout.beginLayout();
     int y = 0;
     for (int line = 0; line < m_maxLines; ++line) {
@@ -47,13 +98,20 @@ void ClampedLabel::paintEvent(QPaintEvent*)
         if (!textLine.isValid())
             break;
         textLine.setLineWidth(area.width());
-        const bool last = line == m_maxLines - 1;
         const int from = textLine.textStart();
-        // The last line shown takes the rest of the text, cut with "…".
-        const QString shown = last ? metrics.elidedText(text().mid(from), Qt::ElideRight, area.width())
-                                   : text().mid(from, textLine.textLength());
+        const bool last = line == m_maxLines - 1;
+        // The last line shown takes the rest of the text, cut with "…" (a
+        // rest that was left out before the layout is cut in any case).
+        QString part = last ? shown.mid(from) : shown.mid(from, textLine.textLength());
+        if (last) {
+            const QString whole = part;
+            part = metrics.elidedText(whole, Qt::ElideRight, area.width());
+            if (cut && part == whole)
+                part = metrics.elidedText(whole + QChar(0x2026), Qt::ElideRight, area.width());
+        }
+        part.replace(QChar::LineSeparator, QLatin1Char(' '));
         painter.drawText(QRect(area.left(), area.top() + y, area.width(), metrics.lineSpacing()),
-                         int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, shown.trimmed());
+                         int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, part.trimmed());
         y += metrics.lineSpacing();
     }
     layout.endLayout();
