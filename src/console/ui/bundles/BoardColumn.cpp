@@ -4,6 +4,7 @@
 #include "console/ui/widgets/Format.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
+#include "kit/DropSlot.h"
 #include "kit/Icon.h"
 #include "kit/Menu.h"
 #include "kit/Paint.h"
@@ -14,11 +15,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
-#include <QGraphicsOpacityEffect>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -87,11 +89,16 @@ protected:
 
 // --- plain functions ---
 
+bool isOutOfRange(qint64 lcn, const std::optional<cv1::Bundle>& bundle)
+{
+    if (!bundle || lcn <= 0)
+        return false;
+    return lcn < bundle->lcn_start() || (bundle->lcn_end() != 0 && lcn > bundle->lcn_end());
+}
+
 bool isOutOfRange(const cv1::Channel& channel, const std::optional<cv1::Bundle>& bundle)
 {
-    if (!bundle || channel.lcn() <= 0)
-        return false;
-    return channel.lcn() < bundle->lcn_start() || (bundle->lcn_end() != 0 && channel.lcn() > bundle->lcn_end());
+    return isOutOfRange(channel.lcn(), bundle);
 }
 
 QString cardName(const cv1::Channel& channel)
@@ -157,72 +164,116 @@ bool planOrderLess(const cv1::Channel* a, const cv1::Channel* b)
 
 // --- card ---
 
-BoardCard::BoardCard(QWidget* parent) : VelmoraDropSlot<QStringList>(parent), m_face(new BoardCardFace(this))
+BoardCard BoardCard::of(const cv1::Channel& channel)
 {
-    setChild(m_face);
-    VelmoraTheme::follow(this);
+    return {.id = qs(channel.id()), .lcn = channel.lcn(), .name = cardName(channel)};
 }
 
-void BoardCard::configureCard(Config config)
+// --- card list ---
+
+BoardCardList::BoardCardList(BoardColumn* column) : QWidget(column), m_column(column)
 {
-    const bool renamed = qs(config.channel.id()) != qs(m_config.channel.id());
-    m_config = std::move(config);
-    if (renamed)
-        setObjectName(QStringLiteral("card-") + qs(m_config.channel.id()));
-    VelmoraDropSlot<QStringList>::Config slot;
-    if (hasSlot()) {
-        const QString id = qs(m_config.channel.id());
-        slot.willAccept = [this, id](const QStringList& payload) {
-            return slotAccepts(payload, id, m_config.inColumn);
-        };
-        slot.onDrop = [this, id](const QStringList& payload, bool after) {
-            const auto reorder = m_config.onReorder;
-            if (reorder && !payload.isEmpty())
-                reorder(payload.front(), id, after);
-        };
+    VelmoraTheme::follow(this);
+    m_line = new VelmoraInsertionLine(this);
+    m_line->hide();
+}
+
+QSize BoardCardList::sizeHint() const
+{
+    const qsizetype count = m_column->m_config.cards.size();
+    return {BoardColumn::width - 4, int(2 * BoardCard::padding + count * BoardCard::height)};
+}
+
+void BoardCardList::cardsChanged()
+{
+    const QSize hint = sizeHint();
+    if (height() != hint.height())
+        resize(width(), hint.height());
+    if (m_lineCard >= m_column->m_config.cards.size())
+        setInsertion(-1, false);
+    update();
+}
+
+qsizetype BoardCardList::cardAt(QPoint point) const
+{
+    if (point.x() < BoardCard::padding || point.x() >= width() - BoardCard::padding || point.y() < BoardCard::padding)
+        return -1;
+    const qsizetype index = (point.y() - BoardCard::padding) / BoardCard::height;
+    return index < m_column->m_config.cards.size() ? index : -1;
+}
+
+QRect BoardCardList::cardRect(qsizetype index) const
+{
+    return {BoardCard::padding, int(BoardCard::padding + index * BoardCard::height),
+            width() - 2 * BoardCard::padding, BoardCard::height};
+}
+
+void BoardCardList::setInsertion(qsizetype index, bool after)
+{
+    if (index == m_lineCard && (index < 0 || after == m_lineAfter))
+        return;
+    m_lineCard = index;
+    m_lineAfter = after;
+    if (index < 0) {
+        m_line->hide();
+        return;
     }
-    configure(std::move(slot));
-    m_face->setToolTip(cardName(m_config.channel));
-    m_face->update();
+    // Moving the line repaints only where it was and where it goes.
+    const QRect card = cardRect(index);
+    const int edge = after ? card.bottom() + 1 : card.top();
+    m_line->setGeometry(card.x(), edge - VelmoraInsertionLine::thickness / 2, card.width(),
+                        VelmoraInsertionLine::thickness);
+    m_line->show();
 }
 
-BoardCardFace::BoardCardFace(BoardCard* card) : QWidget(card), m_card(card)
+void BoardCardList::paintEvent(QPaintEvent* event)
 {
-    setFixedHeight(34);
-    setAttribute(Qt::WA_Hover);
-    VelmoraTheme::follow(this);
-}
-
-void BoardCardFace::paintEvent(QPaintEvent*)
-{
-    const BoardCard::Config& config = m_card->cardConfig();
-    const VelmoraPalette& palette = VelmoraTheme::of(this);
-    const bool out = m_card->outOfRange();
+    const QList<BoardCard>& cards = m_column->m_config.cards;
+    if (cards.isEmpty())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 2.5, -0.5, -2.5);
-    const QColor border = config.selected ? palette.accent : out ? palette.warning : palette.separator;
+    // Only the cards in the part to repaint.
+    const QRect area = event->rect();
+    const qsizetype first = std::max<qsizetype>(0, (area.top() - BoardCard::padding) / BoardCard::height);
+    const qsizetype last =
+        std::min<qsizetype>(cards.size() - 1, (area.bottom() - BoardCard::padding) / BoardCard::height);
+    for (qsizetype i = first; i <= last; ++i) {
+        const BoardCard& card = cards[i];
+        painter.setOpacity(card.id == m_dragged ? 0.4 : 1.0);
+        paintCard(painter, card, cardRect(i));
+    }
+}
+
+void BoardCardList::paintCard(QPainter& painter, const BoardCard& card, const QRect& rect) const
+{
+    const BoardColumn::Config& config = m_column->m_config;
+    const VelmoraPalette& palette = VelmoraTheme::of(this);
+    const bool out = isOutOfRange(card.lcn, config.bundle);
+    const bool selected = config.selected && config.selected->contains(card.id);
+    const QRectF box = QRectF(rect).adjusted(0.5, 2.5, -0.5, -2.5);
+    const QColor border = selected ? palette.accent : out ? palette.warning : palette.separator;
     painter.setPen(QPen(border, 1));
-    painter.setBrush(config.selected ? palette.selection : palette.content);
+    painter.setBrush(selected ? palette.selection : palette.content);
     painter.drawRoundedRect(box, 6, 6);
 
     QFont numberFont = font();
     numberFont.setWeight(QFont::DemiBold);
     painter.setFont(numberFont);
     painter.setPen(out ? palette.warning : palette.textSecondary);
-    const qint64 lcn = config.channel.lcn();
-    const QRect numberRect(6, 0, numberSlot, height());
+    const QRect numberRect(rect.x() + 6, rect.y(), numberSlot, rect.height());
     painter.drawText(numberRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     lcn > 0 ? QString::number(lcn) : QStringLiteral("-"));
+                     card.lcn > 0 ? QString::number(card.lcn) : QStringLiteral("-"));
 
-    const int right = out ? width() - 8 - triangleSize - 6 : width() - 8;
-    const QRect nameRect(numberRect.right() + 4, 0, qMax(0, right - numberRect.right() - 4), height());
+    const int right = out ? rect.right() + 1 - 8 - triangleSize - 6 : rect.right() + 1 - 8;
+    const QRect nameRect(numberRect.right() + 4, rect.y(), qMax(0, right - numberRect.right() - 4), rect.height());
     painter.setFont(font());
     painter.setPen(palette.text);
     painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(cardName(config.channel), Qt::ElideRight, nameRect.width()));
+                     fontMetrics().elidedText(card.name, Qt::ElideRight, nameRect.width()));
     if (out) {
-        const QRectF tri(width() - 8 - triangleSize, (height() - triangleSize) / 2.0, triangleSize, triangleSize);
+        const QRectF tri(rect.right() + 1 - 8 - triangleSize, rect.y() + (rect.height() - triangleSize) / 2.0,
+                         triangleSize, triangleSize);
         QPainterPath path;
         path.moveTo(tri.center().x(), tri.top());
         path.lineTo(tri.right(), tri.bottom());
@@ -236,78 +287,94 @@ void BoardCardFace::paintEvent(QPaintEvent*)
     }
 }
 
-void BoardCardFace::mousePressEvent(QMouseEvent* event)
+void BoardCardList::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton) {
+    const qsizetype index = cardAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || index < 0) {
         QWidget::mousePressEvent(event);
         return;
     }
-    m_pressed = true;
+    m_pressed = m_column->m_config.cards[index].id;
     m_pressAt = event->position().toPoint();
 }
 
-void BoardCardFace::mouseMoveEvent(QMouseEvent* event)
+void BoardCardList::mouseMoveEvent(QMouseEvent* event)
 {
-    if (!m_pressed || !(event->buttons() & Qt::LeftButton) || !m_card->cardConfig().canEdit)
+    if (m_pressed.isEmpty() || !(event->buttons() & Qt::LeftButton) || !m_column->m_config.canEdit)
         return;
     if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
         return;
-    m_pressed = false;
-    startDrag();
+    const qsizetype index = m_column->m_index.value(m_pressed, -1);
+    m_pressed.clear();
+    if (index >= 0)
+        startDrag(index);
 }
 
-void BoardCardFace::mouseReleaseEvent(QMouseEvent* event)
+void BoardCardList::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || !m_pressed)
+    if (event->button() != Qt::LeftButton || m_pressed.isEmpty())
         return;
-    m_pressed = false;
-    const auto tap = m_card->cardConfig().onTap;
-    if (tap)
-        tap(qs(m_card->cardConfig().channel.id()), event->modifiers());
+    const QString id = std::exchange(m_pressed, QString());
+    const auto tap = m_column->m_config.onTap;
+    if (tap && m_column->hasCard(id))
+        tap(id, event->modifiers());
 }
 
-void BoardCardFace::contextMenuEvent(QContextMenuEvent* event)
+void BoardCardList::contextMenuEvent(QContextMenuEvent* event)
 {
-    const BoardCard::Config& config = m_card->cardConfig();
-    if (!m_card->hasSlot()) {
+    const BoardColumn::Config& config = m_column->m_config;
+    const qsizetype index = cardAt(event->pos());
+    if (index < 0 || !m_column->hasSlots()) {
         event->ignore();
         return;
     }
     event->accept();
-    const cv1::Channel channel = config.channel;
-    if (!config.selected && config.onTap) {
+    const QString id = config.cards[index].id;
+    if (!(config.selected && config.selected->contains(id)) && config.onTap) {
         const auto tap = config.onTap;
-        tap(qs(channel.id()), event->modifiers());
+        tap(id, event->modifiers());
     }
-    const auto change = m_card->cardConfig().onChangeNumber;
-    QList<VelmoraMenuItem> items{{.label = QStringLiteral("Change number…"), .onSelected = [change, channel] {
+    const auto change = m_column->m_config.onChangeNumber;
+    QList<VelmoraMenuItem> items{{.label = QStringLiteral("Change number…"), .onSelected = [change, id] {
                                       if (change)
-                                          change(channel);
+                                          change(id);
                                   }}};
     showVelmoraMenu(this, items, velmoraMenuPosition(this, event->pos()), 180, {});
 }
 
-void BoardCardFace::startDrag()
+bool BoardCardList::event(QEvent* event)
 {
-    const BoardCard::Config& config = m_card->cardConfig();
-    const QString id = qs(config.channel.id());
-    const QStringList payload = config.payload ? config.payload(id) : QStringList{id};
-    QPointer<BoardCardFace> self(this);
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const qsizetype index = cardAt(help->pos());
+        if (index >= 0)
+            QToolTip::showText(help->globalPos(), m_column->m_config.cards[index].name, this, cardRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void BoardCardList::startDrag(qsizetype index)
+{
+    const BoardColumn::Config& config = m_column->m_config;
+    const BoardCard card = config.cards[index];
+    const QStringList payload = config.payload ? config.payload(card.id) : QStringList{card.id};
+    QPointer<BoardCardList> self(this);
     auto* drag = new QDrag(this);
     drag->setMimeData(VelmoraDragCodec<QStringList>::encode(payload));
-    drag->setPixmap(pillPixmap(this, pillText(payload, cardName(config.channel))));
+    drag->setPixmap(pillPixmap(this, pillText(payload, card.name)));
     drag->setHotSpot(QPoint(0, 0));
-    auto* effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(0.4);
-    setGraphicsEffect(effect);
-    m_dragging = true;
+    m_dragged = card.id;
+    update(cardRect(index));
     const auto dragging = config.onDragging;
     if (dragging)
         dragging(true);
     drag->exec(Qt::MoveAction);
     if (self) {
-        m_dragging = false;
-        setGraphicsEffect(nullptr);
+        m_dragged.clear();
+        update();
     }
     if (dragging)
         dragging(false);
@@ -353,12 +420,8 @@ BoardColumn::BoardColumn(QWidget* parent) : QWidget(parent)
 
     m_stack = new QStackedWidget;
     m_scroll = new VelmoraScrollArea;
-    auto* cards = new QWidget;
-    m_cardLayout = new QVBoxLayout(cards);
-    m_cardLayout->setContentsMargins(6, 6, 6, 6);
-    m_cardLayout->setSpacing(0);
-    m_cardLayout->addStretch(1);
-    m_scroll->setContent(cards);
+    m_list = new BoardCardList(this);
+    m_scroll->setContent(m_list);
     m_stack->addWidget(m_scroll);
     m_empty = new VelmoraLabel(QString(), {VelmoraTextRole::caption});
     m_empty->setAlignment(Qt::AlignCenter);
@@ -371,14 +434,16 @@ void BoardColumn::configure(Config config)
     m_config = std::move(config);
     const QString bundleId = m_config.bundle ? qs(m_config.bundle->id()) : QString();
     setObjectName(m_config.bundle ? QStringLiteral("col-") + bundleId : QStringLiteral("col-unbundled"));
-    setAcceptDrops(m_config.canEdit && m_config.onDrop);
-    if (!acceptDrops())
+    setAcceptDrops(takes());
+    if (!acceptDrops()) {
         setHover(false);
+        m_list->setInsertion(-1, false);
+    }
 
     m_title->setText(m_config.title);
     m_title->setToolTip(m_config.title);
     m_subtitle->setText(m_config.subtitle);
-    m_badge->configure({.text = QString::number(m_config.count.value_or(qint64(m_config.channels.size()))),
+    m_badge->configure({.text = QString::number(m_config.count.value_or(qint64(m_config.cards.size()))),
                         .tone = VelmoraTone::accent});
 
     m_menu->setObjectName(QStringLiteral("menu-") + bundleId);
@@ -411,67 +476,57 @@ void BoardColumn::configure(Config config)
     }
     m_rangeBox->setVisible(bool(m_rangeRow));
 
-    m_ids.clear();
-    QStringList keys;
-    keys.reserve(qsizetype(m_config.channels.size()));
-    for (const cv1::Channel* channel : m_config.channels) {
-        keys.append(qs(channel->id()));
-        m_ids.insert(keys.back());
-    }
-    QHash<QString, const cv1::Channel*> byId;
-    for (const cv1::Channel* channel : m_config.channels)
-        byId.insert(qs(channel->id()), channel);
-    const QList<BoardCard*> cards = m_cards.sync(keys, [](const QString&) { return new BoardCard; });
-    const bool reorderable = m_config.bundle && m_config.onReorder;
-    for (qsizetype i = 0; i < cards.size(); ++i) {
-        const cv1::Channel* channel = byId.value(keys[i]);
-        cards[i]->configureCard({.channel = *channel,
-                                 .bundle = m_config.bundle,
-                                 .selected = m_config.selected && m_config.selected->contains(keys[i]),
-                                 .canEdit = m_config.canEdit,
-                                 .onTap = m_config.onTap,
-                                 .onReorder = reorderable ? m_config.onReorder : nullptr,
-                                 .onChangeNumber = m_config.onChangeNumber,
-                                 .inColumn = [this](const QString& id) { return m_ids.contains(id); },
-                                 .payload = m_config.payload,
-                                 .onDragging = m_config.onDragging});
-    }
-    // Only the order changes in place: the cards that stay keep their widgets.
-    kitchildren::replace(m_cardLayout, m_heldCards, asWidgets(cards),
-                         [](QBoxLayout* layout, QWidget* widget, int index) { layout->insertWidget(index, widget); });
+    m_index.clear();
+    m_index.reserve(m_config.cards.size());
+    for (qsizetype i = 0; i < m_config.cards.size(); ++i)
+        m_index.insert(m_config.cards[i].id, i);
+    m_list->cardsChanged();
 
     m_empty->setText(m_config.canEdit ? QStringLiteral("Drop channels here") : QStringLiteral("No channels"));
-    m_stack->setCurrentWidget(m_config.channels.empty() ? static_cast<QWidget*>(m_empty) : m_scroll);
-    update();
+    m_stack->setCurrentWidget(m_config.cards.isEmpty() ? static_cast<QWidget*>(m_empty) : m_scroll);
 }
 
 QStringList BoardColumn::cardIds() const
 {
     QStringList ids;
-    ids.reserve(qsizetype(m_config.channels.size()));
-    for (const cv1::Channel* channel : m_config.channels)
-        ids.append(qs(channel->id()));
+    ids.reserve(m_config.cards.size());
+    for (const BoardCard& card : m_config.cards)
+        ids.append(card.id);
     return ids;
 }
 
 QRect BoardColumn::cardRect(const QString& channelId) const
 {
-    const BoardCard* found = m_cards.find(channelId);
-    return found ? QRect(found->mapTo(this, QPoint()), found->size()) : QRect();
+    const qsizetype index = m_index.value(channelId, -1);
+    if (index < 0)
+        return {};
+    const QRect rect = m_list->cardRect(index);
+    return QRect(m_list->mapTo(this, rect.topLeft()), rect.size());
+}
+
+void BoardColumn::revealCard(const QString& channelId)
+{
+    const qsizetype index = m_index.value(channelId, -1);
+    if (index < 0)
+        return;
+    const QRect rect = m_list->cardRect(index);
+    m_scroll->ensureVisible(rect.center().x(), rect.center().y(), 0, rect.height() / 2);
 }
 
 std::optional<BoardColumn::Insertion> BoardColumn::insertion() const
 {
-    for (const QPointer<QWidget>& held : m_heldCards) {
-        const auto* slot = qobject_cast<const BoardCard*>(held.data());
-        if (!slot || !slot->line())
-            continue;
-        const VelmoraInsertionLine* line = slot->line();
-        return Insertion{.cardId = qs(slot->cardConfig().channel.id()),
-                         .after = slot->mark() == VelmoraDropSlotBase::Mark::after,
-                         .line = QRect(line->mapTo(this, QPoint()), line->size())};
-    }
-    return std::nullopt;
+    const qsizetype index = m_list->insertionCard();
+    if (index < 0 || index >= m_config.cards.size())
+        return std::nullopt;
+    const QRect line = m_list->line()->geometry();
+    return Insertion{.cardId = m_config.cards[index].id,
+                     .after = m_list->insertionAfter(),
+                     .line = QRect(m_list->mapTo(this, line.topLeft()), line.size())};
+}
+
+QString BoardColumn::draggedCard() const
+{
+    return m_list->dragged();
 }
 
 void BoardColumn::paintEvent(QPaintEvent*)
@@ -486,9 +541,51 @@ void BoardColumn::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 10, 10);
 }
 
-bool BoardColumn::takes(const QMimeData* mime) const
+bool BoardColumn::takes() const
 {
-    return m_config.canEdit && m_config.onDrop && VelmoraDragCodec<QStringList>::decode(mime).has_value();
+    return m_config.canEdit && bool(m_config.onDrop);
+}
+
+bool BoardColumn::hasSlots() const
+{
+    return m_config.canEdit && m_config.bundle && m_config.onReorder;
+}
+
+BoardColumn::Target BoardColumn::targetAt(QPointF position, const QMimeData* mime) const
+{
+    const std::optional<QStringList> payload = VelmoraDragCodec<QStringList>::decode(mime);
+    if (!payload)
+        return {};
+    if (hasSlots() && m_stack->currentWidget() == m_scroll) {
+        // Only the part of the list in view has slots under the pointer.
+        const QPoint inViewport = m_scroll->viewport()->mapFrom(this, position.toPoint());
+        if (m_scroll->viewport()->rect().contains(inViewport)) {
+            const QPointF inList = position - QPointF(m_list->mapTo(this, QPoint()));
+            const qsizetype index = m_list->cardAt(inList.toPoint());
+            const auto inColumn = [this](const QString& id) { return hasCard(id); };
+            if (index >= 0 && slotAccepts(*payload, m_config.cards[index].id, inColumn)) {
+                const QRect card = m_list->cardRect(index);
+                const bool after = VelmoraDropSlotBase::markFor(inList.y() - card.y(), card.height())
+                                   == VelmoraDropSlotBase::Mark::after;
+                return {.card = index, .after = after};
+            }
+        }
+    }
+    return {.column = takes()};
+}
+
+QRegion BoardColumn::borderRegion() const
+{
+    // The 2 px ring and the rounded corners inside it.
+    constexpr int ring = 2;
+    constexpr int corner = 12;
+    QRegion region = QRegion(rect()) - QRegion(rect().adjusted(ring, ring, -ring, -ring));
+    const QRect r = rect();
+    region += QRect(r.topLeft(), QSize(corner, corner));
+    region += QRect(QPoint(r.right() - corner + 1, r.top()), QSize(corner, corner));
+    region += QRect(QPoint(r.left(), r.bottom() - corner + 1), QSize(corner, corner));
+    region += QRect(QPoint(r.right() - corner + 1, r.bottom() - corner + 1), QSize(corner, corner));
+    return region;
 }
 
 void BoardColumn::setHover(bool hover)
@@ -496,43 +593,55 @@ void BoardColumn::setHover(bool hover)
     if (m_hover == hover)
         return;
     m_hover = hover;
-    update();
+    update(borderRegion());
 }
 
 void BoardColumn::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!takes(event->mimeData())) {
+    if (!takes() || !VelmoraDragCodec<QStringList>::decode(event->mimeData())) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    setHover(true);
+    dragMoveEvent(event);
 }
 
 void BoardColumn::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!takes(event->mimeData())) {
+    const Target target = targetAt(event->position(), event->mimeData());
+    m_list->setInsertion(target.card, target.after);
+    setHover(target.column);
+    if (target.card >= 0 || target.column)
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    setHover(true);
 }
 
 void BoardColumn::dragLeaveEvent(QDragLeaveEvent*)
 {
+    m_list->setInsertion(-1, false);
     setHover(false);
 }
 
 void BoardColumn::dropEvent(QDropEvent* event)
 {
+    const Target target = targetAt(event->position(), event->mimeData());
+    m_list->setInsertion(-1, false);
     setHover(false);
     const std::optional<QStringList> ids = VelmoraDragCodec<QStringList>::decode(event->mimeData());
-    if (!ids || !takes(event->mimeData())) {
+    if (!ids || (target.card < 0 && !target.column)) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
+    if (target.card >= 0) {
+        // Copies: the owner may configure this column again from the callback.
+        const auto reorder = m_config.onReorder;
+        const QString card = m_config.cards[target.card].id;
+        if (!ids->isEmpty())
+            reorder(ids->front(), card, target.after);
+        return;
+    }
     const auto drop = m_config.onDrop;
     drop(*ids);
 }

@@ -1,16 +1,22 @@
 #pragma once
-// One column of the bundles board and the cards in it. Both are views that
-// the board configures again on every change; every action is a callback
-// of the board, neither talks to a store.
+// One column of the bundles board and the cards in it. The board
+// configures a column again on every change; every action is a callback of
+// the board, the column never talks to a store.
 //
 //   column 270 wide (+ 12 margin), group colour, radius 10, border 1
 //   separator (2 accent while an accepted drag hovers)
 //   header: title / subtitle (2 lines)      [count] [menu-<id>] [edit-<id>]
 //   ─ range row ─
 //   cards (6 padding): [lcn 36] name ........ [!]
+//
+// Cards are painted by the column's card list, not made of widgets: a
+// bundle of hundreds of channels costs what the part scrolled into view
+// costs. The list hit-tests clicks, drags and context menus itself and
+// tells where each card lies (cardRect); the column is the one drop target
+// and plays each card's drop slot: a single card of the column over another
+// one shows the insertion line on that card's edge, anything else falls
+// through to the column.
 
-#include "kit/Children.h"
-#include "kit/DropSlot.h"
 #include "wire/Wire.h"
 
 #include <QPointer>
@@ -21,20 +27,23 @@
 #include <functional>
 #include <optional>
 
-class QVBoxLayout;
+class QMimeData;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace quillane {
 
 class VelmoraBadge;
 class VelmoraButton;
+class VelmoraInsertionLine;
 class VelmoraLabel;
 class VelmoraScrollArea;
 
 // --- plain functions of the board ---
 
-// Whether the card's number lies outside `bundle`'s range (never without a
-// bundle or a number).
+// Whether a number lies outside `bundle`'s range (never without a bundle or
+// a number).
+bool isOutOfRange(qint64 lcn, const std::optional<cv1::Bundle>& bundle);
 bool isOutOfRange(const cv1::Channel& channel, const std::optional<cv1::Bundle>& bundle);
 // The display name, or the id when it is empty.
 QString cardName(const cv1::Channel& channel);
@@ -56,62 +65,20 @@ QString unbundledSubtitle(qsizetype count);
 // by id (the renumber plan's order).
 bool planOrderLess(const cv1::Channel* a, const cv1::Channel* b);
 
-class BoardCardFace;
+// One card: what it shows, copied out of the catalogue.
+struct BoardCard {
+    static constexpr int height = 34; // 2 margin above and below included
+    static constexpr int padding = 6; // around the list of cards
 
-class BoardCard : public VelmoraDropSlot<QStringList> {
-    Q_OBJECT
-public:
-    struct Config {
-        cv1::Channel channel{};
-        std::optional<cv1::Bundle> bundle{};
-        bool selected = false;
-        bool canEdit = false;
-        std::function<void(const QString& id, Qt::KeyboardModifiers modifiers)> onTap{};
-        std::function<void(const QString& moved, const QString& target, bool after)> onReorder{}; // none: no slot
-        std::function<void(const cv1::Channel&)> onChangeNumber{};
-        std::function<bool(const QString& id)> inColumn{};
-        std::function<QStringList(const QString& id)> payload{}; // what a drag of this card carries
-        std::function<void(bool dragging)> onDragging{};          // a drag of this card starts or ends
-    };
+    QString id;
+    qint64 lcn = 0;
+    QString name; // the display name, or the id
 
-    explicit BoardCard(QWidget* parent = nullptr);
-    void configureCard(Config config);
-    const Config& cardConfig() const { return m_config; }
-
-    bool outOfRange() const { return isOutOfRange(m_config.channel, m_config.bundle); }
-    bool hasSlot() const { return m_config.canEdit && m_config.bundle && m_config.onReorder; }
-    BoardCardFace* face() const { return m_face; }
-
-private:
-    friend class BoardCardFace;
-    Config m_config;
-    BoardCardFace* m_face;
+    static BoardCard of(const cv1::Channel& channel);
+    bool operator==(const BoardCard&) const = default;
 };
 
-// The painted card inside the slot: number, name, warning.
-class BoardCardFace : public QWidget {
-    Q_OBJECT
-public:
-    explicit BoardCardFace(BoardCard* card);
-    QSize sizeHint() const override { return {240, 34}; }
-    bool isDragging() const { return m_dragging; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
-private:
-    void startDrag();
-
-    BoardCard* m_card;
-    QPoint m_pressAt;
-    bool m_pressed = false;
-    bool m_dragging = false;
-};
-
+class BoardCardList;
 class BoardColumnHeader;
 
 class BoardColumn : public QWidget {
@@ -125,22 +92,19 @@ public:
         QString title{};
         QString subtitle{};
         std::optional<qint64> count{};
-        std::vector<const cv1::Channel*> channels{};
+        QList<BoardCard> cards{};
         const QSet<QString>* selected = nullptr;
         bool canEdit = false;
         std::function<void(const QString& id, Qt::KeyboardModifiers modifiers)> onTap{};
         std::function<void(const QStringList& ids)> onDrop{};
         std::function<void()> onEdit{};
         std::function<void(const QString& moved, const QString& target, bool after)> onReorder{};
-        std::function<void(const cv1::Channel&)> onChangeNumber{};
+        std::function<void(const QString& channelId)> onChangeNumber{};
         std::function<void()> onRenumber{};
         QWidget* rangeRow = nullptr;
-        std::function<QStringList(const QString& id)> payload{};
-        std::function<void(bool dragging)> onDragging{};
+        std::function<QStringList(const QString& id)> payload{}; // what a drag of a card carries
+        std::function<void(bool dragging)> onDragging{};          // a drag of a card starts or ends
     };
-
-    explicit BoardColumn(QWidget* parent = nullptr);
-    void configure(Config config);
 
     // The insertion line while one shows: the card it marks, whether it sits
     // on that card's bottom edge, and where it lies in the column.
@@ -150,18 +114,25 @@ public:
         QRect line;
     };
 
+    explicit BoardColumn(QWidget* parent = nullptr);
+    void configure(Config config);
+    const Config& config() const { return m_config; }
+
     bool dragHover() const { return m_hover; }
     int borderWidth() const { return m_hover ? 2 : 1; }
     // Whether the column shows a card for `channelId`.
-    bool hasCard(const QString& channelId) const { return m_ids.contains(channelId); }
+    bool hasCard(const QString& channelId) const { return m_index.contains(channelId); }
     // The ids of the cards, top to bottom.
     QStringList cardIds() const;
     // Where the card of `channelId` lies, in the column's coordinates (in a
     // long column it may lie outside the part scrolled into view); empty
     // when the column has no such card.
     QRect cardRect(const QString& channelId) const;
+    // Scrolls the card list so that the card of `channelId` shows.
+    void revealCard(const QString& channelId);
     std::optional<Insertion> insertion() const;
-    BoardCard* card(const QString& id) const { return m_cards.find(id); }
+    // The card being dragged (drawn at 40 % opacity), or empty.
+    QString draggedCard() const;
     VelmoraLabel* emptyLabel() const { return m_empty; }
     VelmoraScrollArea* cardScroll() const { return m_scroll; }
 
@@ -173,12 +144,21 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    bool takes(const QMimeData* mime) const;
+    friend class BoardCardList;
+    struct Target {
+        qsizetype card = -1; // the card whose slot takes the drag, else -1
+        bool after = false;
+        bool column = false; // the column takes it
+    };
+    Target targetAt(QPointF position, const QMimeData* mime) const;
+    bool takes() const;
+    bool hasSlots() const;
     void setHover(bool hover);
+    QRegion borderRegion() const;
 
     Config m_config;
+    QHash<QString, qsizetype> m_index;
     bool m_hover = false;
-    QSet<QString> m_ids;
     BoardColumnHeader* m_header;
     VelmoraLabel* m_title;
     VelmoraLabel* m_subtitle;
@@ -190,10 +170,48 @@ private:
     QPointer<QWidget> m_rangeRow;
     QStackedWidget* m_stack;
     VelmoraScrollArea* m_scroll;
-    QVBoxLayout* m_cardLayout;
-    QList<QPointer<QWidget>> m_heldCards;
-    VelmoraKeyedWidgets<BoardCard> m_cards;
+    BoardCardList* m_list;
     VelmoraLabel* m_empty;
+};
+
+// The painted cards of a column.
+class BoardCardList : public QWidget {
+    Q_OBJECT
+public:
+    explicit BoardCardList(BoardColumn* column);
+
+    QSize sizeHint() const override;
+    // The card at `point` of the list, or -1.
+    qsizetype cardAt(QPoint point) const;
+    QRect cardRect(qsizetype index) const;
+    // Shows the insertion line on the top or bottom edge of a card, or
+    // hides it (index -1); only the line's old and new places repaint.
+    void setInsertion(qsizetype index, bool after);
+    qsizetype insertionCard() const { return m_lineCard; }
+    bool insertionAfter() const { return m_lineAfter; }
+    VelmoraInsertionLine* line() const { return m_line; }
+    const QString& dragged() const { return m_dragged; }
+    void cardsChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void startDrag(qsizetype index);
+    void paintCard(QPainter& painter, const BoardCard& card, const QRect& rect) const;
+
+    BoardColumn* m_column;
+    QString m_pressed; // the card a left press went down on
+    QPoint m_pressAt;
+    QString m_dragged;
+    VelmoraInsertionLine* m_line;
+    qsizetype m_lineCard = -1;
+    bool m_lineAfter = false;
 };
 
 } // namespace quillane

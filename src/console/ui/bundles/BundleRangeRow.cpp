@@ -57,8 +57,29 @@ BundleRangeRow::BundleRangeRow(CatalogStore* store, Config config, QWidget* pare
     revert();
 }
 
+void BundleRangeRow::setLive(bool live)
+{
+    if (m_live == live)
+        return;
+    m_live = live;
+    if (!live)
+        return;
+    if (m_pendingConfig) {
+        Config next = std::move(*m_pendingConfig);
+        m_pendingConfig.reset();
+        m_stale = false;
+        configure(std::move(next));
+    } else if (std::exchange(m_stale, false)) {
+        storeChanged();
+    }
+}
+
 void BundleRangeRow::configure(Config config)
 {
+    if (!m_live) {
+        m_pendingConfig = std::move(config);
+        return;
+    }
     const bool rangeChanged = config.bundle.lcn_start() != m_config.bundle.lcn_start()
         || config.bundle.lcn_end() != m_config.bundle.lcn_end();
     m_config = std::move(config);
@@ -70,6 +91,10 @@ void BundleRangeRow::configure(Config config)
 
 void BundleRangeRow::storeChanged()
 {
+    if (!m_live) {
+        m_stale = true;
+        return;
+    }
     // The stored record of this bundle, when the store still lists it: a
     // moved range (here or elsewhere) puts the fields back.
     if (std::optional<cv1::Bundle> stored = m_store ? m_store->bundleById(id()) : std::nullopt) {

@@ -43,6 +43,11 @@ public:
     void configure(Config config);
     const Config& config() const { return m_config; }
 
+    // A row out of view (live false) evaluates nothing: what the store or
+    // the board changes meanwhile is taken up when it comes back.
+    void setLive(bool live);
+    bool isLive() const { return m_live; }
+
     bool isBusy() const { return m_busy; }
     // What the preview shows now, for the board and for tests.
     const RangePreview& preview() const { return m_preview; }
@@ -66,6 +71,9 @@ private:
     TextController* m_size;
     bool m_move = true;
     bool m_busy = false;
+    bool m_live = true;
+    bool m_stale = false;                 // the store changed while out of view
+    std::optional<Config> m_pendingConfig; // configured while out of view
     std::optional<QString> m_serverMessage;
     RangePreview m_preview;
 

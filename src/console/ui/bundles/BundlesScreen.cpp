@@ -42,6 +42,13 @@ void BundlesBoard::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void BundlesBoard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (onResize)
+        onResize();
+}
+
 BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigation* navigation,
                              AppCommands* commands, QWidget* parent)
     : VelmoraScaffold(parent), m_store(store), m_rights(std::move(rights)), m_nav(navigation), m_cmds(commands)
@@ -87,11 +94,16 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
     m_board->setObjectName(QStringLiteral("bundles-board"));
     m_board->setFocusPolicy(Qt::NoFocus);
     m_board->onKey = [this](QKeyEvent* event) { return key(event); };
-    m_columnsLayout = new QHBoxLayout(m_board);
-    m_columnsLayout->setContentsMargins(12, 12, 0, 12);
-    m_columnsLayout->setSpacing(BoardColumn::margin);
-    m_columnsLayout->addStretch(1);
+    m_board->onResize = [this] {
+        for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) {
+            if (it.value())
+                it.value()->setGeometry(columnGeometry(m_place.value(it.key())));
+        }
+        updateLive();
+    };
     m_scroll->setWidget(m_board);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateLive(); });
     column->addWidget(m_scroll, 1);
     m_stack->addWidget(m_content);
     setBody(m_stack);
@@ -130,19 +142,86 @@ Permissions BundlesScreen::rights() const
 
 BoardColumn* BundlesScreen::column(const QString& bundleId) const
 {
-    return m_columns.find(bundleId.isEmpty() ? unbundledKey : bundleId);
+    const qsizetype index = m_place.value(bundleId.isEmpty() ? unbundledKey : bundleId, -1);
+    return index < 0 ? nullptr : ensureColumn(index);
 }
 
 BoardColumn* BundlesScreen::columnOfCard(const QString& channelId) const
 {
-    if (BoardColumn* unbundled = column(QString()); unbundled && unbundled->hasCard(channelId))
-        return unbundled;
-    for (const cv1::Bundle& bundle : m_sorted) {
-        BoardColumn* col = column(qs(bundle.id()));
-        if (col && col->hasCard(channelId))
-            return col;
+    for (qsizetype i = 0; i < qsizetype(m_model.size()); ++i) {
+        const QList<BoardCard>& cards = m_model[size_t(i)].cards;
+        if (std::any_of(cards.cbegin(), cards.cend(), [&](const BoardCard& card) { return card.id == channelId; }))
+            return ensureColumn(i);
     }
     return nullptr;
+}
+
+QRect BundlesScreen::columnGeometry(qsizetype index) const
+{
+    return {boardPadding + int(index) * jumpStep, boardPadding, BoardColumn::width,
+            std::max(0, m_board->height() - 2 * boardPadding)};
+}
+
+BoardColumn* BundlesScreen::ensureColumn(qsizetype index) const
+{
+    const QString& key = m_keys[index];
+    BoardColumn* made = m_made.value(key);
+    if (!made) {
+        made = new BoardColumn(m_board);
+        made->setGeometry(columnGeometry(index));
+        m_made.insert(key, made);
+        made->show();
+    }
+    if (m_configured.value(key) != m_generation)
+        configureColumn(index, made);
+    return made;
+}
+
+void BundlesScreen::configureColumn(qsizetype index, BoardColumn* made) const
+{
+    const QString& key = m_keys[index];
+    BoardColumn::Config config = m_model[size_t(index)];
+    if (config.bundle) {
+        const BundleRangeRow::Config rowConfig{.bundle = *config.bundle, .canEdit = config.canEdit};
+        QPointer<BundleRangeRow> row = m_rangeRows.value(key);
+        if (row)
+            row->configure(rowConfig);
+        else
+            row = new BundleRangeRow(m_store.get(), rowConfig);
+        m_rangeRows.insert(key, row);
+        config.rangeRow = row;
+    }
+    made->configure(std::move(config));
+    m_configured.insert(key, m_generation);
+}
+
+void BundlesScreen::updateLive() const
+{
+    if (m_model.empty() || m_stack->currentWidget() != m_content)
+        return;
+    const int left = m_scroll->horizontalScrollBar()->value();
+    const int right = left + m_scroll->viewport()->width();
+    const qsizetype last = qsizetype(m_model.size()) - 1;
+    // One column beyond the view on either side is ready before it shows.
+    const qsizetype first = std::clamp<qsizetype>((left - boardPadding) / jumpStep - 1, 0, last);
+    const qsizetype end = std::clamp<qsizetype>((right - boardPadding) / jumpStep + 1, 0, last);
+    for (auto it = m_rangeRows.cbegin(); it != m_rangeRows.cend(); ++it) {
+        const qsizetype index = m_place.value(it.key(), -1);
+        if (it.value() && (index < first || index > end))
+            it.value()->setLive(false);
+    }
+    for (qsizetype i = first; i <= end; ++i) {
+        ensureColumn(i);
+        if (BundleRangeRow* row = m_rangeRows.value(m_keys[i]))
+            row->setLive(true);
+    }
+}
+
+bool BundlesScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { updateLive(); });
+    return VelmoraScaffold::eventFilter(watched, event);
 }
 
 void BundlesScreen::showEvent(QShowEvent* event)
@@ -250,41 +329,40 @@ void BundlesScreen::rebuild()
     }
     m_ruler->configure({.blocks = blocks, .otherNumbers = strays, .onJump = [this](const QString& id) { jumpTo(id); }});
 
-    QStringList keys{unbundledKey};
-    for (const cv1::Bundle& bundle : m_sorted)
-        keys.append(qs(bundle.id()));
-    const QList<BoardColumn*> columns = m_columns.sync(keys, [](const QString&) { return new BoardColumn; });
-
+    // The columns' model: each column's cards, copied out of the catalogue.
+    const auto cardsOf = [](const std::vector<const cv1::Channel*>& channels) {
+        QList<BoardCard> cards;
+        cards.reserve(qsizetype(channels.size()));
+        for (const cv1::Channel* channel : channels)
+            cards.append(BoardCard::of(*channel));
+        return cards;
+    };
     const auto onTap = [this](const QString& id, Qt::KeyboardModifiers modifiers) { tap(id, modifiers); };
     const auto payload = [this](const QString& id) { return payloadFor(id); };
     const auto dragging = [this](bool on) { setDragging(on); };
-    columns[0]->configure({.title = QStringLiteral("Unbundled"),
-                           .subtitle = unbundledSubtitle(qsizetype(unbundled.size())),
-                           .channels = unbundled,
-                           .selected = &m_selectedSet,
-                           .canEdit = canEdit,
-                           .onTap = onTap,
-                           .onDrop = [this](const QStringList& ids) { drop(ids, std::nullopt); },
-                           .payload = payload,
-                           .onDragging = dragging});
-
-    QHash<QString, QPointer<BundleRangeRow>> rows;
+    m_model.clear();
+    m_model.reserve(m_sorted.size() + 1);
+    m_keys = QStringList{unbundledKey};
+    m_model.push_back({.title = QStringLiteral("Unbundled"),
+                       .subtitle = unbundledSubtitle(qsizetype(unbundled.size())),
+                       .cards = cardsOf(unbundled),
+                       .selected = &m_selectedSet,
+                       .canEdit = canEdit,
+                       .onTap = onTap,
+                       .onDrop = [this](const QStringList& ids) { drop(ids, std::nullopt); },
+                       .payload = payload,
+                       .onDragging = dragging});
     for (qsizetype i = 0; i < qsizetype(m_sorted.size()); ++i) {
         const cv1::Bundle& bundle = m_sorted[size_t(i)];
         const QString id = qs(bundle.id());
         std::vector<const cv1::Channel*>& cards = members[size_t(i)];
         std::sort(cards.begin(), cards.end(), planOrderLess);
-        QPointer<BundleRangeRow> row = m_rangeRows.value(id);
-        if (row)
-            row->configure({.bundle = bundle, .canEdit = canEdit});
-        else
-            row = new BundleRangeRow(m_store.get(), {.bundle = bundle, .canEdit = canEdit});
-        rows.insert(id, row);
+        m_keys.append(id);
         BoardColumn::Config config{.bundle = bundle,
                                    .title = qs(bundle.label()),
                                    .subtitle = bundleSubtitle(bundle),
                                    .count = bundle.channel_count(),
-                                   .channels = cards,
+                                   .cards = cardsOf(cards),
                                    .selected = &m_selectedSet,
                                    .canEdit = canEdit,
                                    .onTap = onTap,
@@ -292,31 +370,49 @@ void BundlesScreen::rebuild()
                                    .onEdit =
                                        [this, bundle] {
                                            if (m_store)
-                                               detach(showBundleSheet(this, m_store.get(),
-                                                                      m_rights, bundle));
+                                               detach(showBundleSheet(this, m_store.get(), m_rights, bundle));
                                        },
-                                   .rangeRow = row,
                                    .payload = payload,
                                    .onDragging = dragging};
         if (canEdit) {
             config.onReorder = [this, bundle](const QString& moved, const QString& target, bool after) {
                 reorder(bundle, moved, target, after);
             };
-            config.onChangeNumber = [this, bundle](const cv1::Channel& channel) {
-                if (m_store)
-                    detach(showChangeNumberSheet(this, m_store.get(), bundle, channel));
+            config.onChangeNumber = [this, bundle](const QString& channelId) {
+                const std::optional<cv1::Channel> channel = m_store ? m_store->channelById(channelId) : std::nullopt;
+                if (channel)
+                    detach(showChangeNumberSheet(this, m_store.get(), bundle, *channel));
             };
             config.onRenumber = [this, bundle] {
                 if (m_store)
                     detach(showRenumberInOrder(this, m_store.get(), bundle));
             };
         }
-        columns[i + 1]->configure(std::move(config));
+        m_model.push_back(std::move(config));
     }
-    m_rangeRows = std::move(rows);
-    kitchildren::replace(m_columnsLayout, m_heldColumns, asWidgets(columns),
-                         [](QBoxLayout* layout, QWidget* widget, int index) { layout->insertWidget(index, widget); });
+    m_place.clear();
+    m_place.reserve(m_keys.size());
+    for (qsizetype i = 0; i < m_keys.size(); ++i)
+        m_place.insert(m_keys[i], i);
+    ++m_generation;
+
+    // The columns of bundles that have gone go; the others take their place.
+    for (auto it = m_made.begin(); it != m_made.end();) {
+        const qsizetype index = m_place.value(it.key(), -1);
+        if (index < 0 || !it.value()) {
+            if (it.value())
+                it.value()->deleteLater();
+            m_configured.remove(it.key());
+            m_rangeRows.remove(it.key());
+            it = m_made.erase(it);
+            continue;
+        }
+        it.value()->setGeometry(columnGeometry(index));
+        ++it;
+    }
+    m_board->setMinimumWidth(boardPadding + int(m_keys.size()) * jumpStep);
     m_stack->setCurrentWidget(m_content);
+    updateLive();
 }
 
 void BundlesScreen::setDragging(bool dragging)

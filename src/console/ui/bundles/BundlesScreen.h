@@ -6,8 +6,11 @@
 // their bundle, or stepped with Alt+Up and Alt+Down.
 //
 // The board derives its model from the catalogue in one pass on every
-// change and keeps its columns by bundle id and its cards by channel id, so
-// typing in a range row, scroll positions, focus and a drag survive.
+// change and keeps its columns by bundle id, so typing in a range row,
+// scroll positions, focus and a drag survive. Columns are made as they come
+// into view (the board keeps the width of those not made yet, so scrolling
+// and jumping land right); only the columns in view are configured again on
+// a change and only their range rows evaluate previews.
 
 #include "console/ui/bundles/BoardColumn.h"
 #include "console/ui/bundles/BundleSupport.h"
@@ -19,7 +22,6 @@
 class QPropertyAnimation;
 class QScrollArea;
 class QStackedWidget;
-class QHBoxLayout;
 
 namespace quillane {
 
@@ -32,19 +34,23 @@ class VelmoraEmpty;
 class VelmoraRangeRuler;
 
 // The board: takes the focus only when given it; passes keys to the screen.
+// Its columns are placed by the screen, not by a layout.
 class BundlesBoard : public QWidget {
     Q_OBJECT
 public:
     std::function<bool(QKeyEvent*)> onKey;
+    std::function<void()> onResize;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 class BundlesScreen : public VelmoraScaffold {
     Q_OBJECT
 public:
     static constexpr int jumpStep = BoardColumn::width + BoardColumn::margin;
+    static constexpr int boardPadding = 12;
 
     // `rights` tells what the user may do; `navigation` and `commands` may
     // be null (no pending bundle, no menu commands).
@@ -57,9 +63,12 @@ public:
     BundlesBoard* board() const { return m_board; }
     QScrollArea* boardScroll() const { return m_scroll; }
     VelmoraRangeRuler* ruler() const { return m_ruler; }
-    BoardColumn* column(const QString& bundleId) const; // empty: Unbundled
+    // The column of a bundle (empty: Unbundled), made when it is not yet.
+    BoardColumn* column(const QString& bundleId) const;
     // The column that shows the card of `channelId`, or null.
     BoardColumn* columnOfCard(const QString& channelId) const;
+    // How many columns are made (those that have come into view).
+    int madeColumns() const { return int(m_made.size()); }
     void setJumpDuration(int ms) { m_jumpMs = ms; }
     bool renumbering() const { return m_renumbering; }
 
@@ -74,9 +83,16 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
+    // Makes and configures the columns in view (and one on either side),
+    // and tells the range rows which of them are in view.
+    void updateLive() const;
+    BoardColumn* ensureColumn(qsizetype index) const;
+    void configureColumn(qsizetype index, BoardColumn* column) const;
+    QRect columnGeometry(qsizetype index) const;
     Permissions rights() const;
     void openPending();
     void setDragging(bool dragging);
@@ -104,10 +120,16 @@ private:
     VelmoraRangeRuler* m_ruler;
     QScrollArea* m_scroll;
     BundlesBoard* m_board;
-    QHBoxLayout* m_columnsLayout;
-    QList<QPointer<QWidget>> m_heldColumns;
-    VelmoraKeyedWidgets<BoardColumn> m_columns;
-    QHash<QString, QPointer<BundleRangeRow>> m_rangeRows;
+    // The model of the last rebuild: one configuration per column (without
+    // its range row), by place, and the place of each key.
+    std::vector<BoardColumn::Config> m_model;
+    QStringList m_keys;
+    QHash<QString, qsizetype> m_place;
+    quint64 m_generation = 0;
+    // The columns made so far, by key, and the model each was configured from.
+    mutable QHash<QString, QPointer<BoardColumn>> m_made;
+    mutable QHash<QString, quint64> m_configured;
+    mutable QHash<QString, QPointer<BundleRangeRow>> m_rangeRows;
     QPointer<QPropertyAnimation> m_jump;
 };
 

@@ -155,9 +155,8 @@ protected:
     void holdDrag(const QString& id, bool dragging)
     {
         BoardColumn* col = screen->columnOfCard(id);
-        BoardCard* c = col ? col->card(id) : nullptr;
-        ASSERT_TRUE(c && c->cardConfig().onDragging) << id.toStdString();
-        const auto report = c->cardConfig().onDragging;
+        ASSERT_TRUE(col && col->config().onDragging) << id.toStdString();
+        const auto report = col->config().onDragging;
         report(dragging);
     }
 

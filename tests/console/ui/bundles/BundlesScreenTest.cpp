@@ -3,8 +3,10 @@
 
 #include "BoardScreenFixture.h"
 
+#include "console/ui/bundles/BundleRangeRow.h"
 #include "kit/RangeRuler.h"
 
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -277,14 +279,153 @@ TEST_F(BundlesScreenTest, aReloadKeepsTheWidgets)
 {
     loadBoard();
     open();
-    QPointer<BoardCard> a = screen->column("news")->card("a");
     QPointer<BoardColumn> news = screen->column("news");
     type("range-start-news", "120");
     loadBoard();
     pumpEvents();
-    EXPECT_EQ(screen->column("news")->card("a"), a.data());
     EXPECT_EQ(screen->column("news"), news.data());
+    EXPECT_TRUE(news->hasCard("a"));
     EXPECT_EQ(text("range-start-news"), "120") << "typing survives";
+}
+
+// --- columns made as they come into view, cards painted ---
+
+// Records what every widget paints, by class, in its window's coordinates,
+// until cleared.
+class PaintRecorder : public QObject {
+public:
+    PaintRecorder() { qApp->installEventFilter(this); }
+    ~PaintRecorder() override { qApp->removeEventFilter(this); }
+
+    QHash<QString, QRegion> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            painted[widget->metaObject()->className()] +=
+                static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(widget->window(), QPoint()));
+        }
+        return false;
+    }
+};
+
+class BoardInViewTest : public BundlesScreenTest {
+protected:
+    // 40 bundles of two channels, by start b00 (100-199) to b39.
+    void loadManyBundles(const char* extraInFirst = nullptr)
+    {
+        std::vector<cv1::Channel> channels;
+        std::vector<cv1::Bundle> bundles;
+        for (int k = 0; k < 40; ++k) {
+            const std::string id = QString::asprintf("b%02d", k).toStdString();
+            bundles.push_back(bundleOf(id.c_str(), id.c_str(), 100 * (k + 1), 100 * (k + 1) + 99));
+            for (int i = 0; i < 2; ++i) {
+                const std::string channel = id + "-" + std::to_string(i);
+                channels.push_back(channelAt(channel.c_str(), 100 * (k + 1) + i, id.c_str()));
+            }
+        }
+        if (extraInFirst)
+            channels.push_back(channelAt(extraInFirst, 150, "b00"));
+        load(channels, bundles);
+    }
+
+    QString capacity(const QString& bundleId) const
+    {
+        auto* label = screen->findChild<VelmoraLabel*>("range-capacity-" + bundleId);
+        return label ? label->text() : QString();
+    }
+};
+
+TEST_F(BoardInViewTest, columnsAreMadeAsTheyComeIntoViewAndTheWidthIsKept)
+{
+    loadManyBundles();
+    open();
+    EXPECT_EQ(screen->board()->minimumWidth(), BundlesScreen::boardPadding + 41 * BundlesScreen::jumpStep)
+        << "room for every column";
+    EXPECT_LE(screen->madeColumns(), 6) << "the columns in view and one beyond";
+    EXPECT_EQ(screen->findChildren<BundleRangeRow*>().size(), screen->madeColumns() - 1);
+
+    screen->jumpTo("b30");
+    pumpEvents();
+    QScrollBar* bar = screen->boardScroll()->horizontalScrollBar();
+    EXPECT_EQ(bar->value(), 31 * BundlesScreen::jumpStep);
+    BoardColumn* b30 = screen->column("b30");
+    EXPECT_EQ(b30->x() - bar->value(), BundlesScreen::boardPadding) << "at the left edge";
+    EXPECT_EQ(b30->cardIds(), (QStringList{"b30-0", "b30-1"}));
+    EXPECT_LE(screen->madeColumns(), 12) << "the columns passed on the way are not made";
+    QHash<QString, bool> live;
+    for (BundleRangeRow* row : screen->findChildren<BundleRangeRow*>())
+        live.insert(qs(row->config().bundle.id()), row->isLive());
+    EXPECT_EQ(live.value("b00", true), false) << "out of view";
+    EXPECT_EQ(live.value("b30"), true);
+    EXPECT_EQ(live.value("b31"), true);
+}
+
+TEST_F(BoardInViewTest, aRangeRowOutOfViewCatchesUpWhenItComesBack)
+{
+    loadManyBundles();
+    open();
+    EXPECT_EQ(capacity("b00"), "2 used of 100");
+    screen->jumpTo("b30");
+    pumpEvents();
+    loadManyBundles("extra"); // a third channel in b00
+    pumpEvents();
+    EXPECT_EQ(capacity("b00"), "2 used of 100") << "out of view, nothing evaluated";
+    EXPECT_EQ(capacity("b30"), "2 used of 100");
+    screen->jumpTo("b00");
+    pumpEvents();
+    EXPECT_EQ(capacity("b00"), "3 used of 100");
+    EXPECT_EQ(screen->column("b00")->cardIds(), (QStringList{"b00-0", "b00-1", "extra"}));
+}
+
+TEST_F(BundlesScreenTest, aDragRepaintsOnlyTheLineAndTheBordersThatChange)
+{
+    loadBoard();
+    open();
+    BoardColumn* news = screen->column("news");
+    BoardColumn* films = screen->column("films");
+    std::unique_ptr<QMimeData> mime(Codec::encode({"a"}));
+    QWindow* handle = window.window->windowHandle();
+    const auto move = [&](QPoint at) {
+        QDragMoveEvent event(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(handle, &event);
+        pumpEvents();
+    };
+    const QPoint upperC = onCard("c", QPointF(20, 4));
+    QDragEnterEvent enter(upperC, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(handle, &enter);
+    move(upperC);
+    ASSERT_TRUE(news->insertion());
+    const QRect lineAtC = news->insertion()->line;
+
+    PaintRecorder recorder;
+    move(onCard("b", QPointF(20, 30))); // lower half of b: the same edge as upper c
+    EXPECT_TRUE(recorder.painted.isEmpty()) << "the line stays where it is";
+
+    move(onCard("z", QPointF(20, 30)));
+    ASSERT_TRUE(news->insertion());
+    const QRect lineAtZ = news->insertion()->line;
+    const QPoint column = news->mapTo(news->window(), QPoint());
+    const QRegion lines = (QRegion(lineAtC) + QRegion(lineAtZ)).translated(column);
+    ASSERT_FALSE(recorder.painted.isEmpty());
+    for (auto it = recorder.painted.cbegin(); it != recorder.painted.cend(); ++it)
+        EXPECT_TRUE((it.value() - lines).isEmpty()) << it.key().toStdString() << " painted beyond the line's two places";
+
+    recorder.painted.clear();
+    move(onCard("f", QPointF(20, 10))); // another column: its border, and the line goes
+    EXPECT_FALSE(news->insertion());
+    EXPECT_TRUE(films->dragHover());
+    const QRect ring = films->rect();
+    const QRegion allowed = QRegion(lineAtZ).translated(column)
+                            + (QRegion(ring) - QRegion(ring.adjusted(12, 12, -12, -12)))
+                                  .translated(films->mapTo(films->window(), QPoint()));
+    ASSERT_FALSE(recorder.painted.isEmpty());
+    for (auto it = recorder.painted.cbegin(); it != recorder.painted.cend(); ++it)
+        EXPECT_TRUE((it.value() - allowed).isEmpty()) << it.key().toStdString() << " painted beyond the line and the border";
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(handle, &leave);
 }
 
 } // namespace
