@@ -101,7 +101,12 @@ void ChannelEditor::buildForm()
     m_bar->setTrailing({m_revert, m_save});
     setNavBar(m_bar);
 
+    // The body goes into its scroll area while still empty: placing a full
+    // one measures every row's text once more before the first layout.
     auto* body = new QWidget;
+    auto* scroll = new VelmoraScrollArea();
+    scroll->setContent(body);
+    setBody(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 24);
     column->setSpacing(8);
@@ -166,10 +171,6 @@ void ChannelEditor::buildForm()
         column->addWidget(section);
     }
     column->addStretch(1);
-
-    auto* scroll = new VelmoraScrollArea();
-    scroll->setContent(body);
-    setBody(scroll);
 }
 
 bool ChannelEditor::isStale() const

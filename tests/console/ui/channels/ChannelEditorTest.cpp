@@ -164,16 +164,31 @@ TEST_F(ChannelEditorTest, aNewerVersionReplacesACleanDraftAndMakesADirtyOneStale
     EXPECT_EQ(editor->draft()->channel().version(), 5);
 }
 
-TEST_F(ChannelEditorTest, goingAwayDuringASaveIsSafe)
+TEST_F(ChannelEditorTest, goingAwayDuringASaveLeavesNothingBehind)
 {
     open();
     type("f-displayName", "Mine");
     click("channel-save");
     delete editor.data();
-    if (!api.pending().empty())
-        api.next("updateChannelProfile").reply(savedAs(4, "Mine"));
+    ASSERT_EQ(api.pending().size(), 1u);
+    api.next("updateChannelProfile").reply(savedAs(4, "Mine"));
     pumpEvents();
     EXPECT_FALSE(commands.has(Cmd::save));
+
+    // The store took the reply though its editor went away, so the next
+    // editor starts clean from version 4 (typing "Mine" again would change
+    // nothing and save nothing), and nothing of the first save holds it back.
+    ASSERT_EQ(store.channelById("ch1")->version(), 4);
+    open();
+    EXPECT_EQ(editor->draft()->displayName.text(), "Mine");
+    EXPECT_FALSE(editor->draft()->dirty());
+    EXPECT_FALSE(editor->isBusy());
+    type("f-displayName", "Again");
+    EXPECT_TRUE(commands.run(Cmd::save));
+    ASSERT_EQ(api.count("updateChannelProfile"), 2);
+    EXPECT_EQ(api.last("updateChannelProfile").requestAs<cv1::UpdateChannelProfileRequest>().expected_version(), 4);
+    api.next("updateChannelProfile").reply(savedAs(5, "Again"));
+    EXPECT_FALSE(editor->isBusy());
 }
 
 TEST_F(ChannelEditorTest, goingAwayDuringTheConflictDialogIsSafe)
