@@ -339,7 +339,12 @@ void BundlesScreen::rebuild()
     };
     const auto onTap = [this](const QString& id, Qt::KeyboardModifiers modifiers) { tap(id, modifiers); };
     const auto payload = [this](const QString& id) { return payloadFor(id); };
-    const auto dragging = [this](bool on) { setDragging(on); };
+    // A card reports the end of its drag after the drag's own event loop,
+    // in which this screen may have been deleted.
+    const auto dragging = [self = QPointer<BundlesScreen>(this)](bool on) {
+        if (self)
+            self->setDragging(on);
+    };
     m_model.clear();
     m_model.reserve(m_sorted.size() + 1);
     m_keys = QStringList{unbundledKey};

@@ -202,6 +202,23 @@ TEST_F(BundlesScreenTest, aReloadInTheMiddleOfADragDeletesNothing)
     }));
 }
 
+// A desktop's drag runs its own event loop, in which the session can end and
+// the screen go; the card's report that the drag is over then reaches
+// nothing (the sanitized suite sees any use of the deleted screen).
+TEST_F(BundlesScreenTest, aDragThatEndsAfterTheScreenWentTouchesNothing)
+{
+    loadBoard();
+    open();
+    const auto report = dragReport("a");
+    ASSERT_TRUE(report);
+    report(true);
+    load({channelAt("a", 301, "films", 2, "Alpha")}, {bundleOf("films", "Films", 300, 399)});
+    delete screen.data();
+    report(false);
+    pumpEvents();
+    EXPECT_FALSE(screen);
+}
+
 TEST_F(BundlesScreenTest, aPendingBundleOpensItsSheetOnceAndAnUnknownOneNothing)
 {
     struct Case {

@@ -154,10 +154,17 @@ protected:
     // in between, where a desktop runs the drag's own event loop.
     void holdDrag(const QString& id, bool dragging)
     {
-        BoardColumn* col = screen->columnOfCard(id);
-        ASSERT_TRUE(col && col->config().onDragging) << id.toStdString();
-        const auto report = col->config().onDragging;
+        const auto report = dragReport(id);
+        ASSERT_TRUE(report) << id.toStdString();
         report(dragging);
+    }
+
+    // What the card calls when a drag of it starts (true) and ends: a copy,
+    // as the card keeps it across the drag.
+    std::function<void(bool)> dragReport(const QString& id) const
+    {
+        BoardColumn* col = screen->columnOfCard(id);
+        return col ? col->config().onDragging : nullptr;
     }
 
     QPointer<BundlesScreen> screen;
