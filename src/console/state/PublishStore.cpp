@@ -168,6 +168,7 @@ QCoro::Task<> PublishStore::loadDiff()
     if (!self || !response)
         co_return;
     m_diff = std::move(*response);
+    ++m_diffRevision;
     notify();
 }
 

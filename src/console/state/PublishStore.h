@@ -39,6 +39,9 @@ public:
     // The last successful validation and diff: replaced, never cleared.
     const std::optional<cv1::ValidateResponse>& validation() const { return m_validation; }
     const std::optional<cv1::DiffResponse>& diff() const { return m_diff; }
+    // Moves each time the diff is replaced (0 before the first), so that a
+    // view can tell another diff from a notification that left it alone.
+    quint64 diffRevision() const { return m_diffRevision; }
     const ExportList& exports() const { return m_exports.list(); }
     const ExportRequestList& requests() const { return m_requests.list(); }
     // The export made by export_ or approve in this session.
@@ -122,6 +125,7 @@ private:
     ConsoleApi& m_api;
     std::optional<cv1::ValidateResponse> m_validation;
     std::optional<cv1::DiffResponse> m_diff;
+    quint64 m_diffRevision = 0;
     StampClock m_clock;
     HeldList<cv1::Export> m_exports;
     HeldList<cv1::PendingExport> m_requests;

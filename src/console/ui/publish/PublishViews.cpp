@@ -14,6 +14,7 @@
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
+#include "kit/Children.h"
 #include "kit/FormRow.h"
 #include "kit/Icon.h"
 #include "kit/List.h"
@@ -39,7 +40,6 @@ namespace {
 constexpr int padding = 16;
 constexpr int maxRowsPerGroup = 300;
 constexpr int maxCards = 20;
-constexpr int fieldColumnWidth = 160;
 
 VelmoraLabel* text(const QString& value, VelmoraTextRecipe recipe = {}, const QString& name = {})
 {
@@ -381,20 +381,31 @@ void DiffTab::refresh()
 {
     if (!m_store || !m_store->diff()) {
         const auto& error = m_store ? m_store->error() : std::nullopt;
-        m_built.clear();
+        m_built.reset();
+        m_head = nullptr;
+        m_listing = nullptr;
         m_scroll->setContent(centred(new VelmoraEmpty(
             {.message = error ? error->message() : QStringLiteral("Loading…"), .busy = !error})));
         return;
     }
-    const cv1::DiffResponse& diff = *m_store->diff();
-    // Busy notifications leave the listing alone; only another diff or a
-    // change of the stale flag rebuilds it.
-    const QString built = qs(diff.diff_hash()) + QLatin1Char('|') + QString::number(diff.changes_size())
-                          + QLatin1Char('|') + QString::number(diff.access_changes_size())
-                          + (m_store->stale() ? QStringLiteral("|stale") : QString());
-    if (built == m_built && m_scroll->content())
+    // Busy notifications leave the tab alone; another diff or a change of
+    // the stale flag rebuilds the lines above the changes, and the changes
+    // are laid out again only for another diff.
+    const Built built{m_store->diffRevision(), m_store->stale()};
+    if (m_built == built && m_listing)
         return;
     m_built = built;
+    if (!m_listing) {
+        auto* head = new QWidget;
+        m_headColumn = new QVBoxLayout(head);
+        m_headColumn->setContentsMargins(0, 0, 0, 0);
+        m_headColumn->setSpacing(12);
+        m_head = head;
+        m_headParts.clear();
+        m_listing = new DiffListing(m_store);
+        m_scroll->setContent(scrollColumn({head, m_listing}));
+    }
+    const cv1::DiffResponse& diff = *m_store->diff();
     QList<QWidget*> parts;
     parts.append(text(diff.has_baseline_at() ? QStringLiteral("Compared with the last import or export, ")
                                                    + formatTime(diff.baseline_at()) + QLatin1Char('.')
@@ -409,35 +420,8 @@ void DiffTab::refresh()
                                     QStringLiteral("impact")));
     if (diff.changes().empty())
         parts.append(text(QStringLiteral("No changes."), {}, "diff-empty"));
-    for (const cv1::ObjectChange& change : diff.changes()) {
-        const QString kind = change.kind() == cv1::CHANGE_KIND_ADDED     ? QStringLiteral("added")
-                             : change.kind() == cv1::CHANGE_KIND_REMOVED ? QStringLiteral("removed")
-                                                                         : QStringLiteral("changed");
-        auto* section = new VelmoraSection({.title = qs(change.object_type()) + QLatin1Char(' ')
-                                                     + qs(change.object_id()) + "  (" + kind + ")"});
-        section->setObjectName("change-" + qs(change.object_type()) + "-" + qs(change.object_id()));
-        QList<QWidget*> lines;
-        auto value = [](const std::string& v) { return v.empty() ? QStringLiteral("(empty)") : qs(v); };
-        for (const cv1::FieldChange& field : change.fields()) {
-            auto* name = text(qs(field.field()), {VelmoraTextRole::caption});
-            name->setFixedWidth(fieldColumnWidth);
-            auto* line = new QWidget;
-            auto* layout = new QHBoxLayout(line);
-            layout->setContentsMargins(12, 6, 12, 6);
-            layout->setSpacing(8);
-            layout->addWidget(name);
-            layout->addWidget(text(value(field.before()), {VelmoraTextRole::body, VelmoraRole::danger}), 1);
-            layout->addWidget(text(QStringLiteral("→"), {VelmoraTextRole::secondary}));
-            layout->addWidget(text(value(field.after()), {VelmoraTextRole::body, VelmoraRole::success}), 1);
-            lines.append(line);
-        }
-        if (lines.isEmpty())
-            lines.append(column({text(QStringLiteral("No field changes."), {VelmoraTextRole::caption})}, 0,
-                                QMargins(12, 6, 12, 6)));
-        section->setChildren(lines);
-        parts.append(section);
-    }
-    m_scroll->setContent(scrollColumn(parts));
+    kitchildren::replace(m_headColumn, m_headParts, parts);
+    m_listing->sync();
 }
 
 // --- approvals ---

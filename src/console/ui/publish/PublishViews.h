@@ -4,6 +4,7 @@
 // approvals section of the export tab.
 
 #include "console/state/PublishStore.h"
+#include "console/ui/publish/DiffListing.h"
 #include "kit/Scaffold.h"
 
 #include <QMap>
@@ -62,12 +63,23 @@ public:
 
     void refresh();
 
+    DiffListing* listing() const { return m_listing; }
+
 private:
+    // What the tab was last built for: the store's diff and stale flag.
+    struct Built {
+        quint64 revision;
+        bool stale;
+        friend bool operator==(const Built&, const Built&) = default;
+    };
+
     QPointer<PublishStore> m_store;
     VelmoraScrollArea* m_scroll;
-    // The diff last built: the listing is rebuilt only when the store holds
-    // another one, not on every busy notification.
-    QString m_built;
+    std::optional<Built> m_built;
+    QPointer<QWidget> m_head;
+    QVBoxLayout* m_headColumn = nullptr;
+    QList<QPointer<QWidget>> m_headParts;
+    QPointer<DiffListing> m_listing;
 };
 
 // The export requests, who may approve them and the decisions.

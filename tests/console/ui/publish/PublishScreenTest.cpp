@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -272,11 +273,12 @@ TEST_F(PublishScreenTest, DiffAndImpactShowEveryCase)
     choose(PublishScreen::Tab::diff);
     const QStringList shown = labels(screen);
     EXPECT_TRUE(shown.contains("No baseline yet."));
-    EXPECT_TRUE(shown.contains("channel c1  (changed)"));
-    EXPECT_TRUE(shown.contains("bundle b1  (added)"));
-    EXPECT_TRUE(shown.contains("(empty)"));
-    EXPECT_TRUE(shown.contains("<b>News</b>")) << "values are plain text";
-    EXPECT_TRUE(shown.contains("No field changes."));
+    auto* listing = in<DiffListing>("diff-changes");
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(listing->count(), 2);
+    // Painted, so the markup in a value is drawn as the characters it is.
+    EXPECT_EQ(listing->texts(0), QStringList({"channel c1  (changed)", "name", "(empty)", "→", "<b>News</b>"}));
+    EXPECT_EQ(listing->texts(1), QStringList({"bundle b1  (added)", "No field changes."}));
     EXPECT_TRUE(shown.contains("Changes what subscribers can watch (1)"));
     EXPECT_TRUE(shown.contains("Package p1"));
     EXPECT_EQ(in<VelmoraLabel>("impact-asof")->text(), "device counts from sorvane-activation");
@@ -316,6 +318,66 @@ TEST_F(PublishScreenTest, UnknownUsageAndAccessChangesWithoutImpact)
     for (auto* b : unknown.findChildren<VelmoraBadge*>())
         badge |= b->config().text == "device counts unavailable";
     EXPECT_TRUE(badge);
+}
+
+TEST_F(PublishScreenTest, ChangesAreListedLazilyAndRebuiltOnlyForAnotherDiff)
+{
+    constexpr int changes = 20000;
+    cv1::DiffResponse diff;
+    for (int i = 0; i < changes; ++i) {
+        auto* change = diff.add_changes();
+        change->set_object_type("channel");
+        change->set_object_id("c" + std::to_string(i));
+        for (const char* name : {"name", "lcn", "status"}) {
+            auto* field = change->add_fields();
+            field->set_field(name);
+            field->set_before("old");
+            field->set_after("new");
+        }
+    }
+    openFirst(validation(0, 0), diff);
+    choose(PublishScreen::Tab::diff);
+    auto* tab = in<DiffTab>("diff-tab");
+    QPointer<DiffListing> listing = tab->listing();
+    ASSERT_NE(listing, nullptr);
+    ASSERT_EQ(listing->count(), changes);
+    EXPECT_EQ(listing->changeRect(changes - 1).bottom(), listing->height() - 1);
+
+    // Only the screenful is drawn, at the top and at the end.
+    tab->grab();
+    auto painted = listing->lastPainted();
+    EXPECT_EQ(painted.first, 0);
+    EXPECT_LT(painted.second, 50);
+    auto* bar = tab->findChild<VelmoraScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    tab->grab();
+    painted = listing->lastPainted();
+    EXPECT_EQ(painted.second, changes);
+    EXPECT_GT(painted.first, changes - 50);
+    EXPECT_EQ(listing->texts(changes - 1).first(), "channel c19999  (changed)");
+
+    // A busy notification (a validation starting) leaves everything as it
+    // is; the stale flag redoes the lines above the changes only.
+    QPointer<QWidget> baseline = in<QWidget>("diff-baseline");
+    in<VelmoraButton>("publish-validate")->click();
+    pumpEvents();
+    EXPECT_GT(store.busy(), 0);
+    EXPECT_EQ(in<QWidget>("diff-baseline"), baseline.data());
+    const int place = bar->value();
+    store.markStale();
+    pumpEvents();
+    EXPECT_NE(in<VelmoraBanner>("diff-stale"), nullptr);
+    EXPECT_EQ(tab->listing(), listing.data());
+    EXPECT_EQ(bar->value(), place) << "the reader's place survives";
+
+    // Another diff is laid out afresh, in the same listing.
+    cv1::DiffResponse small;
+    small.add_changes()->set_object_id("only");
+    answer(validation(0, 0), small);
+    EXPECT_EQ(tab->listing(), listing.data());
+    EXPECT_EQ(listing->count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(in<VelmoraBanner>("diff-stale"), nullptr);
 }
 
 class ExportTabTest : public PublishScreenTest {

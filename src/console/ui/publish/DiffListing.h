@@ -1,0 +1,73 @@
+#pragma once
+// The object changes of the store's diff, painted. Only the changes in view
+// are drawn, and laying them out is a running sum of fixed heights, so a
+// diff of tens of thousands of changes costs what the screenful costs.
+//
+//   change:  │4│ type id  (kind)   (body 600, textSecondary)       title line
+//            6 px
+//            ╭ box: group fill, 1 px separator, radius 8 ─────────────────────────────╮
+//            │12│ field (caption, 160) │8│ before (danger) │8│ → │8│ after (success) │12│  6 + body line + 6
+//            │   ─────────────── 1 px separator from 12 px in ─────────────────────────│
+//            ╰────────────────────────────────────────────────────────────────────────╯
+//            16 px
+//
+// The two values share what the line leaves equally; a value too long for
+// its half ends in "…" and shows whole in the line's tool tip.
+
+#include "console/api/ConsoleApi.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace quillane {
+
+class PublishStore;
+
+class DiffListing : public QWidget {
+    Q_OBJECT
+public:
+    explicit DiffListing(PublishStore* store, QWidget* parent = nullptr);
+
+    // Lays the changes out again when the store holds another diff than the
+    // one last laid out; nothing happens otherwise.
+    void sync();
+
+    int count() const { return int(m_tops.size()) - 1; }
+    // The whole of change `index` (title, box and the gap under it).
+    QRect changeRect(int index) const;
+    // What change `index` shows, top to bottom and left to right: the title,
+    // then per field line the name, before, "→" and after, or "No field
+    // changes.".
+    QStringList texts(int index) const;
+    // The changes the last paint drew: [first, last).
+    std::pair<int, int> lastPainted() const { return m_lastPainted; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Metrics {
+        int title = 0; // title line
+        int line = 0;  // field line, padding included
+        int arrow = 0; // width of "→"
+    };
+    const google::protobuf::RepeatedPtrField<cv1::ObjectChange>& changes() const;
+    void layoutChanges();
+    int indexAt(int y) const;
+    void paintChange(QPainter& painter, int index, int width) const;
+    QString toolTipAt(QPoint pos) const;
+
+    QPointer<PublishStore> m_store;
+    quint64 m_revision = 0;
+    Metrics m_metrics;
+    // Top of every change, and the total height at the end.
+    std::vector<int> m_tops{0};
+    std::pair<int, int> m_lastPainted{0, 0};
+};
+
+} // namespace quillane
