@@ -159,23 +159,27 @@ void DiffListing::paintEvent(QPaintEvent* event)
     // A diff replaced since the last layout is laid out before it is drawn.
     sync();
     QPainter painter(this);
+    const Styles styles{.heading = VelmoraText::body(this, VelmoraRole::textSecondary, QFont::DemiBold),
+                        .caption = VelmoraText::caption(this),
+                        .before = VelmoraText::body(this, VelmoraRole::danger),
+                        .after = VelmoraText::body(this, VelmoraRole::success),
+                        .arrow = VelmoraText::secondary(this)};
     const QRect exposed = event->rect();
     int index = indexAt(exposed.top());
     const int first = index;
     for (; index < count() && m_tops[size_t(index)] <= exposed.bottom(); ++index)
-        paintChange(painter, index, width());
+        paintChange(painter, styles, index, width());
     m_lastPainted = {first, index};
 }
 
-void DiffListing::paintChange(QPainter& painter, int index, int width) const
+void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index, int width) const
 {
     const cv1::ObjectChange& change = changes()[index];
     const VelmoraPalette& palette = VelmoraTheme::of(this);
     const int top = m_tops[size_t(index)];
 
-    const VelmoraTextStyle heading = VelmoraText::body(this, VelmoraRole::textSecondary, QFont::DemiBold);
-    painter.setFont(heading.font);
-    painter.setPen(heading.color);
+    painter.setFont(styles.heading.font);
+    painter.setPen(styles.heading.color);
     const QRect titleRect(titleIndent, top, width - titleIndent, m_metrics.title);
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(title(change), Qt::ElideRight, titleRect.width()));
@@ -188,17 +192,13 @@ void DiffListing::paintChange(QPainter& painter, int index, int width) const
     kitpaint::box(painter, QRectF(0, boxTop, width, boxHeight), radius, palette.group, palette.separator);
     painter.restore();
 
-    const VelmoraTextStyle caption = VelmoraText::caption(this);
     if (change.fields().empty()) {
-        painter.setFont(caption.font);
-        painter.setPen(caption.color);
+        painter.setFont(styles.caption.font);
+        painter.setPen(styles.caption.color);
         painter.drawText(QRect(border + inset, boxTop + border, width - 2 * (border + inset), m_metrics.line),
                          Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No field changes."));
         return;
     }
-    const VelmoraTextStyle before = VelmoraText::body(this, VelmoraRole::danger);
-    const VelmoraTextStyle after = VelmoraText::body(this, VelmoraRole::success);
-    const VelmoraTextStyle secondary = VelmoraText::secondary(this);
     const LineColumns at = columns(width, m_metrics.arrow);
     const auto cell = [&](const VelmoraTextStyle& style, int x, int w, int y, const QString& text) {
         painter.setFont(style.font);
@@ -213,10 +213,10 @@ void DiffListing::paintChange(QPainter& painter, int index, int width) const
             ++y;
         }
         const cv1::FieldChange& field = change.fields(i);
-        cell(caption, at.name, fieldColumn, y, qs(field.field()));
-        cell(before, at.before, at.valueWidth, y, value(field.before()));
-        cell(secondary, at.arrow, m_metrics.arrow, y, arrow);
-        cell(after, at.after, at.valueWidth, y, value(field.after()));
+        cell(styles.caption, at.name, fieldColumn, y, qs(field.field()));
+        cell(styles.before, at.before, at.valueWidth, y, value(field.before()));
+        cell(styles.arrow, at.arrow, m_metrics.arrow, y, arrow);
+        cell(styles.after, at.after, at.valueWidth, y, value(field.after()));
         y += m_metrics.line;
     }
 }

@@ -15,6 +15,7 @@
 // its half ends in "…" and shows whole in the line's tool tip.
 
 #include "console/api/ConsoleApi.h"
+#include "kit/Text.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -56,10 +57,14 @@ private:
         int line = 0;  // field line, padding included
         int arrow = 0; // width of "→"
     };
+    // The text styles of one paint.
+    struct Styles {
+        VelmoraTextStyle heading, caption, before, after, arrow;
+    };
     const google::protobuf::RepeatedPtrField<cv1::ObjectChange>& changes() const;
     void layoutChanges();
     int indexAt(int y) const;
-    void paintChange(QPainter& painter, int index, int width) const;
+    void paintChange(QPainter& painter, const Styles& styles, int index, int width) const;
     QString toolTipAt(QPoint pos) const;
 
     QPointer<PublishStore> m_store;

@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -463,12 +464,7 @@ ApprovalsSection::ApprovalsSection(PublishStore* store, QString username, bool m
     setObjectName(QStringLiteral("approvals"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    if (m_isOwner) {
-        if (WorkspaceScope* scope = WorkspaceScope::of(parent))
-            m_users = &scope->users();
-        if (m_users)
-            connect(m_users, &Observable::changed, this, &ApprovalsSection::refresh);
-    }
+    takeUsers();
     refresh();
 }
 
@@ -478,13 +474,56 @@ ApprovalsSection::~ApprovalsSection()
     // controllers are children of this section.
 }
 
+void ApprovalsSection::setRights(const QString& username, bool mayExport, bool isOwner)
+{
+    m_username = username;
+    m_mayExport = mayExport;
+    m_isOwner = isOwner;
+    takeUsers();
+}
+
+void ApprovalsSection::takeUsers()
+{
+    WorkspaceScope* scope = WorkspaceScope::of(this);
+    if (scope && scope != m_scope) {
+        // A sign-in or a sign-out hands out other stores.
+        if (m_scope)
+            disconnect(m_scope, nullptr, this, nullptr);
+        m_scope = scope;
+        connect(scope, &WorkspaceScope::storesChanged, this, [this] {
+            takeUsers();
+            refresh();
+        });
+    }
+    // Only owners read the user list.
+    UsersStore* users = m_isOwner && m_scope ? &m_scope->users() : nullptr;
+    if (users == m_users)
+        return;
+    if (m_users)
+        disconnect(m_users, nullptr, this, nullptr);
+    m_users = users;
+    if (!users)
+        return;
+    connect(users, &Observable::changed, this, &ApprovalsSection::refresh);
+    // A store taken while shown is filled after the current frame; the
+    // first showing does it for the one taken before.
+    if (m_firstShown && isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                reloadUsersWhenEmpty();
+        });
+}
+
+void ApprovalsSection::reloadUsersWhenEmpty()
+{
+    if (m_users && m_users->users()->empty() && !m_users->loading())
+        detach(m_users->reload());
+}
+
 void ApprovalsSection::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    startAfterFirstFrame(this, m_firstShown, [this] {
-        if (m_users && m_users->users()->empty() && !m_users->loading())
-            detach(m_users->reload());
-    });
+    startAfterFirstFrame(this, m_firstShown, [this] { reloadUsersWhenEmpty(); });
 }
 
 void ApprovalsSection::updateReject(const QString& id)
@@ -698,6 +737,12 @@ ExportTab::ExportTab(PublishStore* store, bool mayExport, bool isOwner, QString 
     m_approvals = new ApprovalsSection(store, std::move(username), mayExport, isOwner, parent);
     m_approvals->setParent(this);
     refresh();
+}
+
+void ExportTab::setRights(bool mayExport, bool isOwner, const QString& username)
+{
+    m_mayExport = mayExport;
+    m_approvals->setRights(username, mayExport, isOwner);
 }
 
 void ExportTab::refresh()
@@ -918,14 +963,17 @@ void PublishScreen::showTab(Tab tab)
     case Tab::diff:
         m_view = new DiffTab(m_store);
         break;
-    case Tab::export_: {
-        const QString username = m_session && m_session->user() ? qs(m_session->user()->username()) : QString();
-        m_view = new ExportTab(m_store, permissions.exportRelease(), permissions.isOwner(), username, this);
+    case Tab::export_:
+        m_view = new ExportTab(m_store, permissions.exportRelease(), permissions.isOwner(), username(), this);
         break;
-    }
     }
     m_bodyColumn->addWidget(m_view);
     refresh();
+}
+
+QString PublishScreen::username() const
+{
+    return m_session && m_session->user() ? qs(m_session->user()->username()) : QString();
 }
 
 void PublishScreen::refresh()
@@ -956,8 +1004,13 @@ void PublishScreen::refresh()
         validate->refresh();
     else if (auto* diff = qobject_cast<DiffTab*>(m_view))
         diff->refresh();
-    else if (auto* exporting = qobject_cast<ExportTab*>(m_view))
+    else if (auto* exporting = qobject_cast<ExportTab*>(m_view)) {
+        // The rights are the session's current ones, not those of the
+        // moment the tab was made.
+        const Permissions permissions = m_session ? m_session->permissions() : Permissions();
+        exporting->setRights(permissions.exportRelease(), permissions.isOwner(), username());
         exporting->refresh();
+    }
 }
 
 } // namespace quillane

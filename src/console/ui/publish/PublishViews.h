@@ -22,6 +22,7 @@ class Navigation;
 class SessionController;
 class TextController;
 class UsersStore;
+class WorkspaceScope;
 class VelmoraButton;
 class VelmoraScrollArea;
 class VelmoraTextField;
@@ -89,12 +90,19 @@ public:
     ApprovalsSection(PublishStore* store, QString username, bool mayExport, bool isOwner, QWidget* parent = nullptr);
     ~ApprovalsSection() override;
 
+    // The signed-in user's rights as they are now; the next refresh shows
+    // them. An owner's section follows the user list, others' do not.
+    void setRights(const QString& username, bool mayExport, bool isOwner);
     void refresh();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Follows the users store of the workspace scope while `m_isOwner`.
+    void takeUsers();
+    void reloadUsersWhenEmpty();
+
     QWidget* card(const cv1::PendingExport& request);
     TextController* reason(const QString& id);
     void updateReject(const QString& id);
@@ -112,6 +120,7 @@ private:
     QMap<QString, VelmoraTextField*> m_reasonFields;
     QMap<QString, Reject> m_rejects;
     QSet<QString> m_shown;
+    QPointer<WorkspaceScope> m_scope;
     QPointer<UsersStore> m_users;
     bool m_firstShown = false;
     QVBoxLayout* m_column;
@@ -125,6 +134,9 @@ class ExportTab : public QWidget {
 public:
     ExportTab(PublishStore* store, bool mayExport, bool isOwner, QString username, QWidget* parent = nullptr);
 
+    // The signed-in user's rights as they are now; the next refresh shows
+    // them.
+    void setRights(bool mayExport, bool isOwner, const QString& username);
     void refresh();
 
 private:
@@ -158,6 +170,7 @@ private:
     void refresh();
     void showTab(Tab tab);
     void refreshAll();
+    QString username() const;
 
     QPointer<SessionController> m_session;
     QPointer<PublishStore> m_store;
