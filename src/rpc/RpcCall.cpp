@@ -8,7 +8,27 @@
 #include <string_view>
 #include <tuple>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quillane::rpc {
+
+namespace {
+
+#if defined(__GLIBC__)
+// Replies are decoded on the library's threads and freed on the main thread.
+// glibc gives each thread an allocation arena of its own: the memory of a
+// big reply (a full catalogue) then goes back to the decoding thread's arena
+// from the main thread, which gives whole heaps back to the system, and the
+// next reply builds them again page by page (more than three times the cost
+// of the decoding itself). One arena for the process keeps the freed memory
+// where the next reply is decoded. Set as the library loads, before the
+// library's threads take an arena.
+const bool oneAllocatorArena = mallopt(M_ARENA_MAX, 1) == 1;
+#endif
+
+} // namespace
 
 bool isUsableToken(const QString& token)
 {
@@ -58,14 +78,15 @@ void applyOptions(grpc::ClientContext& context, const CallOptions& options)
         context.AddMetadata(key, value);
 }
 
-// Hands what a finished call still holds to the main thread, to be destroyed
-// there. A call's context keeps its channel alive, so the last reference to a
-// channel (and to state the main thread owns) can sit in a finished call; a
-// channel must never end on the library's own thread, inside one of its
-// completions. Without an application there is no main thread left, and the
+// Runs `work` on the main thread, then destroys there what a finished call
+// still holds, in one queued invocation. A call's context keeps its channel
+// alive, so the last reference to a channel (and to state the main thread
+// owns) can sit in a finished call; a channel must never end on the
+// library's own thread, inside one of its completions. Without an
+// application there is no main thread left: the work is dropped and the
 // things are destroyed here.
 template <class... Things>
-void releaseOnMain(Things... things)
+void finishOnMain(std::function<void()> work, Things... things)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
@@ -73,8 +94,17 @@ void releaseOnMain(Things... things)
     // The queued function itself may be destroyed on this thread (the poster
     // holds it until invokeMethod returns, which can be after it ran), so it
     // empties the box when it runs instead of counting on its own end.
-    auto box = std::make_shared<std::optional<std::tuple<Things...>>>(std::in_place, std::move(things)...);
-    QMetaObject::invokeMethod(app, [box = std::move(box)] { box->reset(); }, Qt::QueuedConnection);
+    using Box = std::optional<std::tuple<std::function<void()>, Things...>>;
+    auto box = std::make_shared<Box>(std::in_place, std::move(work), std::move(things)...);
+    QMetaObject::invokeMethod(
+        app,
+        [box = std::move(box)] {
+            auto held = std::move(**box);
+            box->reset();
+            if (auto& run = std::get<0>(held))
+                run();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -141,6 +171,9 @@ public:
     {
         m_self = self;
         applyOptions(m_context, options);
+        // The first write (or the close) follows at once: the headers go
+        // out with it instead of in a packet of their own.
+        m_context.set_initial_metadata_corked(true);
         grpc::GenericStub stub(channel);
         stub.PrepareBidiStreamingCall(&m_context, path, grpc::StubOptions(), this);
         writeNext();
@@ -173,12 +206,12 @@ public:
 
     void OnDone(const grpc::Status& status) override
     {
-        m_handlers.onDone(connectionFailure(m_failure.value_or(status)), m_messages);
+        std::function<void()> work = m_handlers.onDone(connectionFailure(m_failure.value_or(status)), m_messages);
         // This call and its handlers may hold the last references to the
-        // channel and to main-thread state: they end on the main thread. The
-        // library does not touch the call after OnDone, and neither does this
-        // function after the hand-over.
-        releaseOnMain(std::move(m_self), std::move(m_handlers));
+        // channel and to main-thread state: they end on the main thread,
+        // after the handler's work. The library does not touch the call
+        // after OnDone, and neither does this function after the hand-over.
+        finishOnMain(std::move(work), std::move(m_self), std::move(m_handlers));
     }
 
 private:

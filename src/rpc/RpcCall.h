@@ -76,13 +76,15 @@ public:
             return; // the application is gone: nobody is left to resume
         auto box = std::make_shared<T>(std::move(value));
         QMetaObject::invokeMethod(
-            app,
-            [self = this->shared_from_this(), box] {
-                self->m_value = std::move(*box);
-                if (auto waiter = std::exchange(self->m_waiter, nullptr))
-                    waiter.resume();
-            },
-            Qt::QueuedConnection);
+            app, [self = this->shared_from_this(), box] { self->deliver(std::move(*box)); }, Qt::QueuedConnection);
+    }
+
+    // The same on the main thread: resumes the waiting coroutine at once.
+    void deliver(T value)
+    {
+        m_value = std::move(value);
+        if (auto waiter = std::exchange(m_waiter, nullptr))
+            waiter.resume();
     }
 
     // The awaiter shares the state, so the coroutine machinery may copy it.
@@ -118,8 +120,10 @@ struct StreamHandlers {
     // Each received message, in order, on a library thread. A status other
     // than OK ends the call at once (it is cancelled) with that status.
     std::function<grpc::Status(grpc::ByteBuffer& message)> onMessage;
-    // Once, on a library thread, with the number of messages received.
-    std::function<void(grpc::Status status, int messages)> onDone;
+    // Once, on a library thread, with the number of messages received. The
+    // work it gives back (if any) runs on the main thread, in the same queued
+    // invocation that ends the call there: one hand-over per call.
+    std::function<std::function<void()>(grpc::Status status, int messages)> onDone;
 };
 
 class StreamCall;
@@ -141,10 +145,9 @@ template <class Reply>
 QCoro::Task<Outcome<Reply>> single(std::shared_ptr<grpc::Channel> channel, const char* path,
                                    std::vector<grpc::ByteBuffer> requests, CallOptions options)
 {
-    struct State {
-        Reply reply;
-    };
-    auto state = std::make_shared<State>();
+    // Filled on the library thread, read on the main thread after the
+    // queued hand-over.
+    auto state = std::make_shared<Outcome<Reply>>();
     auto result = std::make_shared<Handoff<Outcome<Reply>>>();
     StreamHandlers handlers;
     handlers.onMessage = [state, received = 0](grpc::ByteBuffer& bytes) mutable {
@@ -152,15 +155,14 @@ QCoro::Task<Outcome<Reply>> single(std::shared_ptr<grpc::Channel> channel, const
             return grpc::Status(grpc::StatusCode::UNIMPLEMENTED, manyRepliesText);
         return decodeInto(bytes, state->reply) ? grpc::Status::OK : unreadableReply();
     };
-    handlers.onDone = [state, result](grpc::Status status, int messages) {
-        Outcome<Reply> outcome;
+    handlers.onDone = [state, result](grpc::Status status, int messages) -> std::function<void()> {
         if (!status.ok())
-            outcome.status = std::move(status);
+            state->status = std::move(status);
         else if (messages == 0)
-            outcome.status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, noReplyText);
-        else
-            outcome.reply = std::move(state->reply);
-        result->post(std::move(outcome));
+            state->status = grpc::Status(grpc::StatusCode::UNIMPLEMENTED, noReplyText);
+        if (!state->status.ok())
+            state->reply.Clear();
+        return [state, result] { result->deliver(std::move(*state)); };
     };
     startStream(channel, path, std::move(requests), options, std::move(handlers));
     co_return co_await result->wait();
@@ -207,13 +209,15 @@ QCoro::Task<Outcome<Value>> collect(std::shared_ptr<grpc::Channel> channel, Serv
             return unreadableReply();
         return state->fold(state->value, std::move(reply));
     };
-    handlers.onDone = [state, result](grpc::Status status, int) {
-        Outcome<Value> outcome;
-        if (!status.ok())
-            outcome.status = std::move(status);
-        else
-            outcome.reply = std::move(state->value);
-        result->post(std::move(outcome));
+    handlers.onDone = [state, result](grpc::Status status, int) -> std::function<void()> {
+        return [state, result, status = std::move(status)] {
+            Outcome<Value> outcome;
+            if (!status.ok())
+                outcome.status = status;
+            else
+                outcome.reply = std::move(state->value);
+            result->deliver(std::move(outcome));
+        };
     };
     std::vector<grpc::ByteBuffer> requests;
     requests.push_back(encode(request));

@@ -162,8 +162,8 @@ std::unique_ptr<WatchSubscription> GrpcConsoleApi::watch(WatchHandlers handlers)
         });
         return grpc::Status::OK;
     };
-    stream.onDone = [state](grpc::Status status, int) {
-        postToMain([state, status] { deliverEnd(state, status); });
+    stream.onDone = [state](grpc::Status status, int) -> std::function<void()> {
+        return [state, status] { deliverEnd(state, status); };
     };
     std::vector<grpc::ByteBuffer> request;
     request.push_back(rpc::encode(cv1::WatchRequest()));

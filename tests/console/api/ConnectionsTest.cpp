@@ -274,7 +274,10 @@ TEST(Connections, WhatAFinishedCallHoldsEndsOnTheMainThread)
                          std::shared_ptr<EndProbe> probe) {
             rpc::StreamHandlers handlers;
             handlers.onMessage = [probe](grpc::ByteBuffer&) { return grpc::Status::OK; };
-            handlers.onDone = [probe = std::move(probe), &finished](grpc::Status, int) { ++finished; };
+            handlers.onDone = [probe = std::move(probe), &finished](grpc::Status, int) -> std::function<void()> {
+                ++finished;
+                return {};
+            };
             std::vector<grpc::ByteBuffer> requests;
             requests.push_back(rpc::encode(request));
             rpc::startStream(channel, path, std::move(requests), options, std::move(handlers));
