@@ -2,7 +2,9 @@
 // (blocking stub) on the same server:
 //  - 2,000 sequential listBundles calls: mean and p99 latency per call;
 //  - one listChannels of 20,000 realistic channels, from the request to the
-//    decoded list on the main thread.
+//    decoded list on the main thread;
+//  - both again side by side, in alternating rounds, with the ratio of the
+//    medians (the figure to quote on a shared, noisy machine).
 // Run from a Release build: console_api_bench
 
 #include "console/api/GrpcConsoleApi.h"
@@ -24,8 +26,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <numeric>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -168,14 +172,17 @@ Bench& bench()
     return instance;
 }
 
-void report(benchmark::State& state, std::vector<double> micros)
+// Percentiles of one client's calls, as counters named `prefix`mean_us etc.
+double report(benchmark::State& state, std::vector<double> micros, const std::string& prefix = "")
 {
     std::sort(micros.begin(), micros.end());
     const double mean = std::accumulate(micros.begin(), micros.end(), 0.0) / double(micros.size());
-    state.counters["mean_us"] = mean;
-    state.counters["p50_us"] = micros[micros.size() / 2];
-    state.counters["p99_us"] = micros[size_t(double(micros.size()) * 0.99)];
-    state.counters["calls"] = double(micros.size());
+    const double p50 = micros[micros.size() / 2];
+    state.counters[prefix + "mean_us"] = mean;
+    state.counters[prefix + "p50_us"] = p50;
+    state.counters[prefix + "p99_us"] = micros[size_t(double(micros.size()) * 0.99)];
+    state.counters[prefix + "calls"] = double(micros.size());
+    return p50;
 }
 
 double since(Clock::time_point start)
@@ -183,91 +190,140 @@ double since(Clock::time_point start)
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
+// The console client, connected before the first timed call.
+struct ConsoleClient {
+    GrpcConsoleApi api{test::TestPki::shared().caPem(), bench().server.endpoint(), [] {}};
+
+    ConsoleClient()
+    {
+        api.setToken("bench-token");
+        run(api.listBundles());
+    }
+    ~ConsoleClient() { run(api.close()); }
+
+    void listBundles() { benchmark::DoNotOptimize(run(api.listBundles())); }
+    void listChannels()
+    {
+        if (run(api.listChannels(cv1::ListChannelsRequest())).channels_size() != catalogueChannels)
+            std::abort();
+    }
+};
+
+// The bare client: a blocking stub, the same deadline and metadata.
+struct BareClient {
+    std::unique_ptr<cv1::CatalogService::Stub> stub = cv1::CatalogService::NewStub(bench().bareChannel());
+
+    BareClient() { listBundles(); }
+
+    void prepare(grpc::ClientContext& context)
+    {
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+        context.AddMetadata("authorization", "Bearer bench-token");
+    }
+    void listBundles()
+    {
+        grpc::ClientContext context;
+        prepare(context);
+        cv1::ListBundlesResponse reply;
+        if (!stub->ListBundles(&context, cv1::ListBundlesRequest(), &reply).ok())
+            std::abort();
+        benchmark::DoNotOptimize(reply);
+    }
+    void listChannels()
+    {
+        grpc::ClientContext context;
+        prepare(context);
+        cv1::ListChannelsResponse reply;
+        if (!stub->ListChannels(&context, cv1::ListChannelsRequest(), &reply).ok()
+            || reply.channels_size() != catalogueChannels)
+            std::abort();
+    }
+};
+
+// Times `calls` runs of `once`, appended to `micros`.
+template <class F>
+void timeCalls(int calls, F once, std::vector<double>& micros)
+{
+    for (int i = 0; i < calls; ++i) {
+        const auto start = Clock::now();
+        once();
+        micros.push_back(since(start));
+    }
+}
+
 void ConsoleListBundles(benchmark::State& state)
 {
-    GrpcConsoleApi api(test::TestPki::shared().caPem(), bench().server.endpoint(), [] {});
-    api.setToken("bench-token");
-    run(api.listBundles()); // connect first
+    ConsoleClient client;
     std::vector<double> micros;
-    for (auto _ : state) {
-        micros.clear();
-        for (int i = 0; i < sequentialCalls; ++i) {
-            const auto start = Clock::now();
-            benchmark::DoNotOptimize(run(api.listBundles()));
-            micros.push_back(since(start));
-        }
-    }
+    for (auto _ : state)
+        timeCalls(sequentialCalls, [&] { client.listBundles(); }, micros);
     report(state, micros);
-    run(api.close());
 }
 
 void BareListBundles(benchmark::State& state)
 {
-    auto stub = cv1::CatalogService::NewStub(bench().bareChannel());
-    auto once = [&] {
-        grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-        context.AddMetadata("authorization", "Bearer bench-token");
-        cv1::ListBundlesResponse reply;
-        if (!stub->ListBundles(&context, cv1::ListBundlesRequest(), &reply).ok())
-            std::abort();
-        return reply;
-    };
-    once();
+    BareClient client;
     std::vector<double> micros;
-    for (auto _ : state) {
-        micros.clear();
-        for (int i = 0; i < sequentialCalls; ++i) {
-            const auto start = Clock::now();
-            benchmark::DoNotOptimize(once());
-            micros.push_back(since(start));
-        }
-    }
+    for (auto _ : state)
+        timeCalls(sequentialCalls, [&] { client.listBundles(); }, micros);
     report(state, micros);
 }
 
 void ConsoleListChannels20k(benchmark::State& state)
 {
-    GrpcConsoleApi api(test::TestPki::shared().caPem(), bench().server.endpoint(), [] {});
-    run(api.listBundles());
+    ConsoleClient client;
     std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const cv1::ListChannelsResponse reply = run(api.listChannels(cv1::ListChannelsRequest()));
-        micros.push_back(since(start));
-        if (reply.channels_size() != catalogueChannels)
-            std::abort();
-    }
+    for (auto _ : state)
+        timeCalls(1, [&] { client.listChannels(); }, micros);
     report(state, micros);
     state.counters["reply_MB"] = double(bench().catalogueBytes) / 1e6;
-    run(api.close());
 }
 
 void BareListChannels20k(benchmark::State& state)
 {
-    auto stub = cv1::CatalogService::NewStub(bench().bareChannel());
-    {
-        grpc::ClientContext context;
-        cv1::ListBundlesResponse reply;
-        stub->ListBundles(&context, cv1::ListBundlesRequest(), &reply);
-    }
+    BareClient client;
     std::vector<double> micros;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        grpc::ClientContext context;
-        cv1::ListChannelsResponse reply;
-        if (!stub->ListChannels(&context, cv1::ListChannelsRequest(), &reply).ok()
-            || reply.channels_size() != catalogueChannels)
-            std::abort();
-        micros.push_back(since(start));
-    }
+    for (auto _ : state)
+        timeCalls(1, [&] { client.listChannels(); }, micros);
     report(state, micros);
+}
+
+// Both clients in alternating rounds, so that the load of a shared machine
+// falls on both alike; ratio_p50 is the console's median over the bare one.
+template <class Call>
+void sideBySide(benchmark::State& state, int rounds, int callsPerRound, Call call)
+{
+    ConsoleClient console;
+    BareClient bare;
+    std::vector<double> consoleMicros;
+    std::vector<double> bareMicros;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            timeCalls(callsPerRound, [&] { call(console); }, consoleMicros);
+            timeCalls(callsPerRound, [&] { call(bare); }, bareMicros);
+        }
+    }
+    const double consoleP50 = report(state, std::move(consoleMicros), "console_");
+    const double bareP50 = report(state, std::move(bareMicros), "bare_");
+    state.counters["ratio_p50"] = consoleP50 / bareP50;
+}
+
+void ListBundlesSideBySide(benchmark::State& state)
+{
+    sideBySide(state, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
+}
+
+void ListChannels20kSideBySide(benchmark::State& state)
+{
+    sideBySide(state, 10, 1, [](auto& client) { client.listChannels(); });
 }
 
 BENCHMARK(ConsoleListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsoleListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListBundlesSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListChannels20kSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
