@@ -1,10 +1,11 @@
 // The bundles board under the pointer and the keys: where a reorder drop
 // lands, what a refused or conflicting renumbering shows, a reload during a
-// drag, the pending bundle of a navigation, and the menus of cards and
-// columns opened as the pointer opens them.
+// drag, the pending bundle of a navigation, the menu commands, and the
+// menus of cards and columns opened as the pointer opens them.
 
 #include "BoardScreenFixture.h"
 
+#include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/ui/admin/ScreenProbe.h"
 
@@ -268,6 +269,48 @@ TEST_F(BundlesScreenTest, aBundleOpenedWhileTheScreenIsShownOpensItsSheet)
     auto* sheet = qobject_cast<VelmoraSheet*>(topSheet());
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->config().title, "Edit Films");
+}
+
+TEST_F(BundlesScreenTest, theMenuCommandsAreTheScreensWhileItIsShown)
+{
+    for (const bool canEdit : {true, false}) {
+        SCOPED_TRACE(canEdit ? "editor" : "viewer");
+        loadBoard();
+        AppCommands commands;
+        const Permissions rights = canEdit ? Permissions{cv1::ROLE_CATALOGUE} : Permissions{cv1::ROLE_COMMERCIAL};
+        screen = new BundlesScreen(&store, RightsSource::fixed(rights), nullptr, &commands);
+        context()->layout()->addWidget(screen);
+        pumpEvents();
+        ASSERT_TRUE(commands.has(Cmd::newItem) && commands.has(Cmd::refresh));
+
+        // Refresh reloads the catalogue, not quietly.
+        const int loads = api.count("listChannels");
+        EXPECT_TRUE(commands.run(Cmd::refresh));
+        EXPECT_EQ(api.count("listChannels"), loads + 1);
+        EXPECT_TRUE(store.loading());
+        api.next("listChannels").reply();
+        api.next("listBundles").reply();
+        api.next("listPackages").reply();
+        ASSERT_TRUE(waitUntil([&] { return !store.loading(); }));
+
+        // New item: the new-bundle sheet, for editors only.
+        EXPECT_TRUE(commands.run(Cmd::newItem));
+        pumpEvents();
+        auto* sheet = qobject_cast<VelmoraSheet*>(topSheet());
+        EXPECT_EQ(sheet ? sheet->config().title : QString(), canEdit ? "New bundle" : "");
+        if (sheet) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return !topSheet(); }));
+        }
+
+        screen->hide();
+        EXPECT_FALSE(commands.has(Cmd::newItem) || commands.has(Cmd::refresh)) << "hidden";
+        screen->show();
+        EXPECT_TRUE(commands.has(Cmd::newItem) && commands.has(Cmd::refresh)) << "shown again";
+        delete screen.data();
+        EXPECT_FALSE(commands.has(Cmd::newItem) || commands.has(Cmd::refresh)) << "gone";
+        pumpEvents();
+    }
 }
 
 TEST_F(BundlesScreenTest, aRightClickOnABundleCardSelectsItAndOffersChangeNumber)
