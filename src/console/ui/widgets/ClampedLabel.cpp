@@ -13,10 +13,15 @@ namespace {
 // line of w pixels holds at most w / 2 + 1 characters.
 constexpr int narrowestGlyph = 2;
 
-// Layouts may ask for the height at any width (a row of all its items in one
-// line); beyond this width the label lays out no more text, so that a very
-// wide question fills fewer lines instead of laying out the whole text.
+// Layouts may ask for the height at any width (a row of all their items in
+// one line); lines are never laid out wider than this, so that such a
+// question does not lay out the whole text.
 constexpr int widestLine = 4096;
+
+int lineWidthFor(int width)
+{
+    return std::clamp(width, 1, widestLine);
+}
 
 // Widths the size hint offers when nothing else decides: about a line of a
 // form's caption.
@@ -35,7 +40,7 @@ ClampedLabel::ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* pare
 
 QString ClampedLabel::shownPart(int width) const
 {
-    const qsizetype bound = qsizetype(m_maxLines) * (std::clamp(width, 1, widestLine) / narrowestGlyph + 1) + 1;
+    const qsizetype bound = qsizetype(m_maxLines) * (lineWidthFor(width) / narrowestGlyph + 1) + 1;
     QString part = text().left(bound);
     part.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return part;
@@ -52,7 +57,7 @@ int ClampedLabel::lineCount(int width) const
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(std::max(width, 1));
+        line.setLineWidth(lineWidthFor(width));
         ++lines;
     }
     layout.endLayout();
@@ -97,7 +102,7 @@ void ClampedLabel::paintEvent(QPaintEvent*)
         QTextLine textLine = layout.createLine();
         if (!textLine.isValid())
             break;
-        textLine.setLineWidth(area.width());
+        textLine.setLineWidth(lineWidthFor(area.width()));
         const int from = textLine.textStart();
         const bool last = line == m_maxLines - 1;
         // The last line shown takes the rest of the text, cut with "…" (a

@@ -5,6 +5,8 @@
 #include "console/ui/admin/ScreenProbe.h"
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/state/CatalogQueries.h"
+#include "kit/Button.h"
 #include "kit/List.h"
 #include "kit/TextField.h"
 
@@ -121,14 +123,13 @@ protected:
         login.set_token(consoleToken);
         *login.mutable_user() = me.user();
         replies.set("login", login);
-        cv1::ListChannelsResponse list;
         for (int i = 1; i <= 4; ++i) {
             const std::string id = "c" + std::to_string(i);
-            *list.add_channels() = channel(id.c_str(), ("Name " + id).c_str(), 0, "", i);
+            *served.add_channels() = channel(id.c_str(), ("Name " + id).c_str(), 0, "", i);
         }
-        list.mutable_channels(3)->mutable_profile()->set_carriage_class(cv1::CARRIAGE_CLASS_PAY);
-        list.set_total(4);
-        replies.set("listChannels", list);
+        served.mutable_channels(3)->mutable_profile()->set_carriage_class(cv1::CARRIAGE_CLASS_PAY);
+        served.set_total(4);
+        replies.set("listChannels", served);
         cv1::ListBundlesResponse bundles;
         *bundles.add_bundles() = bundle("b1", "News", 100, 0);
         *bundles.add_bundles() = bundle("b2", "Tiny", 200, 201);
@@ -138,9 +139,22 @@ protected:
 
     CatalogStore& catalog() { return controller->workspace()->catalog(); }
 
+    // The server's list from now on names channel `id` `name`.
+    void renameOnServer(const char* id, const char* name)
+    {
+        for (cv1::Channel& c : *served.mutable_channels()) {
+            if (c.id() == id) {
+                c.mutable_profile()->set_display_name(name);
+                c.set_version(c.version() + 1);
+            }
+        }
+        replies.set("listChannels", served);
+    }
+
     ChannelsScreen* open()
     {
-        auto* layout = new QVBoxLayout(window.home());
+        // A test that opens the screen again reuses the home's layout.
+        QLayout* layout = window.home()->layout() ? window.home()->layout() : new QVBoxLayout(window.home());
         layout->setContentsMargins(0, 0, 0, 0);
         screen = new ChannelsScreen(&catalog(), controller.get(), &commands, &navigation, window.home());
         layout->addWidget(screen);
@@ -159,6 +173,24 @@ protected:
         pumpEvents();
     }
 
+    // A right-click as the window system delivers it: only that makes Qt's
+    // context-menu request (a widget-level click never does).
+    void rightClickRow(const QString& key)
+    {
+        VelmoraTableView* table = screen->table();
+        const QRect row = table->rowRect(key);
+        ASSERT_FALSE(row.isEmpty()) << key.toStdString();
+        QWidget* top = window.window.get();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, table->mapTo(top, row.center()));
+        pumpEvents();
+    }
+
+    QStringList namesShown() const
+    {
+        auto* names = screen->detail() ? screen->detail()->findChild<VelmoraLabel*>("summary-names") : nullptr;
+        return names ? names->text().split(QStringLiteral(", ")) : QStringList();
+    }
+
     QStringList menuLabels()
     {
         QStringList labels;
@@ -169,6 +201,7 @@ protected:
     }
 
     std::vector<cv1::Role> roles = {cv1::ROLE_OWNER};
+    cv1::ListChannelsResponse served;
     AppCommands commands;
     Navigation navigation;
     QPointer<ChannelsScreen> screen;
@@ -184,14 +217,14 @@ TEST_F(ChannelsScreenTest, ClickOrderDecidesCopyAndNumbers)
     EXPECT_EQ(screen->selection().keys(), QStringList({"c3", "c1", "c4"}));
     EXPECT_EQ(screen->detail()->objectName(), "channel-summary");
 
-    clickRow(screen->table(), "c1", Qt::RightButton);
+    rightClickRow("c1");
     EXPECT_EQ(menuLabels(), QStringList({"Copy id", "-", "Move to News", "Move to Tiny", "Remove from bundle"}));
     chooseMenuItem(openMenu(window.navigator), "Copy id");
     pumpEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "c3\nc1\nc4");
 
     replies.hold("assignChannel");
-    clickRow(screen->table(), "c1", Qt::RightButton);
+    rightClickRow("c1");
     chooseMenuItem(openMenu(window.navigator), "Move to News");
     int expected = 100;
     for (const char* id : {"c3", "c1", "c4"}) {
@@ -208,14 +241,97 @@ TEST_F(ChannelsScreenTest, ClickOrderDecidesCopyAndNumbers)
     }
 }
 
+TEST_F(ChannelsScreenTest, AMoveIntoARangeThatFillsPartwayShowsOneErrorAndKeepsTheEarlierChannels)
+{
+    await(catalog().reloadAll());
+    open();
+    for (const char* id : {"c3", "c1", "c4"})
+        ctrlClick(id);
+    replies.hold("assignChannel");
+    rightClickRow("c1");
+    chooseMenuItem(openMenu(window.navigator), "Move to Tiny");
+    // Tiny holds 200 and 201: the first two fit, the third does not.
+    const std::pair<const char*, int> placed[] = {{"c3", 200}, {"c1", 201}};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(waitUntil([&] { return session().count("assignChannel") > i; }));
+        FakeCall& call = session().next("assignChannel");
+        const auto& sent = call.requestAs<cv1::AssignChannelRequest>();
+        EXPECT_EQ(sent.channel_id(), placed[i].first);
+        EXPECT_EQ(sent.lcn(), placed[i].second);
+        cv1::Channel done = channel(placed[i].first, placed[i].first, placed[i].second, "b2");
+        done.set_version(2);
+        call.reply(done);
+    }
+    VelmoraDialogPanel* dialog = waitForDialog(window.navigator);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialogText(dialog, "dialog-title"), "Something went wrong");
+    EXPECT_EQ(dialogText(dialog, "dialog-message"), rangeFullMessage(*catalog().bundleById("b2")));
+    pressDialogButton(dialog, "OK");
+    pumpEvents();
+    EXPECT_EQ(topDialog(window.navigator), nullptr) << "a second dialog";
+    EXPECT_EQ(session().count("assignChannel"), 2);
+    for (const auto& [id, lcn] : placed) {
+        EXPECT_EQ(catalog().channelById(id)->bundle_id(), "b2") << id;
+        EXPECT_EQ(catalog().channelById(id)->lcn(), lcn) << id;
+    }
+    EXPECT_EQ(catalog().channelById("c4")->bundle_id(), "");
+}
+
+TEST_F(ChannelsScreenTest, SummaryIsMadeAgainOnlyWhenWhatItShowsChanges)
+{
+    await(catalog().reloadAll());
+    open();
+    ctrlClick("c2");
+    ctrlClick("c1");
+    QPointer<QWidget> summary = screen->detail();
+    EXPECT_EQ(namesShown(), QStringList({"Name c2", "Name c1"}));
+    // A search that hides both keeps the summary and its buttons as they are.
+    QTest::keyClicks(screen->searchField()->lineEdit(), "c4");
+    pumpEvents();
+    ASSERT_EQ(screen->table()->shownKeys(), QStringList({"c4"}));
+    EXPECT_EQ(screen->detail(), summary.data());
+    ASSERT_NE(screen->detail()->findChild<VelmoraButton*>("summary-bundle-b1"), nullptr);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        QStringList names;
+        QStringList buttons;
+    };
+    const Change changes[] = {
+        {"renamed", [&] { renameOnServer("c1", ""); }, {"Name c2", "c1"}, {"summary-bundle-b1", "summary-bundle-b2"}},
+        {"bundle gone",
+         [&] {
+             cv1::ListBundlesResponse bundles;
+             *bundles.add_bundles() = bundle("b2", "Tiny", 200, 201);
+             replies.set("listBundles", bundles);
+         },
+         {"Name c2", "c1"},
+         {"summary-bundle-b2"}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        await(catalog().reloadAll());
+        pumpEvents();
+        EXPECT_NE(screen->detail(), summary.data());
+        summary = screen->detail();
+        EXPECT_EQ(namesShown(), change.names);
+        QStringList buttons;
+        for (VelmoraButton* button : summary->findChildren<VelmoraButton*>())
+            if (button->objectName().startsWith("summary-bundle-"))
+                buttons << button->objectName();
+        EXPECT_EQ(buttons, change.buttons);
+    }
+}
+
 TEST_F(ChannelsScreenTest, RightClickOnAnUnselectedRowActsOnItAlone)
 {
     await(catalog().reloadAll());
     open();
     for (const char* id : {"c1", "c2", "c3"})
         ctrlClick(id);
-    clickRow(screen->table(), "c4", Qt::RightButton);
-    pumpEvents();
+    rightClickRow("c4");
     EXPECT_EQ(screen->selection().keys(), QStringList({"c4"}));
     chooseMenuItem(openMenu(window.navigator), "Copy id");
     pumpEvents();
@@ -286,7 +402,7 @@ TEST_F(ViewerChannelsTest, ViewerGetsCopyOnlyAndTheRefusal)
     open();
     ctrlClick("c1");
     ctrlClick("c2");
-    clickRow(screen->table(), "c2", Qt::RightButton);
+    rightClickRow("c2");
     EXPECT_EQ(menuLabels(), QStringList({"Copy id"}));
     QStringList texts;
     for (VelmoraLabel* label : screen->detail()->findChildren<VelmoraLabel*>())

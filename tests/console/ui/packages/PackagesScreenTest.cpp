@@ -113,7 +113,8 @@ protected:
 
     PackagesScreen* open()
     {
-        auto* layout = new QVBoxLayout(window.home());
+        // A test that opens the screen again reuses the home's layout.
+        QLayout* layout = window.home()->layout() ? window.home()->layout() : new QVBoxLayout(window.home());
         layout->setContentsMargins(0, 0, 0, 0);
         screen = new PackagesScreen(&catalog(), controller.get(), &commands, &navigation, window.home());
         layout->addWidget(screen);
@@ -237,24 +238,35 @@ TEST_F(PackagesScreenTest, CreatedTemplateOpensInItsOwnEditor)
     EXPECT_EQ(screen->selectedId(), QString("gold"));
 }
 
-TEST_F(PackagesScreenTest, ConflictReloadsTheListWhateverTheAnswer)
+TEST_F(PackagesScreenTest, ConflictReloadsTheListOnceWhateverTheAnswer)
 {
-    {
-        const QString answer = QStringLiteral("Keep editing");
+    qint64 version = 1;
+    for (const QString& answer : {QStringLiteral("Keep editing"), QStringLiteral("Reload")}) {
+        SCOPED_TRACE(answer.toStdString());
+        delete screen;
+        setPackages({pkg("basic", version), pkg("plus", 3)});
+        await(catalog().reloadAll());
         open();
         click("package-basic");
         QPointer<PackageEditor> before = screen->editor();
+        typeText(in<VelmoraTextField>("package-label"), "Edited");
+        // Someone else saved meanwhile: the server holds the next version.
         replies.fail("updatePackage", ApiError(10, "version moved"));
-        setPackages({pkg("basic", 2), pkg("plus", 3)});
+        setPackages({pkg("basic", version + 1), pkg("plus", 3)});
         const int lists = session().count("listPackages");
         click("package-save");
         VelmoraDialogPanel* dialog = waitForDialog(window.navigator);
         ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialogButtons(dialog), QStringList({"Keep editing", "Reload"}));
         pressDialogButton(dialog, answer);
-        ASSERT_TRUE(waitUntil([&] { return screen->editorKey() == "basic-2"; }));
+        const QString key = "basic-" + QString::number(version + 1);
+        ASSERT_TRUE(waitUntil([&] { return screen->editorKey() == key; }));
+        pumpEvents();
         EXPECT_EQ(session().count("listPackages"), lists + 1);
         EXPECT_NE(screen->editor(), before.data());
+        EXPECT_EQ(in<VelmoraTextField>("package-label")->config().controller->text(), "Label basic");
         replies.stopFailing("updatePackage");
+        ++version;
     }
 }
 
