@@ -12,6 +12,7 @@
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
+#include "kit/Children.h"
 #include "kit/Dialog.h"
 #include "kit/FormRow.h"
 #include "kit/List.h"
@@ -143,29 +144,47 @@ void PackageEditor::setError(std::optional<QString> error)
 
 void PackageEditor::rebuildBundles()
 {
-    while (QLayoutItem* item = m_bundleColumn->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // The boxes are kept by bundle id: a store notification (the change feed,
+    // the device counts) must not replace a box under the pointer or take
+    // its focus.
+    QStringList ids;
+    std::vector<const cv1::Bundle*> shown;
     if (m_store) {
-        const bool catalogue = rightsOf(m_session).editCatalogue();
         for (const cv1::Bundle& bundle : *m_store->bundles()) {
             const QString id = qs(bundle.id());
-            auto* box = new VelmoraCheckbox(
-                {.value = m_bundles.contains(id),
-                 .label = qs(bundle.label()) + "  (" + bundleKindText(bundle.kind()) + ", " +
-                          QString::number(bundle.channel_count()) + " channels)",
-                 .onChanged = [this, id](bool on) {
-                     m_bundles.removeAll(id);
-                     if (on)
-                         m_bundles.append(id);
-                     // Not from inside the box's own click.
-                     QTimer::singleShot(0, this, &PackageEditor::rebuildBundles);
-                 }});
-            box->setObjectName("pkg-bundle-" + id);
-            box->setEnabled(catalogue);
-            m_bundleColumn->addWidget(box);
+            if (ids.contains(id))
+                continue;
+            ids << id;
+            shown.push_back(&bundle);
         }
+    }
+    const QList<VelmoraCheckbox*> boxes = m_bundleBoxes.sync(ids, [](const QString& id) {
+        auto* box = new VelmoraCheckbox;
+        box->setObjectName("pkg-bundle-" + id);
+        return box;
+    });
+    while (QLayoutItem* item = m_bundleColumn->takeAt(0)) {
+        auto* box = qobject_cast<VelmoraCheckbox*>(item->widget());
+        if (box && !boxes.contains(box))
+            box->hide(); // on its way out
+        delete item;
+    }
+    const bool catalogue = rightsOf(m_session).editCatalogue();
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        const cv1::Bundle& bundle = *shown[size_t(i)];
+        const QString& id = ids[i];
+        boxes[i]->configure({.value = m_bundles.contains(id),
+                             .label = qs(bundle.label()) + "  (" + bundleKindText(bundle.kind()) + ", " +
+                                      QString::number(bundle.channel_count()) + " channels)",
+                             .onChanged = [this, id](bool on) {
+                                 m_bundles.removeAll(id);
+                                 if (on)
+                                     m_bundles.append(id);
+                                 // Not from inside the box's own click.
+                                 QTimer::singleShot(0, this, &PackageEditor::rebuildBundles);
+                             }});
+        boxes[i]->setEnabled(catalogue);
+        m_bundleColumn->addWidget(boxes[i]);
     }
     refresh();
 }

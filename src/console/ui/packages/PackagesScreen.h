@@ -4,6 +4,7 @@
 // selected template or of a new one.
 
 #include "console/state/CatalogStore.h"
+#include "kit/Children.h"
 #include "kit/Scaffold.h"
 
 #include <QCoroTask>
@@ -22,6 +23,7 @@ class SessionController;
 class TextController;
 class VelmoraBanner;
 class VelmoraButton;
+class VelmoraCheckbox;
 class VelmoraList;
 class VelmoraSplitPane;
 class VelmoraTextField;
@@ -85,6 +87,7 @@ private:
     VelmoraSegmentedControl* m_kindControl;
     QWidget* m_bundleBox;
     QVBoxLayout* m_bundleColumn;
+    VelmoraKeyedWidgets<VelmoraCheckbox> m_bundleBoxes;
     VelmoraBanner* m_banner;
 };
 

@@ -207,6 +207,31 @@ TEST_F(PackagesScreenTest, UncheckingAndRecheckingMovesTheBundleLast)
     EXPECT_EQ(sent.package().bundle_ids(1), "b1");
 }
 
+TEST_F(PackagesScreenTest, BundleBoxesAreKeptAcrossStoreNotifications)
+{
+    open();
+    click("package-basic");
+    click("pkg-bundle-b2");
+    QPointer<QWidget> kept = in("pkg-bundle-b2");
+    QPointer<QWidget> gone = in("pkg-bundle-b3");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(gone, nullptr);
+    cv1::ListBundlesResponse fewer;
+    *fewer.add_bundles() = bundle("b2");
+    *fewer.add_bundles() = bundle("b1");
+    replies.set("listBundles", fewer);
+    await(catalog().reloadAll());
+    pumpEvents();
+    EXPECT_EQ(in("pkg-bundle-b2"), kept.data()) << "a box under the pointer was replaced";
+    EXPECT_TRUE(!gone || !gone->isVisibleTo(screen));
+    EXPECT_EQ(in<VelmoraCheckbox>("pkg-bundle-b2")->config().value, true);
+    // Shown in the store's new order.
+    auto* first = in("pkg-bundle-b2");
+    auto* second = in("pkg-bundle-b1");
+    EXPECT_LT(first->y(), second->y());
+    EXPECT_EQ(screen->editor()->bundles(), QStringList({"b1", "b2"}));
+}
+
 TEST_F(PackagesScreenTest, SaveWhileSavingSendsNothingMore)
 {
     open();
