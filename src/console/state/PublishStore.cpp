@@ -150,6 +150,7 @@ QCoro::Task<> PublishStore::validate()
     if (!self || !response)
         co_return;
     m_validation = std::move(*response);
+    ++m_validationRevision;
     m_stale = false;
     // Ticks survive for the warnings that come back with the same id.
     QSet<QString> carried;

@@ -38,6 +38,8 @@ public:
 
     // The last successful validation and diff: replaced, never cleared.
     const std::optional<cv1::ValidateResponse>& validation() const { return m_validation; }
+    // Moves each time the validation is replaced (0 before the first).
+    quint64 validationRevision() const { return m_validationRevision; }
     const std::optional<cv1::DiffResponse>& diff() const { return m_diff; }
     // Moves each time the diff is replaced (0 before the first), so that a
     // view can tell another diff from a notification that left it alone.
@@ -124,6 +126,7 @@ private:
 
     ConsoleApi& m_api;
     std::optional<cv1::ValidateResponse> m_validation;
+    quint64 m_validationRevision = 0;
     std::optional<cv1::DiffResponse> m_diff;
     quint64 m_diffRevision = 0;
     StampClock m_clock;

@@ -285,10 +285,17 @@ void ValidateTab::refresh()
 {
     if (!m_store || !m_store->validation()) {
         const auto& error = m_store ? m_store->error() : std::nullopt;
+        m_shown.reset();
         m_scroll->setContent(centred(new VelmoraEmpty(
             {.message = error ? error->message() : QStringLiteral("Validating…"), .busy = !error})));
         return;
     }
+    // An open group holds up to 300 rows: rebuild only for a change shown.
+    Shown shown{m_store->validationRevision(), m_store->stale(),
+                m_store->error() ? m_store->error()->message() : QString(), m_expanded};
+    if (m_shown == shown)
+        return;
+    m_shown = std::move(shown);
     const cv1::ValidateResponse& validation = *m_store->validation();
     QList<QWidget*> parts;
     if (m_store->stale())

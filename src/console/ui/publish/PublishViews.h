@@ -50,10 +50,20 @@ public:
     void refresh();
 
 private:
+    // What the tab last showed: busy notifications change none of it.
+    struct Shown {
+        quint64 revision;
+        bool stale;
+        QString error;
+        QSet<QString> expanded;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+
     QPointer<PublishStore> m_store;
     std::function<void(QString, QString)> m_onOpen;
     QSet<QString> m_expanded;
     VelmoraScrollArea* m_scroll;
+    std::optional<Shown> m_shown;
 };
 
 // The last diff, object by object and field by field.

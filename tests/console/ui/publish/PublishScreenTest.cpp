@@ -223,6 +223,30 @@ TEST_F(PublishScreenTest, GroupsOpenOnAClickListAtMost300RowsAndCloseWhenTheTabI
     EXPECT_EQ(in<VelmoraRow>("finding-many-c7"), nullptr) << "groups stay closed after a tab switch";
 }
 
+TEST_F(PublishScreenTest, AnOpenGroupIsRebuiltForANewValidationNotForBusyNotifications)
+{
+    std::vector<cv1::Finding> findings;
+    for (int i = 0; i < 301; ++i)
+        findings.push_back(finding(cv1::SEVERITY_WARNING, "many", "channel", ("c" + std::to_string(i)).c_str()));
+    openFirst(validation(0, 301, findings));
+    QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
+    pumpEvents();
+    QPointer<VelmoraRow> row = in<VelmoraRow>("finding-many-c7");
+    ASSERT_NE(row, nullptr);
+
+    in<VelmoraButton>("publish-validate")->click();
+    pumpEvents();
+    ASSERT_GT(store.busy(), 0);
+    EXPECT_EQ(in<VelmoraRow>("finding-many-c7"), row.data());
+
+    findings.erase(findings.begin() + 7);
+    answer(validation(0, 300, findings));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(row, nullptr) << "the new validation is shown";
+    EXPECT_EQ(in<VelmoraRow>("finding-many-c7"), nullptr);
+    EXPECT_NE(in<VelmoraRow>("finding-many-c8"), nullptr) << "the group stays open";
+}
+
 cv1::PackageImpact package(const char* id, const char* label)
 {
     cv1::PackageImpact p;
