@@ -2,6 +2,8 @@
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/impl/rpc_method.h>
+#include <grpcpp/support/client_callback.h>
 #include <grpcpp/support/proto_buffer_reader.h>
 #include <grpcpp/support/slice.h>
 
@@ -158,36 +160,25 @@ grpc::Status unreadableReply()
     return grpc::Status(grpc::StatusCode::INTERNAL, unreadableReplyText);
 }
 
-// One streaming call. Keeps itself alive until the library reports the end.
-class StreamCall final : public grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer> {
+// A running call, as its starter holds it. Keeps itself alive until the
+// library reports the end.
+class StreamCall {
 public:
-    StreamCall(std::vector<grpc::ByteBuffer> requests, StreamHandlers handlers)
-        : m_requests(std::move(requests)), m_handlers(std::move(handlers))
-    {
-    }
+    virtual ~StreamCall() = default;
+    virtual void cancel() = 0;
+};
 
-    void start(const std::shared_ptr<StreamCall>& self, const std::shared_ptr<grpc::Channel>& channel,
-               const char* path, const CallOptions& options)
-    {
-        m_self = self;
-        applyOptions(m_context, options);
-        // The first write (or the close) follows at once: the headers go
-        // out with it instead of in a packet of their own.
-        m_context.set_initial_metadata_corked(true);
-        grpc::GenericStub stub(channel);
-        stub.PrepareBidiStreamingCall(&m_context, path, grpc::StubOptions(), this);
-        writeNext();
-        StartRead(&m_incoming);
-        StartCall();
-    }
+namespace {
 
-    void cancel() { m_context.TryCancel(); }
+// What every call does with what it receives, over the library's reactor
+// for its kind: counts and hands each message over, ends with the first
+// failure a handler gives, and ends on the main thread.
+template <class Reactor>
+class ReactorCall : public StreamCall, public Reactor {
+public:
+    explicit ReactorCall(StreamHandlers handlers) : m_handlers(std::move(handlers)) {}
 
-    void OnWriteDone(bool ok) override
-    {
-        if (ok && m_nextWrite < m_requests.size())
-            writeNext();
-    }
+    void cancel() override { m_context.TryCancel(); }
 
     void OnReadDone(bool ok) override
     {
@@ -201,7 +192,7 @@ public:
             return;
         }
         m_incoming.Clear();
-        StartRead(&m_incoming);
+        this->StartRead(&m_incoming);
     }
 
     void OnDone(const grpc::Status& status) override
@@ -212,6 +203,77 @@ public:
         // after the handler's work. The library does not touch the call
         // after OnDone, and neither does this function after the hand-over.
         finishOnMain(std::move(work), std::move(m_self), std::move(m_handlers));
+    }
+
+protected:
+    void prepare(std::shared_ptr<StreamCall> self, const CallOptions& options)
+    {
+        m_self = std::move(self);
+        applyOptions(m_context, options);
+    }
+
+    grpc::ClientContext m_context;
+    grpc::ByteBuffer m_incoming;
+
+private:
+    StreamHandlers m_handlers;
+    std::optional<grpc::Status> m_failure;
+    int m_messages = 0;
+    std::shared_ptr<StreamCall> m_self;
+};
+
+// One request: sent with the headers and the close in one batch, the
+// fewest completions a call that counts its replies can have.
+class OneRequestCall final : public ReactorCall<grpc::ClientReadReactor<grpc::ByteBuffer>> {
+public:
+    OneRequestCall(grpc::ByteBuffer request, StreamHandlers handlers)
+        : ReactorCall(std::move(handlers)), m_request(std::move(request))
+    {
+    }
+
+    void start(std::shared_ptr<StreamCall> self, const std::shared_ptr<grpc::Channel>& channel, const char* path,
+               const CallOptions& options)
+    {
+        prepare(std::move(self), options);
+        // The reader factory is what the generated stubs use for a server
+        // stream; the generic stub offers none.
+        grpc::internal::ClientCallbackReaderFactory<grpc::ByteBuffer>::Create(
+            channel.get(), grpc::internal::RpcMethod(path, grpc::internal::RpcMethod::SERVER_STREAMING), &m_context,
+            &m_request, this);
+        StartRead(&m_incoming);
+        StartCall();
+    }
+
+private:
+    grpc::ByteBuffer m_request;
+};
+
+// Any number of requests, written in order, then the close.
+class ManyRequestsCall final : public ReactorCall<grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer>> {
+public:
+    ManyRequestsCall(std::vector<grpc::ByteBuffer> requests, StreamHandlers handlers)
+        : ReactorCall(std::move(handlers)), m_requests(std::move(requests))
+    {
+    }
+
+    void start(std::shared_ptr<StreamCall> self, const std::shared_ptr<grpc::Channel>& channel, const char* path,
+               const CallOptions& options)
+    {
+        prepare(std::move(self), options);
+        // The first write (or the close) follows at once: the headers go
+        // out with it instead of in a packet of their own.
+        m_context.set_initial_metadata_corked(true);
+        grpc::GenericStub stub(channel);
+        stub.PrepareBidiStreamingCall(&m_context, path, grpc::StubOptions(), this);
+        writeNext();
+        StartRead(&m_incoming);
+        StartCall();
+    }
+
+    void OnWriteDone(bool ok) override
+    {
+        if (ok && m_nextWrite < m_requests.size())
+            writeNext();
     }
 
 private:
@@ -228,21 +290,22 @@ private:
             StartWrite(next);
     }
 
-    grpc::ClientContext m_context;
     std::vector<grpc::ByteBuffer> m_requests;
     size_t m_nextWrite = 0;
-    grpc::ByteBuffer m_incoming;
-    StreamHandlers m_handlers;
-    std::optional<grpc::Status> m_failure;
-    int m_messages = 0;
-    std::shared_ptr<StreamCall> m_self;
 };
+
+} // namespace
 
 std::shared_ptr<StreamCall> startStream(const std::shared_ptr<grpc::Channel>& channel, const char* path,
                                         std::vector<grpc::ByteBuffer> requests, const CallOptions& options,
                                         StreamHandlers handlers)
 {
-    auto call = std::make_shared<StreamCall>(std::move(requests), std::move(handlers));
+    if (requests.size() == 1) {
+        auto call = std::make_shared<OneRequestCall>(std::move(requests.front()), std::move(handlers));
+        call->start(call, channel, path, options);
+        return call;
+    }
+    auto call = std::make_shared<ManyRequestsCall>(std::move(requests), std::move(handlers));
     call->start(call, channel, path, options);
     return call;
 }
