@@ -208,10 +208,9 @@ TEST_F(SignInTest, EachFallBackMakesANewSignInScreenAndKeepsItWhileTheChoiceHold
     type(login()->userField(), "ana");
     type(login()->passwordField(), "pw");
     click(login()->submitButton());
-    settle();
     // The controller notifies again (a failed restore retried elsewhere
     // would too): typed text and the code row survive.
-    ASSERT_TRUE(first->needsCode());
+    ASSERT_TRUE(waitUntil([&] { return first && first->needsCode(); }));
     Q_EMIT controller->changed();
     settle();
     EXPECT_EQ(login(), first.data());
@@ -221,12 +220,15 @@ TEST_F(SignInTest, EachFallBackMakesANewSignInScreenAndKeepsItWhileTheChoiceHold
     replies.stopFailing("login");
     type(login()->codeField(), "123456");
     QTest::keyClick(login()->codeField()->lineEdit(), Qt::Key_Return);
-    settle();
-    ASSERT_EQ(page(), RootPage::shell);
-    EXPECT_FALSE(first) << "the old sign-in screen is deleted";
+    // Waits rather than settles: on a loaded machine the sign-in's steps
+    // may not all run within one settle.
+    ASSERT_TRUE(waitUntil([&] { return page() == RootPage::shell; }));
+    EXPECT_TRUE(waitUntil([&] {
+        settle();
+        return !first;
+    })) << "the old sign-in screen is deleted";
     await(controller->signOut());
-    settle();
-    ASSERT_EQ(page(), RootPage::signIn);
+    ASSERT_TRUE(waitUntil([&] { return page() == RootPage::signIn && login(); }));
     EXPECT_FALSE(login()->needsCode()) << "a new screen starts without the code row";
 }
 
