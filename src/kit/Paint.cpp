@@ -2,7 +2,11 @@
 
 #include <QPainterPath>
 
+#include <array>
+
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace quillane::kitpaint {
 
@@ -68,6 +72,127 @@ void shadow(QPainter& painter, const QRectF& rect, qreal radius, const QColor& c
         path.addRoundedRect(base.adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
         painter.fillPath(path, c);
     }
+    painter.restore();
+}
+
+namespace {
+
+qreal sigmaOf(qreal blur)
+{
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
+
+// Widths of three box blurs whose sequence approximates a Gaussian of
+// `sigma` (each pass is a moving average of that width).
+std::array<int, 3> boxWidths(qreal sigma)
+{
+    const qreal ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0)
+        --lower;
+    const int upper = lower + 2;
+    const qreal m = (12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4.0 * lower - 4);
+    const int usesLower = int(std::round(m));
+    std::array<int, 3> out{};
+    for (int i = 0; i < 3; ++i)
+        out[i] = std::max(1, i < usesLower ? lower : upper);
+    return out;
+}
+
+// One moving average of width `box` along rows (step 1) or columns (step
+// `width`) of an alpha plane; values outside count as 0.
+void boxPass(const std::vector<float>& in, std::vector<float>& out, int width, int height, int box, bool rows)
+{
+    const int half = box / 2;
+    const int lines = rows ? height : width;
+    const int length = rows ? width : height;
+    const int step = rows ? 1 : width;
+    for (int line = 0; line < lines; ++line) {
+        const int base = rows ? line * width : line;
+        float sum = 0;
+        for (int i = 0; i <= half && i < length; ++i)
+            sum += in[base + i * step];
+        for (int i = 0; i < length; ++i) {
+            out[base + i * step] = sum / box;
+            const int enter = i + half + 1;
+            const int leave = i - half;
+            if (enter < length)
+                sum += in[base + enter * step];
+            if (leave >= 0)
+                sum -= in[base + leave * step];
+        }
+    }
+}
+
+} // namespace
+
+int PanelShadow::reach(qreal blur)
+{
+    return int(std::ceil(3 * sigmaOf(blur)));
+}
+
+void PanelShadow::render(const Spec& spec)
+{
+    m_spec = spec;
+    ++m_renders;
+    const int margin = reach(spec.blur);
+    const QSize size = spec.size + QSize(2 * margin, 2 * margin);
+    if (size.isEmpty()) {
+        m_image = QImage();
+        return;
+    }
+    // The panel's shape as coverage, then blurred.
+    QImage shape(size, QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(margin, margin), QSizeF(spec.size)), spec.radius, spec.radius);
+        painter.fillPath(path, Qt::black);
+    }
+    const int w = size.width();
+    const int h = size.height();
+    std::vector<float> a(size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* line = shape.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            a[size_t(y) * w + x] = line[x] / 255.0f;
+    }
+    const qreal sigma = sigmaOf(spec.blur);
+    if (sigma > 0) {
+        std::vector<float> b(a.size());
+        for (int box : boxWidths(sigma)) {
+            boxPass(a, b, w, h, box, true);
+            boxPass(b, a, w, h, box, false);
+        }
+    }
+    m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    const QColor c = spec.color;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const qreal alpha = std::clamp<qreal>(a[size_t(y) * w + x], 0, 1) * c.alphaF();
+            line[x] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), int(std::round(alpha * 255))));
+        }
+    }
+}
+
+void PanelShadow::paint(QPainter& painter, const QRectF& shown, const Spec& spec, QPointF offset)
+{
+    if (!(spec == m_spec) || m_image.isNull())
+        render(spec);
+    if (m_image.isNull() || spec.size.isEmpty())
+        return;
+    // The kept picture, scaled so that its panel lands on `shown`.
+    const qreal margin = reach(spec.blur);
+    const qreal sx = shown.width() / spec.size.width();
+    const qreal sy = shown.height() / spec.size.height();
+    const QRectF target(shown.left() - margin * sx + offset.x(), shown.top() - margin * sy + offset.y(),
+                        m_image.width() * sx, m_image.height() * sy);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_image);
     painter.restore();
 }
 

@@ -2,6 +2,7 @@
 // Painting helpers shared by the kit's controls.
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 
@@ -23,5 +24,37 @@ void box(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill
 // `offset` and fading out over `blur` pixels.
 void shadow(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color,
             QPointF offset, qreal blur);
+
+// The shadow of a panel: a rounded rectangle of `color` blurred with a
+// Gaussian of the given blur radius (sigma = radius × 0.57735 + 0.5, as the
+// platforms' box shadows) and moved by `offset`. Blurring is costly, so the
+// picture is rendered once for a panel size and kept; while the panel grows
+// or shrinks in a transition, the kept picture is drawn scaled.
+class PanelShadow {
+public:
+    struct Spec {
+        QSize size;
+        qreal radius = 0;
+        QColor color;
+        qreal blur = 0;
+        friend bool operator==(const Spec&, const Spec&) = default;
+    };
+
+    // Draws the shadow of a panel of `spec.size` that is shown at `shown`.
+    void paint(QPainter& painter, const QRectF& shown, const Spec& spec, QPointF offset);
+
+    // How often a picture was rendered (for tests and measurements).
+    int renders() const { return m_renders; }
+    const QImage& image() const { return m_image; }
+    // How far the blur reaches beyond the panel on each side.
+    static int reach(qreal blur);
+
+private:
+    void render(const Spec& spec);
+
+    Spec m_spec;
+    QImage m_image;
+    int m_renders = 0;
+};
 
 } // namespace quillane::kitpaint

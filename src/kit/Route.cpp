@@ -243,9 +243,10 @@ void VelmoraRoute::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), kitpaint::withAlpha(m_options.barrier, m_progress));
     if (m_view && m_options.shadowColor.isValid()) {
-        kitpaint::shadow(painter, shownViewRect(), m_options.shadowRadius,
-                         kitpaint::withAlpha(m_options.shadowColor, m_progress), m_options.shadowOffset,
-                         m_options.shadowBlur);
+        painter.setOpacity(m_progress);
+        m_shadow.paint(painter, shownViewRect(),
+                       {viewRect().size(), m_options.shadowRadius, m_options.shadowColor, m_options.shadowBlur},
+                       m_options.shadowOffset);
     }
 }
 

@@ -3,6 +3,8 @@
 // whole navigator and a view placed on it, with its opening and closing
 // transition.
 
+#include "kit/Paint.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -60,6 +62,8 @@ public:
     bool isClosing() const { return m_closing; }
     // Progress of the opening transition, 0 to 1 (1 once open).
     qreal transitionProgress() const { return m_progress; }
+    // The view's shadow, kept for the view's size.
+    const kitpaint::PanelShadow& shadow() const { return m_shadow; }
 
     // Transition length for every route (tests set 0); nullopt restores
     // each route's own.
@@ -101,6 +105,7 @@ private:
     bool m_closing = false;
     bool m_reported = false;
     qreal m_progress = 1.0;
+    kitpaint::PanelShadow m_shadow;
 };
 
 // Whether `w` is `container` or lies inside it.
