@@ -2,7 +2,10 @@
 
 #include "kit/Children.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -84,8 +87,69 @@ void VelmoraSelectableText::configure(const Config& config)
     if (config.text != text()) {
         setText(config.text);
         setSelection(0, 0); // a new text starts without a selection
+        m_wrapDirty = true;
+    }
+    if (config.breakAnywhere != m_breakAnywhere) {
+        m_breakAnywhere = config.breakAnywhere;
+        m_wrapDirty = true;
+        updateGeometry();
+        update();
     }
     restyleSelection();
+}
+
+void VelmoraSelectableText::applyWrap() const
+{
+    if (!m_wrapDirty || !m_breakAnywhere)
+        return;
+    m_wrapDirty = false;
+    // Lays the text out the label's way first, so that it does not do so
+    // again (and undo the wrap mode) on its next use.
+    (void)VelmoraLabel::heightForWidth(std::max(width(), 1));
+    auto* document = findChild<QTextDocument*>();
+    if (!document)
+        return;
+    QTextOption option = document->defaultTextOption();
+    if (option.wrapMode() != QTextOption::WrapAnywhere) {
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        document->setDefaultTextOption(option);
+    }
+}
+
+QSize VelmoraSelectableText::sizeHint() const
+{
+    applyWrap();
+    return VelmoraLabel::sizeHint();
+}
+
+QSize VelmoraSelectableText::minimumSizeHint() const
+{
+    applyWrap();
+    return VelmoraLabel::minimumSizeHint();
+}
+
+int VelmoraSelectableText::heightForWidth(int width) const
+{
+    applyWrap();
+    return VelmoraLabel::heightForWidth(width);
+}
+
+bool VelmoraSelectableText::event(QEvent* event)
+{
+    applyWrap();
+    const bool handled = VelmoraLabel::event(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::ApplicationFontChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::StyleChange:
+    case QEvent::Resize:
+        m_wrapDirty = true;
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void VelmoraSelectableText::restyleSelection()

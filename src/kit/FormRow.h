@@ -51,12 +51,17 @@ private:
 // Text that the user can select and copy but not change. Setting an equal
 // text keeps the user's selection; a new text replaces it (and the
 // selection goes).
+//
+// Prose wraps between words. An identifier (a command to copy, a generated
+// password, a URI) sets `breakAnywhere`: it wraps at whichever character
+// fills the line, never early at a hyphen.
 class VelmoraSelectableText : public VelmoraLabel {
     Q_OBJECT
 public:
     struct Config {
         QString text{};
         VelmoraTextRecipe style{};
+        bool breakAnywhere = false;
     };
 
     explicit VelmoraSelectableText(QWidget* parent = nullptr);
@@ -64,8 +69,21 @@ public:
 
     void configure(const Config& config);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     void restyleSelection();
+    // The label lays its text out again (and back to word wrapping) after
+    // a new text, font or size; the wrap mode goes on top once it has.
+    void applyWrap() const;
+
+    bool m_breakAnywhere = false;
+    mutable bool m_wrapDirty = true;
 };
 
 } // namespace quillane

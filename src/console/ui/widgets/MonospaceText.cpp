@@ -5,7 +5,7 @@
 namespace quillane {
 
 MonospaceText::MonospaceText(Config config, QWidget* parent)
-    : VelmoraSelectableText({.text = config.text, .style = config.style}, parent)
+    : VelmoraSelectableText({.text = config.text, .style = config.style, .breakAnywhere = true}, parent)
 {
     applyFamily();
     // The label resolves its style again when the appearance changes, which
@@ -15,7 +15,7 @@ MonospaceText::MonospaceText(Config config, QWidget* parent)
 
 void MonospaceText::configure(const Config& config)
 {
-    VelmoraSelectableText::configure({.text = config.text, .style = config.style});
+    VelmoraSelectableText::configure({.text = config.text, .style = config.style, .breakAnywhere = true});
     applyFamily();
 }
 

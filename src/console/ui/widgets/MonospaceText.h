@@ -1,7 +1,8 @@
 #pragma once
 // Read-only selectable text in the monospace font "Menlo" (the system's
 // own monospace family where Menlo is missing): secrets to copy and the
-// JSON of the audit trail.
+// JSON of the audit trail. Like every identifier it wraps at whichever
+// character fills the line, not at its hyphens.
 
 #include "kit/FormRow.h"
 
