@@ -362,8 +362,21 @@ std::vector<ChannelRow> ChannelsScreen::channelsFor(const std::vector<std::strin
     return found;
 }
 
+const std::vector<ChannelRow>& ChannelsScreen::selectedChannels()
+{
+    const ChannelList* list = m_store ? &m_store->channels() : nullptr;
+    const bool sameList = list && !m_resolvedIn.owner_before(*list) && !list->owner_before(m_resolvedIn);
+    if (!m_resolvedValid || !sameList) {
+        m_resolved = channelsFor(m_selectedIds);
+        m_resolvedIn = list ? std::weak_ptr<const std::vector<cv1::Channel>>(*list) : std::weak_ptr<const std::vector<cv1::Channel>>();
+        m_resolvedValid = true;
+    }
+    return m_resolved;
+}
+
 void ChannelsScreen::select(VelmoraKeySet keys)
 {
+    m_resolvedValid = false;
     m_selected = std::move(keys);
     m_selectedIds.clear();
     m_selectedIds.reserve(size_t(m_selected.size()));
@@ -537,7 +550,8 @@ void ChannelsScreen::showDetail()
 {
     // Mapped through the store, not the filtered rows: a channel the search
     // hides keeps its editor.
-    const std::vector<ChannelRow> channels = channelsFor(m_selectedIds);
+    // A copy: what runs below may notify and look them up again.
+    const std::vector<ChannelRow> channels = selectedChannels();
     if (channels.empty()) {
         m_summary.reset();
         if (m_detailKey != QLatin1String("none") || !m_detail) {

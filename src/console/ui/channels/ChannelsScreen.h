@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -76,6 +77,9 @@ private:
     // The store's channels for `ids`, in their order; unknown ids skipped.
     // Valid until the store next notifies.
     std::vector<ChannelRow> channelsFor(const std::vector<std::string>& ids) const;
+    // channelsFor(m_selectedIds), looked up again only when the selection or
+    // the store's channel list changed.
+    const std::vector<ChannelRow>& selectedChannels();
     SummaryContent summaryContent(const std::vector<ChannelRow>& channels) const;
     // Whether the summary shown holds what `channels` would give.
     bool summaryShows(const std::vector<ChannelRow>& channels) const;
@@ -89,6 +93,13 @@ private:
     QPointer<Navigation> m_navigation;
     VelmoraKeySet m_selected;
     std::vector<std::string> m_selectedIds; // the same, as the wire spells them
+    // The store's channels for m_selectedIds and the list they point into.
+    // The store only ever replaces a channel in place by one with the same
+    // id, so they stay right until the list itself is replaced; held weakly,
+    // so that the store's next change never has to copy the list.
+    std::vector<ChannelRow> m_resolved;
+    std::weak_ptr<const std::vector<cv1::Channel>> m_resolvedIn;
+    bool m_resolvedValid = false;
     std::optional<SummaryContent> m_summary; // what the shown summary shows
     std::optional<QString> m_reveal;
 
