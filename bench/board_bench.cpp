@@ -14,8 +14,10 @@
 //   cmake --build build-release -j2 --target board_bench
 //   build-release/bench/board_bench
 //
-// Each runs five times and reports the median. Goals: opening and a change
-// within a few 60 Hz frames (16.7 ms each), a drag move well under one.
+// Each runs five times and reports the median: wall time (the manual time)
+// and, as "ui cpu", the CPU time of the event loop's thread alone, which a
+// loaded machine does not inflate. Goals: opening and a change within a few
+// 60 Hz frames (16.7 ms each), a drag move well under one.
 //
 // Catalogue: bundle k of 500 owns 100 numbers from 100 × (k + 1) and holds
 // 38 of the first 19,000 channels (numbered in its range); the last 1,000
@@ -41,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -143,9 +146,40 @@ BundlesScreen* openScreen(LoadedStore& loaded, Window& window)
     return screen;
 }
 
-double seconds(const QElapsedTimer& timer)
+// Wall time and the CPU time of this (the event loop's) thread.
+class Stopwatch {
+public:
+    void start()
+    {
+        m_wall.start();
+        m_cpu = threadCpu();
+    }
+    double wall() const { return double(m_wall.nsecsElapsed()) / 1e9; }
+    double cpu() const { return threadCpu() - m_cpu; }
+
+private:
+    static double threadCpu()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    }
+
+    QElapsedTimer m_wall;
+    double m_cpu = 0;
+};
+
+// Records one timed stretch: wall time as the iteration's time, the
+// thread's CPU time summed into the "ui cpu" counter (per iteration, ms).
+void record(benchmark::State& state, const Stopwatch& watch, double& cpu)
 {
-    return double(timer.nsecsElapsed()) / 1e9;
+    state.SetIterationTime(watch.wall());
+    cpu += watch.cpu();
+}
+
+void reportCpu(benchmark::State& state, double cpu)
+{
+    state.counters["ui cpu ms"] = cpu * 1000 / double(state.iterations());
 }
 
 // Making the screen on the loaded store, to its first frame.
@@ -153,16 +187,18 @@ void BM_OpenToFirstFrame(benchmark::State& state)
 {
     LoadedStore loaded;
     Window window;
+    double cpu = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
+        watch.start();
         BundlesScreen* screen = openScreen(loaded, window);
-        state.SetIterationTime(seconds(timer));
+        record(state, watch, cpu);
         state.counters["columns made"] = screen->madeColumns();
         window.scope.setChild(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Window::frame();
     }
+    reportCpu(state, cpu);
 }
 
 // A quiet reload with one channel changed: from the store's notification
@@ -171,17 +207,19 @@ void BM_ChangeToNextFrame(benchmark::State& state)
 {
     LoadedStore loaded;
     Window window;
-    QElapsedTimer timer;
+    Stopwatch watch;
     // Connected before the screen, so it runs first.
-    QObject::connect(&loaded.store, &Observable::changed, [&timer] { timer.start(); });
+    QObject::connect(&loaded.store, &Observable::changed, [&watch] { watch.start(); });
     BundlesScreen* screen = openScreen(loaded, window);
+    double cpu = 0;
     for (auto _ : state) {
         loaded.changedList = !loaded.changedList;
         detach(loaded.store.reloadAll({.quiet = true}));
         Window::frame();
-        state.SetIterationTime(seconds(timer));
+        record(state, watch, cpu);
     }
     state.counters["columns made"] = screen->madeColumns();
+    reportCpu(state, cpu);
 }
 
 // Drag moves over the first columns in view: down the cards of a bundle
@@ -212,15 +250,17 @@ void BM_DragMove(benchmark::State& state)
     QCoreApplication::sendEvent(handle, &enter);
     Window::frame();
     qsizetype step = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
+        Stopwatch watch;
+        watch.start();
         QDragMoveEvent move(path[step++ % path.size()], Qt::MoveAction, mime.get(), Qt::LeftButton, {});
         QCoreApplication::sendEvent(handle, &move);
         Window::frame();
-        state.SetIterationTime(seconds(timer));
+        record(state, watch, cpu);
     }
     state.counters["path"] = double(path.size());
+    reportCpu(state, cpu);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(handle, &leave);
 }

@@ -64,14 +64,18 @@ void BundleRangeRow::setLive(bool live)
     m_live = live;
     if (!live)
         return;
-    if (m_pendingConfig) {
-        Config next = std::move(*m_pendingConfig);
-        m_pendingConfig.reset();
-        m_stale = false;
-        configure(std::move(next));
-    } else if (std::exchange(m_stale, false)) {
+    std::optional<Config> pending = std::exchange(m_pendingConfig, std::nullopt);
+    const bool stale = std::exchange(m_stale, false);
+    if (pending && !sameAs(*pending))
+        configure(std::move(*pending));
+    else if (stale)
         storeChanged();
-    }
+}
+
+bool BundleRangeRow::sameAs(const Config& config) const
+{
+    return config.canEdit == m_config.canEdit
+           && config.bundle.SerializeAsString() == m_config.bundle.SerializeAsString();
 }
 
 void BundleRangeRow::configure(Config config)
@@ -80,6 +84,10 @@ void BundleRangeRow::configure(Config config)
         m_pendingConfig = std::move(config);
         return;
     }
+    // The same record again changes nothing here: the row follows the
+    // store's notifications itself.
+    if (sameAs(config))
+        return;
     const bool rangeChanged = config.bundle.lcn_start() != m_config.bundle.lcn_start()
         || config.bundle.lcn_end() != m_config.bundle.lcn_end();
     m_config = std::move(config);
@@ -100,7 +108,10 @@ void BundleRangeRow::storeChanged()
     if (std::optional<cv1::Bundle> stored = m_store ? m_store->bundleById(id()) : std::nullopt) {
         Config next = m_config;
         next.bundle = std::move(*stored);
-        configure(std::move(next));
+        if (sameAs(next))
+            rebuild();
+        else
+            configure(std::move(next));
     } else {
         rebuild();
     }

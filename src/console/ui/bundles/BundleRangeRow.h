@@ -57,6 +57,7 @@ protected:
 
 private:
     QString id() const { return qs(m_config.bundle.id()); }
+    bool sameAs(const Config& config) const;
     void revert();
     void rebuild();
     void storeChanged();

@@ -13,9 +13,12 @@
 #include "kit/Button.h"
 #include "kit/List.h"
 #include "kit/RangeRuler.h"
+#include "kit/Theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -24,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace quillane {
 
@@ -40,6 +45,37 @@ void BundlesBoard::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void BundlesBoard::setColumnCount(int count)
+{
+    if (count == m_columns)
+        return;
+    m_columns = count;
+    setMinimumWidth(BundlesScreen::boardPadding + count * BundlesScreen::jumpStep);
+    update();
+}
+
+QRect BundlesBoard::columnRect(qsizetype index) const
+{
+    return {BundlesScreen::boardPadding + int(index) * BundlesScreen::jumpStep, BundlesScreen::boardPadding,
+            BoardColumn::width, std::max(0, height() - 2 * BundlesScreen::boardPadding)};
+}
+
+void BundlesBoard::paintEvent(QPaintEvent* event)
+{
+    if (m_columns == 0)
+        return;
+    const VelmoraPalette& palette = VelmoraTheme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(palette.separator, 1));
+    painter.setBrush(palette.group);
+    const QRect area = event->rect();
+    const int first = std::max(0, (area.left() - BundlesScreen::boardPadding) / BundlesScreen::jumpStep);
+    const int last = std::min(m_columns - 1, (area.right() - BundlesScreen::boardPadding) / BundlesScreen::jumpStep);
+    for (int i = first; i <= last; ++i)
+        painter.drawRoundedRect(QRectF(columnRect(i)).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
 void BundlesBoard::resizeEvent(QResizeEvent* event)
@@ -97,7 +133,7 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
     m_board->onResize = [this] {
         for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) {
             if (it.value())
-                it.value()->setGeometry(columnGeometry(m_place.value(it.key())));
+                it.value()->setGeometry(m_board->columnRect(m_place.value(it.key())));
         }
         updateLive();
     };
@@ -156,19 +192,13 @@ BoardColumn* BundlesScreen::columnOfCard(const QString& channelId) const
     return nullptr;
 }
 
-QRect BundlesScreen::columnGeometry(qsizetype index) const
-{
-    return {boardPadding + int(index) * jumpStep, boardPadding, BoardColumn::width,
-            std::max(0, m_board->height() - 2 * boardPadding)};
-}
-
 BoardColumn* BundlesScreen::ensureColumn(qsizetype index) const
 {
     const QString& key = m_keys[index];
     BoardColumn* made = m_made.value(key);
     if (!made) {
         made = new BoardColumn(m_board);
-        made->setGeometry(columnGeometry(index));
+        made->setGeometry(m_board->columnRect(index));
         m_made.insert(key, made);
         made->show();
     }
@@ -197,23 +227,26 @@ void BundlesScreen::configureColumn(qsizetype index, BoardColumn* made) const
 
 void BundlesScreen::updateLive() const
 {
-    if (m_model.empty() || m_stack->currentWidget() != m_content)
+    // A jump passes columns it need not make: they are made where it ends.
+    if (m_model.empty() || m_stack->currentWidget() != m_content
+        || (m_jump && m_jump->state() == QAbstractAnimation::Running))
         return;
     const int left = m_scroll->horizontalScrollBar()->value();
     const int right = left + m_scroll->viewport()->width();
     const qsizetype last = qsizetype(m_model.size()) - 1;
-    // One column beyond the view on either side is ready before it shows.
+    // Columns are made one beyond the view on either side, ready before
+    // they show; range rows evaluate only while their column shows.
     const qsizetype first = std::clamp<qsizetype>((left - boardPadding) / jumpStep - 1, 0, last);
     const qsizetype end = std::clamp<qsizetype>((right - boardPadding) / jumpStep + 1, 0, last);
-    for (auto it = m_rangeRows.cbegin(); it != m_rangeRows.cend(); ++it) {
-        const qsizetype index = m_place.value(it.key(), -1);
-        if (it.value() && (index < first || index > end))
-            it.value()->setLive(false);
-    }
-    for (qsizetype i = first; i <= end; ++i) {
+    const auto shown = [&](qsizetype index) {
+        const int x = boardPadding + int(index) * jumpStep;
+        return index >= 0 && x < right && x + BoardColumn::width > left;
+    };
+    for (qsizetype i = first; i <= end; ++i)
         ensureColumn(i);
-        if (BundleRangeRow* row = m_rangeRows.value(m_keys[i]))
-            row->setLive(true);
+    for (auto it = m_rangeRows.cbegin(); it != m_rangeRows.cend(); ++it) {
+        if (it.value())
+            it.value()->setLive(shown(m_place.value(it.key(), -1)));
     }
 }
 
@@ -289,29 +322,31 @@ void BundlesScreen::rebuild()
     m_sorted.assign(bundles.begin(), bundles.end());
     std::stable_sort(m_sorted.begin(), m_sorted.end(),
                      [](const cv1::Bundle& a, const cv1::Bundle& b) { return a.lcn_start() < b.lcn_start(); });
-    QHash<QString, qsizetype> place;
+    // Keyed by the wire's own strings: no conversion per channel.
+    std::unordered_map<std::string_view, qsizetype> place;
+    place.reserve(m_sorted.size());
     for (qsizetype i = 0; i < qsizetype(m_sorted.size()); ++i)
-        place.insert(qs(m_sorted[size_t(i)].id()), i);
+        place.emplace(m_sorted[size_t(i)].id(), i);
     std::vector<std::vector<const cv1::Channel*>> members(m_sorted.size());
     QList<RangeRulerBlock> blocks(qsizetype(m_sorted.size()));
     std::vector<const cv1::Channel*> unbundled;
     QList<qint64> strays;
     qsizetype inBundle = 0;
     for (const cv1::Channel& channel : channels) {
-        const QString bundleId = qs(channel.bundle_id());
-        if (bundleId.isEmpty()) {
+        const std::string& bundleId = channel.bundle_id();
+        if (bundleId.empty()) {
             unbundled.push_back(&channel);
             if (channel.lcn() > 0)
                 strays.append(channel.lcn());
             continue;
         }
         ++inBundle;
-        const auto it = place.constFind(bundleId);
-        if (it == place.cend())
+        const auto it = place.find(bundleId);
+        if (it == place.end())
             continue;
-        members[size_t(*it)].push_back(&channel);
+        members[size_t(it->second)].push_back(&channel);
         if (channel.lcn() > 0)
-            blocks[*it].numbers.append(channel.lcn());
+            blocks[it->second].numbers.append(channel.lcn());
     }
 
     QString subtitle = QString::number(inBundle) + QStringLiteral(" of ") + QString::number(channels.size())
@@ -412,10 +447,10 @@ void BundlesScreen::rebuild()
             it = m_made.erase(it);
             continue;
         }
-        it.value()->setGeometry(columnGeometry(index));
+        it.value()->setGeometry(m_board->columnRect(index));
         ++it;
     }
-    m_board->setMinimumWidth(boardPadding + int(m_keys.size()) * jumpStep);
+    m_board->setColumnCount(int(m_keys.size()));
     m_stack->setCurrentWidget(m_content);
     updateLive();
 }
@@ -551,6 +586,7 @@ void BundlesScreen::jumpTo(const QString& bundleId)
     m_jump->setEasingCurve(QEasingCurve::OutCubic);
     m_jump->setStartValue(bar->value());
     m_jump->setEndValue(target);
+    connect(m_jump, &QAbstractAnimation::finished, this, [this] { updateLive(); });
     m_jump->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -34,16 +34,25 @@ class VelmoraEmpty;
 class VelmoraRangeRuler;
 
 // The board: takes the focus only when given it; passes keys to the screen.
-// Its columns are placed by the screen, not by a layout.
+// Its columns are placed by the screen, not by a layout; where a column is
+// not made yet the board draws an empty box of its size.
 class BundlesBoard : public QWidget {
     Q_OBJECT
 public:
     std::function<bool(QKeyEvent*)> onKey;
     std::function<void()> onResize;
 
+    void setColumnCount(int count);
+    // Where the column at `index` goes.
+    QRect columnRect(qsizetype index) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_columns = 0;
 };
 
 class BundlesScreen : public VelmoraScaffold {
@@ -92,7 +101,6 @@ private:
     void updateLive() const;
     BoardColumn* ensureColumn(qsizetype index) const;
     void configureColumn(qsizetype index, BoardColumn* column) const;
-    QRect columnGeometry(qsizetype index) const;
     Permissions rights() const;
     void openPending();
     void setDragging(bool dragging);
