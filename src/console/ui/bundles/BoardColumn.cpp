@@ -524,6 +524,11 @@ std::optional<BoardColumn::Insertion> BoardColumn::insertion() const
                      .line = QRect(m_list->mapTo(this, line.topLeft()), line.size())};
 }
 
+void BoardColumn::selectionChanged()
+{
+    m_list->update();
+}
+
 QString BoardColumn::draggedCard() const
 {
     return m_list->dragged();

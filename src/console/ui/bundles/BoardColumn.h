@@ -131,6 +131,8 @@ public:
     // Scrolls the card list so that the card of `channelId` shows.
     void revealCard(const QString& channelId);
     std::optional<Insertion> insertion() const;
+    // The board's selection changed (the column reads it where it paints).
+    void selectionChanged();
     // The card being dragged (drawn at 40 % opacity), or empty.
     QString draggedCard() const;
     VelmoraLabel* emptyLabel() const { return m_empty; }

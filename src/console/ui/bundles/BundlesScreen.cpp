@@ -96,7 +96,7 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
                                  .onPressed = [this] {
                                      m_selected.clear();
                                      m_selectedSet.clear();
-                                     rebuild();
+                                     selectionChanged();
                                  }});
     m_clear->setObjectName(QStringLiteral("bundle-clear-selection"));
     m_new = new VelmoraButton({.label = QStringLiteral("New bundle"),
@@ -202,8 +202,11 @@ BoardColumn* BundlesScreen::ensureColumn(qsizetype index) const
         m_made.insert(key, made);
         made->show();
     }
-    if (m_configured.value(key) != m_generation)
+    if (m_configured.value(key) != m_generation) {
         configureColumn(index, made);
+        // Laid out now, so that its cards lie where they will be drawn.
+        made->layout()->activate();
+    }
     return made;
 }
 
@@ -253,7 +256,7 @@ void BundlesScreen::updateLive() const
 bool BundlesScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-        QTimer::singleShot(0, this, [this] { updateLive(); });
+        updateLive();
     return VelmoraScaffold::eventFilter(watched, event);
 }
 
@@ -349,11 +352,9 @@ void BundlesScreen::rebuild()
             blocks[it->second].numbers.append(channel.lcn());
     }
 
-    QString subtitle = QString::number(inBundle) + QStringLiteral(" of ") + QString::number(channels.size())
-                       + QStringLiteral(" channels in a bundle");
-    if (!m_selected.isEmpty())
-        subtitle += QStringLiteral("  ·  ") + QString::number(m_selected.size()) + QStringLiteral(" selected");
-    navBar()->configure({.title = QStringLiteral("Bundles"), .subtitle = subtitle});
+    m_inBundle = inBundle;
+    m_channelCount = qsizetype(channels.size());
+    showSubtitle();
 
     for (qsizetype i = 0; i < qsizetype(m_sorted.size()); ++i) {
         const cv1::Bundle& bundle = m_sorted[size_t(i)];
@@ -455,6 +456,29 @@ void BundlesScreen::rebuild()
     updateLive();
 }
 
+void BundlesScreen::showSubtitle()
+{
+    QString subtitle = QString::number(m_inBundle) + QStringLiteral(" of ") + QString::number(m_channelCount)
+                       + QStringLiteral(" channels in a bundle");
+    if (!m_selected.isEmpty())
+        subtitle += QStringLiteral("  ·  ") + QString::number(m_selected.size()) + QStringLiteral(" selected");
+    navBar()->configure({.title = QStringLiteral("Bundles"), .subtitle = subtitle});
+}
+
+void BundlesScreen::selectionChanged()
+{
+    if (!m_store || !m_store->loaded() || m_dragging > 0) {
+        rebuild();
+        return;
+    }
+    m_clear->setVisible(!m_selected.isEmpty());
+    showSubtitle();
+    for (const QPointer<BoardColumn>& made : std::as_const(m_made)) {
+        if (made)
+            made->selectionChanged();
+    }
+}
+
 void BundlesScreen::setDragging(bool dragging)
 {
     m_dragging += dragging ? 1 : -1;
@@ -472,7 +496,7 @@ void BundlesScreen::tap(const QString& id, Qt::KeyboardModifiers modifiers)
     m_board->setFocus(Qt::MouseFocusReason);
     m_selected = tapSelection(m_selected, id, modifiers);
     m_selectedSet = QSet<QString>(m_selected.cbegin(), m_selected.cend());
-    rebuild();
+    selectionChanged();
 }
 
 bool BundlesScreen::key(QKeyEvent* event)
@@ -566,7 +590,7 @@ QCoro::Task<> BundlesScreen::assignThenClear(std::optional<cv1::Bundle> bundle, 
     if (self && isStillShown(self)) {
         self->m_selected.clear();
         self->m_selectedSet.clear();
-        self->rebuild();
+        self->selectionChanged();
     }
 }
 

@@ -96,6 +96,10 @@ protected:
 
 private:
     void rebuild();
+    // After the selection changed: the subtitle, "Clear selection" and the
+    // cards in view, without deriving the board again.
+    void selectionChanged();
+    void showSubtitle();
     // Makes and configures the columns in view (and one on either side),
     // and tells the range rows which of them are in view.
     void updateLive() const;
@@ -116,6 +120,8 @@ private:
     QSet<QString> m_selectedSet;
     std::vector<cv1::Bundle> m_sorted;
     bool m_renumbering = false;
+    qsizetype m_inBundle = 0;     // channels with a bundle, at the last rebuild
+    qsizetype m_channelCount = 0; // all channels, at the last rebuild
     int m_dragging = 0;
     bool m_dirty = false;
     int m_jumpMs = 250;
