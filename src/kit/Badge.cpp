@@ -9,13 +9,6 @@
 
 namespace quillane {
 
-namespace {
-
-const QMargins badgePadding(6, 1, 6, 1);
-const QMargins bannerPadding(10, 7, 10, 7);
-
-} // namespace
-
 // --- badge ---
 
 VelmoraBadge::VelmoraBadge(QWidget* parent) : VelmoraBadge(Config{}, parent) {}
@@ -44,17 +37,17 @@ QSize VelmoraBadge::sizeFor(const QWidget* context, const Config& config)
 {
     const VelmoraTextStyle style = textStyle(context, config.tone);
     const int textWidth = int(std::ceil(QFontMetricsF(style.font).horizontalAdvance(config.text)));
-    return {badgePadding.left() + textWidth + badgePadding.right(),
-            badgePadding.top() + style.lineHeightPx() + badgePadding.bottom()};
+    return {tokens::padding::badge.left() + textWidth + tokens::padding::badge.right(),
+            tokens::padding::badge.top() + style.lineHeightPx() + tokens::padding::badge.bottom()};
 }
 
 void VelmoraBadge::paint(QPainter& painter, const QRect& rect, const QWidget* context, const Config& config)
 {
     const VelmoraTextStyle style = textStyle(context, config.tone);
-    kitpaint::box(painter, QRectF(rect), 8, kitpaint::withAlpha(style.color, 0.15));
+    kitpaint::box(painter, QRectF(rect), tokens::radius::badge, kitpaint::withAlpha(style.color, tokens::alpha::badgeFill));
     painter.setFont(style.font);
     painter.setPen(style.color);
-    painter.drawText(rect.marginsRemoved(badgePadding), Qt::AlignCenter, config.text);
+    painter.drawText(rect.marginsRemoved(tokens::padding::badge), Qt::AlignCenter, config.text);
 }
 
 QSize VelmoraBadge::sizeHint() const
@@ -77,7 +70,7 @@ VelmoraBanner::VelmoraBanner(Config config, QWidget* parent)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(bannerPadding);
+    layout->setContentsMargins(tokens::padding::banner);
     m_label->setWordWrap(true);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_label);
@@ -97,7 +90,8 @@ void VelmoraBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QColor tone = toneColor(VelmoraTheme::of(this), m_config.tone);
-    kitpaint::box(painter, QRectF(rect()), 6, kitpaint::withAlpha(tone, 0.12), kitpaint::withAlpha(tone, 0.4));
+    kitpaint::box(painter, QRectF(rect()), tokens::radius::control, kitpaint::withAlpha(tone, tokens::alpha::bannerFill),
+                  kitpaint::withAlpha(tone, tokens::alpha::bannerBorder));
 }
 
 } // namespace quillane

@@ -15,13 +15,7 @@ namespace quillane {
 
 namespace {
 
-constexpr qreal radius = 6;
-constexpr int glyphSize = 14;
-constexpr int glyphGap = 5;
-constexpr int spinnerRadius = 6;
-constexpr int spinnerGap = 6;
-constexpr int primaryPressAlpha = 51;
-constexpr int primaryHoverAlpha = 26;
+constexpr int spinnerSide = 2 * tokens::size::buttonSpinner;
 
 } // namespace
 
@@ -38,7 +32,8 @@ VelmoraButton::VelmoraButton(Config config, QWidget* parent)
             action();
     });
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
-    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), radius}; });
+    VelmoraFocusRing::attach(this,
+                             [this] { return VelmoraFocusRing::Shape{QRectF(rect()), tokens::radius::control}; });
     configure(std::move(config));
 }
 
@@ -64,13 +59,6 @@ void VelmoraButton::setOnPressed(std::function<void()> onPressed)
 {
     Config c = m_config;
     c.onPressed = std::move(onPressed);
-    configure(std::move(c));
-}
-
-void VelmoraButton::setLabel(const QString& label)
-{
-    Config c = m_config;
-    c.label = label;
     configure(std::move(c));
 }
 
@@ -109,19 +97,19 @@ VelmoraButton::Look VelmoraButton::look() const
     if (isEnabled() && (isDown() || m_pointer->isHovered())) {
         QColor tint;
         if (m_config.kind == VelmoraButtonKind::primary)
-            tint = QColor(0, 0, 0, isDown() ? primaryPressAlpha : primaryHoverAlpha);
+            tint = QColor(0, 0, 0, isDown() ? tokens::alpha::primaryPressTint : tokens::alpha::primaryHoverTint);
         else
             tint = isDown() ? p.selectionInactive : p.hover;
         l.fill = kitpaint::over(l.fill, tint);
     }
     if (!isEnabled())
-        l.content = kitpaint::withAlpha(l.content, 0.4);
+        l.content = kitpaint::withAlpha(l.content, tokens::alpha::disabledContent);
     return l;
 }
 
 QMargins VelmoraButton::padding() const
 {
-    return m_config.compact ? QMargins(8, 3, 8, 3) : QMargins(12, 5, 12, 5);
+    return m_config.compact ? tokens::padding::compactButton : tokens::padding::button;
 }
 
 QSize VelmoraButton::contentSize() const
@@ -131,11 +119,11 @@ QSize VelmoraButton::contentSize() const
     int h = 0;
     const bool hasLabel = !m_config.label.isEmpty();
     if (m_config.busy) {
-        w += spinnerRadius * 2 + spinnerGap;
-        h = spinnerRadius * 2;
+        w += spinnerSide + tokens::gap::buttonSpinner;
+        h = spinnerSide;
     } else if (m_config.icon != VelmoraGlyph::none) {
-        w += glyphSize + (hasLabel ? glyphGap : 0);
-        h = glyphSize;
+        w += tokens::size::buttonGlyph + (hasLabel ? tokens::gap::buttonGlyph : 0);
+        h = tokens::size::buttonGlyph;
     }
     if (hasLabel) {
         w += int(std::ceil(QFontMetricsF(text.font).horizontalAdvance(m_config.label)));
@@ -163,9 +151,9 @@ QRect VelmoraButton::glyphRect() const
     const QSize content = contentSize();
     const int x = (width() - content.width()) / 2;
     if (m_config.busy)
-        return {x, (height() - spinnerRadius * 2) / 2, spinnerRadius * 2, spinnerRadius * 2};
+        return {x, (height() - spinnerSide) / 2, spinnerSide, spinnerSide};
     if (m_config.icon != VelmoraGlyph::none)
-        return {x, (height() - glyphSize) / 2, glyphSize, glyphSize};
+        return {x, (height() - tokens::size::buttonGlyph) / 2, tokens::size::buttonGlyph, tokens::size::buttonGlyph};
     return {};
 }
 
@@ -173,17 +161,17 @@ void VelmoraButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const Look l = look();
-    kitpaint::box(painter, QRectF(rect()), radius, l.fill, l.border, l.borderWidth);
+    kitpaint::box(painter, QRectF(rect()), tokens::radius::control, l.fill, l.border, l.borderWidth);
 
     const QSize content = contentSize();
     int x = (width() - content.width()) / 2;
     const QRect glyph = glyphRect();
     if (m_config.busy) {
-        VelmoraActivityIndicator::paint(painter, QRectF(glyph).center(), spinnerRadius, l.content);
-        x += spinnerRadius * 2 + spinnerGap;
+        VelmoraActivityIndicator::paint(painter, QRectF(glyph).center(), tokens::size::buttonSpinner, l.content);
+        x += spinnerSide + tokens::gap::buttonSpinner;
     } else if (m_config.icon != VelmoraGlyph::none) {
         VelmoraIcon::paint(painter, m_config.icon, glyph, l.content);
-        x += glyphSize + (m_config.label.isEmpty() ? 0 : glyphGap);
+        x += tokens::size::buttonGlyph + (m_config.label.isEmpty() ? 0 : tokens::gap::buttonGlyph);
     }
     if (!m_config.label.isEmpty()) {
         const VelmoraTextStyle text = VelmoraText::body(this);

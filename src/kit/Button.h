@@ -45,7 +45,6 @@ public:
     // Single fields, for owners that push one value at a time.
     void setBusy(bool busy);
     void setOnPressed(std::function<void()> onPressed);
-    void setLabel(const QString& label);
 
     QString label() const { return m_config.label; }
     bool isBusy() const { return m_config.busy; }

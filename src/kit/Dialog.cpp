@@ -15,11 +15,6 @@ namespace quillane {
 namespace {
 
 constexpr int panelWidth = 320;
-constexpr qreal panelRadius = 12;
-constexpr int panelPadding = 20;
-constexpr int messageGap = 6;
-constexpr int buttonsGap = 16;
-constexpr int buttonSpacing = 8;
 
 VelmoraButtonKind kindOf(const VelmoraDialogButton& b)
 {
@@ -30,7 +25,7 @@ VelmoraButtonKind kindOf(const VelmoraDialogButton& b)
 
 VelmoraRoute::Options dialogOptions(bool escapeCloses)
 {
-    return velmoraPanelOptions(escapeCloses, /*verticalMargin=*/40, panelRadius);
+    return velmoraPanelOptions(escapeCloses, /*verticalMargin=*/40, tokens::radius::panel);
 }
 
 } // namespace
@@ -43,7 +38,7 @@ VelmoraDialogPanel::VelmoraDialogPanel(const QString& title, const QString& mess
     setObjectName(QStringLiteral("velmora-dialog"));
     setFixedWidth(panelWidth);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(panelPadding, panelPadding, panelPadding, panelPadding);
+    column->setContentsMargins(tokens::padding::dialog, tokens::padding::dialog, tokens::padding::dialog, tokens::padding::dialog);
     column->setSpacing(0);
 
     auto* titleLabel = new VelmoraLabel(title, {VelmoraTextRole::headline}, this);
@@ -52,7 +47,7 @@ VelmoraDialogPanel::VelmoraDialogPanel(const QString& title, const QString& mess
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     if (!message.isEmpty()) {
-        column->addSpacing(messageGap);
+        column->addSpacing(tokens::gap::dialogMessage);
         auto* messageLabel = new VelmoraLabel(message, {VelmoraTextRole::body}, this);
         messageLabel->setObjectName(QStringLiteral("dialog-message"));
         messageLabel->setAlignment(Qt::AlignHCenter);
@@ -61,9 +56,9 @@ VelmoraDialogPanel::VelmoraDialogPanel(const QString& title, const QString& mess
     }
     if (buttons.isEmpty())
         return;
-    column->addSpacing(buttonsGap);
+    column->addSpacing(tokens::gap::dialogButtons);
     auto* row = new QBoxLayout(buttons.size() <= 2 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    row->setSpacing(buttonSpacing);
+    row->setSpacing(tokens::gap::actions);
     column->addLayout(row);
     for (int i = 0; i < buttons.size(); ++i) {
         const VelmoraDialogButton& b = buttons[i];
@@ -85,7 +80,7 @@ void VelmoraDialogPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
-    kitpaint::box(painter, QRectF(rect()), panelRadius, p.bar, p.separator);
+    kitpaint::box(painter, QRectF(rect()), tokens::radius::panel, p.bar, p.separator);
 }
 
 void VelmoraDialogPanel::keyPressEvent(QKeyEvent* event)

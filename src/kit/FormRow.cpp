@@ -10,15 +10,6 @@
 
 namespace quillane {
 
-namespace {
-
-constexpr int rowGap = 5;
-constexpr int labelTop = 5;
-constexpr int labelRight = 10;
-constexpr int helpGap = 3;
-
-} // namespace
-
 VelmoraFormRow::VelmoraFormRow(QWidget* parent) : VelmoraFormRow(Config{}, nullptr, parent) {}
 
 VelmoraFormRow::VelmoraFormRow(Config config, QWidget* child, QWidget* parent)
@@ -28,11 +19,11 @@ VelmoraFormRow::VelmoraFormRow(Config config, QWidget* child, QWidget* parent)
       m_help(new VelmoraLabel(QString(), {VelmoraTextRole::caption}, this))
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, rowGap, 0, rowGap);
+    row->setContentsMargins(0, tokens::padding::formRow, 0, tokens::padding::formRow);
     row->setSpacing(0);
 
     auto* labelLayout = new QVBoxLayout(m_labelColumn);
-    labelLayout->setContentsMargins(0, labelTop, labelRight, 0);
+    labelLayout->setContentsMargins(0, tokens::padding::formLabelTop, tokens::gap::formLabel, 0);
     m_label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_label->setWordWrap(true);
     labelLayout->addWidget(m_label);
@@ -41,7 +32,7 @@ VelmoraFormRow::VelmoraFormRow(Config config, QWidget* child, QWidget* parent)
 
     m_field = new QVBoxLayout;
     m_field->setContentsMargins(0, 0, 0, 0);
-    m_field->setSpacing(helpGap);
+    m_field->setSpacing(tokens::gap::formHelp);
     m_help->setWordWrap(true);
     m_field->addWidget(m_help);
     row->addLayout(m_field, 1);

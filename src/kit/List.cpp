@@ -16,13 +16,6 @@ namespace quillane {
 namespace {
 
 constexpr int sectionLineInset = 12;
-constexpr int sectionTitleIndent = 4;
-constexpr int sectionTitleGap = 6;
-constexpr qreal sectionRadius = 8;
-const QMargins rowPadding(12, 8, 12, 8);
-constexpr qreal rowRingRadius = 4;
-constexpr int emptyRadius = 10;
-constexpr int emptyGap = 8;
 
 // The section's box: `group` fill, 1 px border, children inside the border.
 class SectionBox : public QWidget {
@@ -34,7 +27,7 @@ protected:
     {
         QPainter painter(this);
         const VelmoraPalette& p = VelmoraTheme::of(this);
-        kitpaint::box(painter, QRectF(rect()), sectionRadius, p.group, p.separator);
+        kitpaint::box(painter, QRectF(rect()), tokens::radius::section, p.group, p.separator);
     }
 };
 
@@ -104,7 +97,7 @@ VelmoraSection::VelmoraSection(Config config, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
-    m_title->setContentsMargins(sectionTitleIndent, 0, 0, sectionTitleGap);
+    m_title->setContentsMargins(tokens::gap::sectionTitleIndent, 0, 0, tokens::gap::sectionTitle);
     outer->addWidget(m_title);
     outer->addWidget(m_box);
     auto* boxLayout = new QVBoxLayout(m_box);
@@ -163,7 +156,7 @@ VelmoraRow::VelmoraRow(Config config, QWidget* parent)
       m_pointer(new VelmoraPressable(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_row->setContentsMargins(rowPadding);
+    m_row->setContentsMargins(tokens::padding::row);
     m_row->setSpacing(0);
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
@@ -179,7 +172,7 @@ VelmoraRow::VelmoraRow(Config config, QWidget* parent)
     // A row spans its list edge to edge: its ring lies just inside it.
     VelmoraFocusRing::attach(this, [this] {
         const qreal inset = VelmoraFocusRing::offset + VelmoraFocusRing::width;
-        return VelmoraFocusRing::Shape{QRectF(rect()).adjusted(inset, inset, -inset, -inset), rowRingRadius};
+        return VelmoraFocusRing::Shape{QRectF(rect()).adjusted(inset, inset, -inset, -inset), tokens::radius::rowFocusRing};
     });
     configure(std::move(config));
 }
@@ -227,7 +220,7 @@ VelmoraEmpty::VelmoraEmpty(QWidget* parent) : VelmoraEmpty(Config{}, parent) {}
 
 VelmoraEmpty::VelmoraEmpty(Config config, QWidget* parent)
     : QWidget(parent),
-      m_indicator(new VelmoraActivityIndicator(emptyRadius, this)),
+      m_indicator(new VelmoraActivityIndicator(tokens::size::emptySpinner, this)),
       m_gap(new QWidget(this)),
       m_message(new VelmoraLabel(QString(), {VelmoraTextRole::secondary}, this))
 {
@@ -236,7 +229,7 @@ VelmoraEmpty::VelmoraEmpty(Config config, QWidget* parent)
     column->setSpacing(0);
     column->addStretch(1);
     column->addWidget(m_indicator, 0, Qt::AlignHCenter);
-    m_gap->setFixedHeight(emptyGap);
+    m_gap->setFixedHeight(tokens::gap::empty);
     column->addWidget(m_gap);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);

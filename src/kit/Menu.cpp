@@ -19,22 +19,8 @@ namespace {
 
 constexpr int maxMenuWidth = 360;
 constexpr int windowMargin = 4;
-constexpr int panelPadding = 4;
-constexpr qreal panelRadius = 8;
-const QMargins entryPadding(8, 4, 8, 4);
-constexpr qreal entryRadius = 4;
-constexpr int entryGlyph = 13;
-constexpr int entryGlyphGap = 6;
-constexpr int separatorInset = 6;
-constexpr int separatorGap = 4;
-const QColor lightPanel = QColor::fromRgba(0xFFF7F7F7);
-const QColor darkPanel = QColor::fromRgba(0xFF3A3A3C);
 
-const QMargins selectPadding(8, 5, 8, 5);
-constexpr qreal selectRadius = 6;
 constexpr int selectChevron = 11;
-constexpr int selectChevronGap = 6;
-constexpr int selectMenuGap = 2;
 
 // A menu's page: a transparent barrier that a click closes, and the panel
 // at its point. The panel keeps its full size: one taller (or wider) than
@@ -67,10 +53,10 @@ VelmoraRoute::Options menuOptions()
     o.escapeCloses = true;
     o.transitionMs = 0;
     o.verticalMargin = 0;
-    o.shadowColor = QColor::fromRgba(0x40000000);
-    o.shadowOffset = {0, 6};
-    o.shadowBlur = 16;
-    o.shadowRadius = panelRadius;
+    o.shadowColor = tokens::shadow::menu.color;
+    o.shadowOffset = tokens::shadow::menu.offset;
+    o.shadowBlur = tokens::shadow::menu.blur;
+    o.shadowRadius = tokens::radius::menu;
     return o;
 }
 
@@ -147,41 +133,41 @@ VelmoraMenuPanel::VelmoraMenuPanel(QList<VelmoraMenuItem> items, int minWidth,
 int VelmoraMenuPanel::itemHeight(int index) const
 {
     if (m_items.at(index).separator)
-        return separatorGap + 1 + separatorGap;
-    return entryPadding.top() + VelmoraText::body(this).lineHeightPx() + entryPadding.bottom();
+        return tokens::padding::menuSeparator + 1 + tokens::padding::menuSeparator;
+    return tokens::padding::menuEntry.top() + VelmoraText::body(this).lineHeightPx() + tokens::padding::menuEntry.bottom();
 }
 
 QSize VelmoraMenuPanel::sizeHint() const
 {
     const QFontMetricsF metrics(VelmoraText::body(this).font);
     int content = 0;
-    int height = 2 * panelPadding;
+    int height = 2 * tokens::padding::menuPanel;
     for (int i = 0; i < m_items.size(); ++i) {
         height += itemHeight(i);
         const VelmoraMenuItem& item = m_items.at(i);
         if (item.separator)
             continue;
-        const int glyph = item.icon == VelmoraGlyph::none ? 0 : entryGlyph + entryGlyphGap;
+        const int glyph = item.icon == VelmoraGlyph::none ? 0 : tokens::size::menuGlyph + tokens::gap::menuGlyph;
         const int text = int(std::ceil(metrics.horizontalAdvance(item.label)));
-        content = std::max(content, entryPadding.left() + glyph + text + entryPadding.right());
+        content = std::max(content, tokens::padding::menuEntry.left() + glyph + text + tokens::padding::menuEntry.right());
     }
-    return {velmoraMenuWidth(content + 2 * panelPadding, m_minWidth), height};
+    return {velmoraMenuWidth(content + 2 * tokens::padding::menuPanel, m_minWidth), height};
 }
 
 QRect VelmoraMenuPanel::itemRect(int index) const
 {
     if (index < 0 || index >= m_items.size())
         return {};
-    int y = panelPadding;
+    int y = tokens::padding::menuPanel;
     for (int i = 0; i < index; ++i)
         y += itemHeight(i);
-    return {panelPadding, y, width() - 2 * panelPadding, itemHeight(index)};
+    return {tokens::padding::menuPanel, y, width() - 2 * tokens::padding::menuPanel, itemHeight(index)};
 }
 
 int VelmoraMenuPanel::itemAt(QPoint point) const
 {
-    int y = panelPadding;
-    if (point.x() < panelPadding || point.x() >= width() - panelPadding)
+    int y = tokens::padding::menuPanel;
+    if (point.x() < tokens::padding::menuPanel || point.x() >= width() - tokens::padding::menuPanel)
         return -1;
     for (int i = 0; i < m_items.size(); ++i) {
         const int h = itemHeight(i);
@@ -217,7 +203,8 @@ void VelmoraMenuPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
-    kitpaint::box(painter, QRectF(rect()), panelRadius, p.isDark() ? darkPanel : lightPanel, p.separator);
+    const QColor panel = p.isDark() ? tokens::colour::menuPanelDark : tokens::colour::menuPanelLight;
+    kitpaint::box(painter, QRectF(rect()), tokens::radius::menu, panel, p.separator);
     const VelmoraTextStyle text = VelmoraText::body(this);
     painter.setFont(text.font);
     const QFontMetrics metrics(text.font);
@@ -225,19 +212,21 @@ void VelmoraMenuPanel::paintEvent(QPaintEvent*)
         const QRect r = itemRect(i);
         const VelmoraMenuItem& item = m_items.at(i);
         if (item.separator) {
-            painter.fillRect(QRect(r.left() + separatorInset, r.top() + separatorGap, r.width() - 2 * separatorInset, 1),
+            const int inset = tokens::inset::menuSeparator;
+            painter.fillRect(QRect(r.left() + inset, r.top() + tokens::padding::menuSeparator, r.width() - 2 * inset, 1),
                              p.separator);
             continue;
         }
         const auto [fill, content] = itemColors(i);
         if (fill.isValid())
-            kitpaint::box(painter, QRectF(r), entryRadius, fill);
-        QRect inner = r.marginsRemoved(entryPadding);
+            kitpaint::box(painter, QRectF(r), tokens::radius::menuEntry, fill);
+        QRect inner = r.marginsRemoved(tokens::padding::menuEntry);
         if (item.icon != VelmoraGlyph::none) {
+            const int glyph = tokens::size::menuGlyph;
             VelmoraIcon::paint(painter, item.icon,
-                               QRectF(inner.left(), inner.center().y() + 0.5 - entryGlyph / 2.0, entryGlyph, entryGlyph),
+                               QRectF(inner.left(), inner.center().y() + 0.5 - glyph / 2.0, glyph, glyph),
                                content);
-            inner.setLeft(inner.left() + entryGlyph + entryGlyphGap);
+            inner.setLeft(inner.left() + glyph + tokens::gap::menuGlyph);
         }
         painter.setPen(content);
         painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
@@ -355,14 +344,14 @@ QColor VelmoraSelectControl::textColor() const
 
 QRect VelmoraSelectControl::chevronRect() const
 {
-    return {width() - selectPadding.right() - selectChevron, (height() - selectChevron) / 2, selectChevron,
+    return {width() - tokens::padding::select.right() - selectChevron, (height() - selectChevron) / 2, selectChevron,
             selectChevron};
 }
 
 QSize VelmoraSelectControl::sizeHint() const
 {
     return {std::max(0, m_config.width),
-            selectPadding.top() + VelmoraText::body(this).lineHeightPx() + selectPadding.bottom()};
+            tokens::padding::select.top() + VelmoraText::body(this).lineHeightPx() + tokens::padding::select.bottom()};
 }
 
 void VelmoraSelectControl::openMenu()
@@ -375,19 +364,19 @@ void VelmoraSelectControl::openMenu()
                       .onSelected = [chosen = m_config.onChosen, i] { chosen(i); },
                       .icon = i == m_config.selected ? VelmoraGlyph::check : VelmoraGlyph::none});
     }
-    showVelmoraMenu(this, items, velmoraMenuPosition(this, QPoint(0, height() + selectMenuGap)), width(), {});
+    showVelmoraMenu(this, items, velmoraMenuPosition(this, QPoint(0, height() + tokens::gap::selectMenu)), width(), {});
 }
 
 void VelmoraSelectControl::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
-    kitpaint::box(painter, QRectF(rect()), selectRadius, isSelectEnabled() ? p.control : p.group, p.separator);
+    kitpaint::box(painter, QRectF(rect()), tokens::radius::control, isSelectEnabled() ? p.control : p.group, p.separator);
     const QRect chevron = chevronRect();
     VelmoraIcon::paint(painter, VelmoraGlyph::chevronDown, chevron, p.textSecondary);
     const VelmoraTextStyle text = VelmoraText::body(this);
-    QRect textRect = rect().marginsRemoved(selectPadding);
-    textRect.setRight(chevron.left() - selectChevronGap - 1);
+    QRect textRect = rect().marginsRemoved(tokens::padding::select);
+    textRect.setRight(chevron.left() - tokens::gap::selectChevron - 1);
     painter.setFont(text.font);
     painter.setPen(textColor());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,

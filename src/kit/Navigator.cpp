@@ -12,7 +12,6 @@ class VelmoraNavigator::Layer : public QWidget {
 public:
     explicit Layer(VelmoraNavigator* navigator) : QWidget(navigator), m_navigator(navigator)
     {
-        setFocusPolicy(Qt::NoFocus);
         hide();
     }
 

@@ -2,6 +2,7 @@
 // The route options of the modal panels (dialogs and sheets).
 
 #include "kit/Navigator.h"
+#include "kit/Tokens.h"
 
 namespace quillane {
 
@@ -10,14 +11,14 @@ namespace quillane {
 inline VelmoraRoute::Options velmoraPanelOptions(bool escapeCloses, int verticalMargin, qreal panelRadius)
 {
     VelmoraRoute::Options o;
-    o.barrier = QColor(0, 0, 0, 0x66);
+    o.barrier = tokens::colour::barrier;
     o.barrierDismissible = false;
     o.escapeCloses = escapeCloses;
     o.transitionMs = 120;
     o.verticalMargin = verticalMargin;
-    o.shadowColor = QColor::fromRgba(0x55000000);
-    o.shadowOffset = {0, 10};
-    o.shadowBlur = 30;
+    o.shadowColor = tokens::shadow::panel.color;
+    o.shadowOffset = tokens::shadow::panel.offset;
+    o.shadowBlur = tokens::shadow::panel.blur;
     o.shadowRadius = panelRadius;
     return o;
 }

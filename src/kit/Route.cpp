@@ -46,9 +46,8 @@ private:
 
 VelmoraRoute::VelmoraRoute(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
 {
-    // The page takes the focus only when told to: a click on the barrier
-    // must not take it from the field being typed in.
-    setFocusPolicy(Qt::NoFocus);
+    // The page keeps QWidget's NoFocus and takes the focus only when told
+    // to: a click on the barrier must not take it from the field being typed in.
     hide();
 }
 

@@ -10,8 +10,6 @@ namespace quillane {
 
 namespace {
 
-constexpr int barPadding = 12;
-constexpr int barGap = 8;
 constexpr int titlePx = 14;
 
 } // namespace
@@ -31,7 +29,7 @@ VelmoraNavBar::VelmoraNavBar(Config config, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     // The bottom separator is drawn inside the 46 px.
-    row->setContentsMargins(barPadding, 0, barPadding, 1);
+    row->setContentsMargins(tokens::padding::navBar, 0, tokens::padding::navBar, 1);
     row->setSpacing(0);
     for (QHBoxLayout* side : {m_leading, m_trailing}) {
         side->setContentsMargins(0, 0, 0, 0);
@@ -69,14 +67,14 @@ void VelmoraNavBar::setLeading(const QList<QWidget*>& widgets)
 {
     kitchildren::replace(m_leading, m_leadingWidgets, widgets, [](QBoxLayout* layout, QWidget* w, int) {
         layout->addWidget(w, 0, Qt::AlignVCenter);
-        layout->addSpacing(barGap);
+        layout->addSpacing(tokens::gap::navBar);
     });
 }
 
 void VelmoraNavBar::setTrailing(const QList<QWidget*>& widgets)
 {
     kitchildren::replace(m_trailing, m_trailingWidgets, widgets, [](QBoxLayout* layout, QWidget* w, int) {
-        layout->addSpacing(barGap);
+        layout->addSpacing(tokens::gap::navBar);
         layout->addWidget(w, 0, Qt::AlignVCenter);
     });
 }

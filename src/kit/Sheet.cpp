@@ -12,19 +12,22 @@ namespace quillane {
 
 namespace {
 
-constexpr qreal panelRadius = 12;
-const QMargins headerPadding(20, 16, 20, 8);
-const QMargins contentPadding(20, 4, 20, 12);
-const QMargins actionsPadding(20, 4, 20, 16);
-constexpr int subtitleGap = 2;
-constexpr int actionGap = 8;
-const char* const gapProperty = "velmoraFlexibleGap";
+// The free space among a sheet's actions (`VelmoraSheet::flexibleGap`).
+class FlexibleGap final : public QWidget {
+public:
+    FlexibleGap() { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum); }
+};
+
+bool isFlexibleGap(const QWidget* w)
+{
+    return dynamic_cast<const FlexibleGap*>(w) != nullptr;
+}
 
 } // namespace
 
 VelmoraRoute::Options velmoraSheetOptions()
 {
-    return velmoraPanelOptions(/*escapeCloses=*/true, /*verticalMargin=*/80, panelRadius);
+    return velmoraPanelOptions(/*escapeCloses=*/true, /*verticalMargin=*/80, tokens::radius::panel);
 }
 
 VelmoraSheet::VelmoraSheet(QWidget* parent) : VelmoraSheet(Config{}, parent) {}
@@ -45,8 +48,8 @@ VelmoraSheet::VelmoraSheet(Config config, QWidget* parent)
     column->setSpacing(0);
 
     auto* header = new QVBoxLayout(m_header);
-    header->setContentsMargins(headerPadding);
-    header->setSpacing(subtitleGap);
+    header->setContentsMargins(tokens::padding::sheetHeader);
+    header->setSpacing(tokens::gap::sheetSubtitle);
     m_title->setWordWrap(true);
     m_subtitle->setWordWrap(true);
     header->addWidget(m_title);
@@ -54,13 +57,13 @@ VelmoraSheet::VelmoraSheet(Config config, QWidget* parent)
     column->addWidget(m_header);
 
     auto* holder = new QVBoxLayout(m_holder);
-    holder->setContentsMargins(contentPadding);
+    holder->setContentsMargins(tokens::padding::sheetContent);
     holder->setSpacing(0);
     m_scroll->setContent(m_holder);
     column->addWidget(m_scroll, 1);
 
-    m_actions->setContentsMargins(actionsPadding);
-    m_actions->setSpacing(actionGap);
+    m_actions->setContentsMargins(tokens::padding::sheetActions);
+    m_actions->setSpacing(tokens::gap::actions);
     column->addWidget(m_actionsRow);
     m_actionsRow->hide();
 
@@ -86,19 +89,16 @@ void VelmoraSheet::setContent(QWidget* content)
 
 QWidget* VelmoraSheet::flexibleGap()
 {
-    auto* gap = new QWidget;
-    gap->setProperty(gapProperty, true);
-    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    return gap;
+    return new FlexibleGap;
 }
 
 void VelmoraSheet::setActions(const QList<QWidget*>& actions)
 {
     bool hasGap = false;
     for (QWidget* w : actions)
-        hasGap = hasGap || (w && w->property(gapProperty).toBool());
+        hasGap = hasGap || isFlexibleGap(w);
     kitchildren::replace(m_actions, m_actionWidgets, actions, [](QBoxLayout* layout, QWidget* w, int) {
-        layout->addWidget(w, w->property(gapProperty).toBool() ? 1 : 0);
+        layout->addWidget(w, isFlexibleGap(w) ? 1 : 0);
     });
     if (!hasGap)
         m_actions->insertStretch(0, 1);
@@ -109,7 +109,7 @@ void VelmoraSheet::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
-    kitpaint::box(painter, QRectF(rect()), panelRadius, p.bar, p.separator);
+    kitpaint::box(painter, QRectF(rect()), tokens::radius::panel, p.bar, p.separator);
 }
 
 } // namespace quillane

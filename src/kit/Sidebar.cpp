@@ -17,12 +17,6 @@ namespace quillane {
 namespace {
 
 constexpr int rowMargin = 1;
-constexpr qreal entryRadius = 6;
-const QMargins rowPadding(8, 5, 8, 5);
-constexpr int glyphSize = 15;
-constexpr int glyphGap = 8;
-constexpr int badgeGap = 8;
-const QMargins listPadding(8, 6, 8, 6);
 
 } // namespace
 
@@ -32,7 +26,7 @@ VelmoraSidebarRow::VelmoraSidebarRow(QWidget* parent) : QWidget(parent), m_point
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     VelmoraTheme::follow(this);
-    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(entryRect()), entryRadius}; });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(entryRect()), tokens::radius::control}; });
 }
 
 void VelmoraSidebarRow::configure(const VelmoraSidebarItem& item, bool selected, std::function<void()> onTap)
@@ -47,8 +41,8 @@ void VelmoraSidebarRow::configure(const VelmoraSidebarItem& item, bool selected,
 
 QSize VelmoraSidebarRow::sizeHint() const
 {
-    const int line = std::max(glyphSize, VelmoraText::body(this).lineHeightPx());
-    return {0, 2 * rowMargin + rowPadding.top() + line + rowPadding.bottom()};
+    const int line = std::max(tokens::size::sidebarGlyph, VelmoraText::body(this).lineHeightPx());
+    return {0, 2 * rowMargin + tokens::padding::sidebarEntry.top() + line + tokens::padding::sidebarEntry.bottom()};
 }
 
 QRect VelmoraSidebarRow::entryRect() const
@@ -71,14 +65,15 @@ void VelmoraSidebarRow::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
     const QRect entry = entryRect();
-    kitpaint::box(painter, QRectF(entry), entryRadius, fillColor());
+    kitpaint::box(painter, QRectF(entry), tokens::radius::control, fillColor());
 
-    const QRect inner = entry.marginsRemoved(rowPadding);
+    const QRect inner = entry.marginsRemoved(tokens::padding::sidebarEntry);
     const QColor glyphColor = m_selected ? p.onAccent : p.accent;
     const QColor labelColor = m_selected ? p.onAccent : p.text;
     const QColor badgeColor = m_selected ? p.onAccent : p.textSecondary;
+    const int glyph = tokens::size::sidebarGlyph;
     VelmoraIcon::paint(painter, m_item.icon,
-                       QRectF(inner.left(), inner.center().y() + 0.5 - glyphSize / 2.0, glyphSize, glyphSize),
+                       QRectF(inner.left(), inner.center().y() + 0.5 - glyph / 2.0, glyph, glyph),
                        glyphColor);
 
     int right = inner.right() + 1;
@@ -89,10 +84,10 @@ void VelmoraSidebarRow::paintEvent(QPaintEvent*)
         painter.setPen(badgeColor);
         painter.drawText(QRect(right - w, inner.top(), w, inner.height()), Qt::AlignRight | Qt::AlignVCenter,
                          m_item.badge);
-        right -= w + badgeGap;
+        right -= w + tokens::gap::sidebarBadge;
     }
     const VelmoraTextStyle label = VelmoraText::body(this);
-    const int left = inner.left() + glyphSize + glyphGap;
+    const int left = inner.left() + tokens::size::sidebarGlyph + tokens::gap::sidebarGlyph;
     const QRect labelRect(left, inner.top(), std::max(0, right - left), inner.height());
     painter.setFont(label.font);
     painter.setPen(labelColor);
@@ -117,7 +112,7 @@ VelmoraSidebar::VelmoraSidebar(Config config, QWidget* parent)
 
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
-    listLayout->setContentsMargins(listPadding);
+    listLayout->setContentsMargins(tokens::padding::sidebarList);
     listLayout->setSpacing(0);
     m_entries->setContentsMargins(0, 0, 0, 0);
     m_entries->setSpacing(0);

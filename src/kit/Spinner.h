@@ -43,7 +43,7 @@ private:
 class VelmoraSpinner : public VelmoraActivityIndicator {
     Q_OBJECT
 public:
-    explicit VelmoraSpinner(QWidget* parent = nullptr) : VelmoraActivityIndicator(9, parent) {}
+    explicit VelmoraSpinner(QWidget* parent = nullptr) : VelmoraActivityIndicator(tokens::size::listSpinner, parent) {}
 };
 
 } // namespace quillane

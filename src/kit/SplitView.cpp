@@ -60,7 +60,7 @@ VelmoraSplitDivider::VelmoraSplitDivider(std::function<void(double)> onDrag, QWi
     : QWidget(parent), m_onDrag(std::move(onDrag))
 {
     setCursor(Qt::SplitHCursor);
-    setFixedWidth(velmoraDividerWidth);
+    setFixedWidth(tokens::size::divider);
     VelmoraTheme::follow(this);
 }
 
@@ -147,9 +147,9 @@ void VelmoraSplitView::relayout()
         if (show)
             m_sidebar->setGeometry(0, 0, side, h);
     }
-    const int contentLeft = show ? side + velmoraDividerWidth : 0;
+    const int contentLeft = show ? side + tokens::size::divider : 0;
     if (show)
-        m_divider->setGeometry(side, 0, velmoraDividerWidth, h);
+        m_divider->setGeometry(side, 0, tokens::size::divider, h);
     if (m_content)
         m_content->setGeometry(contentLeft, 0, std::max(0, w - contentLeft), h);
 }
@@ -209,12 +209,12 @@ void VelmoraSplitPane::relayout()
     const int detail = shownDetailWidth();
     // Narrower than the detail view and the divider: the main view gets no
     // width, and the detail view keeps its width, cut off at the right.
-    const int mainWidth = std::max(0, width() - velmoraDividerWidth - detail);
+    const int mainWidth = std::max(0, width() - tokens::size::divider - detail);
     if (m_main)
         m_main->setGeometry(0, 0, mainWidth, h);
-    m_divider->setGeometry(mainWidth, 0, velmoraDividerWidth, h);
+    m_divider->setGeometry(mainWidth, 0, tokens::size::divider, h);
     if (m_detail)
-        m_detail->setGeometry(mainWidth + velmoraDividerWidth, 0, detail, h);
+        m_detail->setGeometry(mainWidth + tokens::size::divider, 0, detail, h);
 }
 
 void VelmoraSplitPane::dragged(double dx)

@@ -25,7 +25,6 @@ struct VelmoraSplitBounds {
     double clamp(double value) const;
 };
 
-inline constexpr int velmoraDividerWidth = 7;
 
 // Sidebar widths allowed in a split view `width` pixels wide.
 VelmoraSplitBounds velmoraSidebarBounds(double width);
@@ -39,7 +38,7 @@ class VelmoraSplitDivider : public QWidget {
 public:
     explicit VelmoraSplitDivider(std::function<void(double dx)> onDrag, QWidget* parent = nullptr);
 
-    QSize sizeHint() const override { return {velmoraDividerWidth, 0}; }
+    QSize sizeHint() const override { return {tokens::size::divider, 0}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -22,11 +22,8 @@ namespace {
 
 constexpr int headerHeight = 26;
 constexpr int headerLine = 1;
-constexpr int cellPadding = 8;
-constexpr int chevronSize = 9;
-constexpr int chevronGap = 4;
-constexpr int markGap = 8;
-constexpr qreal stripeAlpha = 0.4;
+constexpr int cellPadding = tokens::padding::tableCell;
+constexpr int chevronSize = tokens::size::tableChevron;
 
 VelmoraTableCore::Modifiers modifiersOf(Qt::KeyboardModifiers m)
 {
@@ -59,7 +56,6 @@ public:
     explicit Header(VelmoraTableView* table) : QWidget(table), m_table(table)
     {
         setMouseTracking(true);
-        setFocusPolicy(Qt::NoFocus);
     }
 
     int columnAt(int x) const
@@ -91,7 +87,7 @@ protected:
             const QRect space(left + cellPadding, 0, std::max(0, widths[i] - 2 * cellPadding), headerHeight);
             left += widths[i];
             const bool sorted = column.id == m_table->m_sort.column;
-            const int chevron = sorted ? chevronGap + chevronSize : 0;
+            const int chevron = sorted ? tokens::gap::tableChevron + chevronSize : 0;
             const QString label =
                 metrics.elidedText(column.label, Qt::ElideRight, std::max(0, space.width() - chevron));
             const int labelWidth = textWidth(style.font, label);
@@ -101,7 +97,7 @@ protected:
             painter.setPen(style.color);
             painter.drawText(QRect(x, 0, labelWidth + 1, headerHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
             if (sorted) {
-                const QRectF glyph(x + labelWidth + chevronGap, (headerHeight - chevronSize) / 2.0, chevronSize,
+                const QRectF glyph(x + labelWidth + tokens::gap::tableChevron, (headerHeight - chevronSize) / 2.0, chevronSize,
                                    chevronSize);
                 VelmoraIcon::paint(painter,
                                    m_table->m_sort.ascending ? VelmoraGlyph::chevronUp : VelmoraGlyph::chevronDown,
@@ -220,7 +216,7 @@ QColor VelmoraTableView::rowFill(int position) const
     if (position == m_hovered)
         return p.hover;
     if (position % 2 == 1)
-        return kitpaint::withAlpha(p.hover, stripeAlpha);
+        return kitpaint::withAlpha(p.hover, tokens::alpha::tableStripe);
     return {};
 }
 
@@ -457,7 +453,7 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
             const int w = mark.badge ? VelmoraBadge::sizeFor(this, {mark.text, *mark.badge}).width()
                                      : textWidth(secondary.font, mark.text);
             markWidths.append(w);
-            marks += markGap + w;
+            marks += tokens::gap::tableMark + w;
         }
         const int natural = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}).width()
                                        : textWidth(body.font, cell.text);
@@ -478,7 +474,7 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
         x += textW;
         for (int m = 0; m < int(cell.marks.size()); ++m) {
             const VelmoraCellMark& mark = cell.marks.at(m);
-            x += markGap;
+            x += tokens::gap::tableMark;
             if (mark.badge) {
                 const QSize size = VelmoraBadge::sizeFor(this, {mark.text, *mark.badge});
                 VelmoraBadge::paint(painter, QRect(QPoint(x, rect.top() + (rect.height() - size.height()) / 2), size),

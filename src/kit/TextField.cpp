@@ -21,10 +21,6 @@ namespace quillane {
 
 namespace {
 
-const QMargins fieldPadding(8, 5, 8, 5);
-constexpr int errorGap = 3;
-constexpr qreal fieldRadius = 6;
-
 // The document's text as typed. toPlainText() turns a no-break space into a
 // space and a line separator into "\n", so an edit would change characters
 // nobody touched; only the paragraph breaks between blocks become "\n".
@@ -56,8 +52,6 @@ QLineEdit* makeLineEdit(QWidget* parent)
 {
     auto* line = new VelmoraLineEdit(parent);
     line->setFrame(false);
-    line->setTextMargins(0, 0, 0, 0);
-    line->setContentsMargins(0, 0, 0, 0);
     line->setAttribute(Qt::WA_MacShowFocusRect, false);
     return line;
 }
@@ -88,9 +82,9 @@ VelmoraTextField::VelmoraTextField(Config config, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(errorGap);
+    column->setSpacing(tokens::gap::fieldError);
     auto* boxLayout = new QVBoxLayout(m_box);
-    boxLayout->setContentsMargins(fieldPadding);
+    boxLayout->setContentsMargins(tokens::padding::field);
     boxLayout->setSpacing(0);
     column->addWidget(m_box);
     m_error->setRecipe({VelmoraTextRole::caption, VelmoraRole::danger});
@@ -98,7 +92,7 @@ VelmoraTextField::VelmoraTextField(Config config, QWidget* parent)
     m_error->hide();
     column->addWidget(m_error);
     VelmoraTheme::follow(this, [this] { restyle(); });
-    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(boxRect()), fieldRadius}; });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(boxRect()), tokens::radius::control}; });
     configure(std::move(config));
 }
 
@@ -179,7 +173,6 @@ void VelmoraTextField::rebuildEditor()
         m_multi->setBackgroundVisible(false);
         m_multi->document()->setDocumentMargin(0);
         m_multi->setTabChangesFocus(true);
-        m_multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         m_multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_multi->viewport()->setAutoFillBackground(false);
         connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
@@ -278,7 +271,7 @@ void VelmoraTextField::paintEvent(QPaintEvent*)
     const VelmoraPalette& p = VelmoraTheme::of(this);
     const QColor fill = m_config.enabled ? p.control : p.group;
     const QColor border = m_config.error.isEmpty() ? p.separator : p.danger;
-    kitpaint::box(painter, QRectF(boxRect()), fieldRadius, fill, border);
+    kitpaint::box(painter, QRectF(boxRect()), tokens::radius::control, fill, border);
 }
 
 void VelmoraTextField::showEvent(QShowEvent* event)
@@ -295,12 +288,11 @@ void VelmoraTextField::showEvent(QShowEvent* event)
 
 namespace {
 
-constexpr int searchGlyph = 13;
-constexpr int magnifierInset = 6;
-constexpr int clearInset = 5;
-constexpr int glyphInsetY = 8;
-constexpr int glyphTextGap = 4;
-const QMargins searchPadding(6, 4, 6, 4);
+constexpr int searchGlyph = tokens::size::searchGlyph;
+constexpr int glyphTextGap = tokens::gap::searchGlyphText;
+constexpr int magnifierInset = tokens::inset::searchMagnifier;
+constexpr int clearInset = tokens::inset::searchClear;
+constexpr int glyphInsetY = tokens::inset::searchGlyphVertical;
 
 } // namespace
 
@@ -313,15 +305,15 @@ VelmoraSearchField::VelmoraSearchField(Config config, QWidget* parent)
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(magnifierInset + searchGlyph + glyphTextGap, searchPadding.top(),
-                            clearInset + searchGlyph + glyphTextGap, searchPadding.bottom());
+    row->setContentsMargins(magnifierInset + searchGlyph + glyphTextGap, tokens::padding::search.top(),
+                            clearInset + searchGlyph + glyphTextGap, tokens::padding::search.bottom());
     row->addWidget(m_line);
     setFocusProxy(m_line);
     setFocusPolicy(m_line->focusPolicy());
     connect(m_line, &QLineEdit::textEdited, this, &VelmoraSearchField::userEdited);
     connect(m_line, &QLineEdit::textChanged, this, [this] { update(); });
     VelmoraTheme::follow(this, [this] { restyle(); });
-    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), fieldRadius}; });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), tokens::radius::control}; });
     restyle();
     configure(std::move(config));
 }
@@ -377,7 +369,7 @@ void VelmoraSearchField::restyle()
     m_line->setPalette(editorPalette(this, m_line->palette()));
     const int textHeight = std::max(QFontMetrics(style.font).height(), style.lineHeightPx());
     m_line->setFixedHeight(textHeight);
-    setFixedHeight(std::max(searchPadding.top() + textHeight + searchPadding.bottom(),
+    setFixedHeight(std::max(tokens::padding::search.top() + textHeight + tokens::padding::search.bottom(),
                             glyphInsetY + searchGlyph + glyphInsetY));
     update();
 }
@@ -398,7 +390,7 @@ void VelmoraSearchField::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
-    kitpaint::box(painter, QRectF(rect()), fieldRadius, p.control, p.separator);
+    kitpaint::box(painter, QRectF(rect()), tokens::radius::control, p.control, p.separator);
     VelmoraIcon::paint(painter, VelmoraGlyph::magnifier, magnifierRect(), p.textTertiary);
     const QRect clear = clearButtonRect();
     if (!clear.isEmpty())

@@ -13,27 +13,6 @@ namespace quillane {
 
 namespace {
 
-QColor argb(quint32 value)
-{
-    return QColor::fromRgba(value);
-}
-
-const VelmoraPalette lightPalette{
-    VelmoraBrightness::light,
-    argb(0xFFECECEC), argb(0xFFE3E3E5), argb(0xFFFFFFFF), argb(0xFFF6F6F7), argb(0xFFFFFFFF), argb(0x1F000000),
-    argb(0xFF1D1D1F), argb(0x99000000), argb(0x4D000000),
-    argb(0xFF0A60FF), argb(0xFFFFFFFF), argb(0x0F000000), argb(0x290A60FF), argb(0x1F000000),
-    argb(0xFFD70015), argb(0xFF248A3D), argb(0xFFB25000),
-};
-
-const VelmoraPalette darkPalette{
-    VelmoraBrightness::dark,
-    argb(0xFF2A2A2C), argb(0xFF323235), argb(0xFF1E1E1E), argb(0xFF2C2C2E), argb(0xFF3A3A3C), argb(0x26FFFFFF),
-    argb(0xFFF5F5F7), argb(0x99FFFFFF), argb(0x4DFFFFFF),
-    argb(0xFF0A84FF), argb(0xFFFFFFFF), argb(0x14FFFFFF), argb(0x4D0A84FF), argb(0x26FFFFFF),
-    argb(0xFFFF453A), argb(0xFF32D74B), argb(0xFFFF9F0A),
-};
-
 // An opaque colour that looks like `over` composited on `base`; standard
 // widgets draw some palette roles where translucency would show through.
 QColor flatten(const QColor& base, const QColor& over)
@@ -94,17 +73,17 @@ QColor VelmoraPalette::color(VelmoraRole role) const
 
 const VelmoraPalette& VelmoraPalette::light()
 {
-    return lightPalette;
+    return tokens::lightPalette;
 }
 
 const VelmoraPalette& VelmoraPalette::dark()
 {
-    return darkPalette;
+    return tokens::darkPalette;
 }
 
 const VelmoraPalette& VelmoraPalette::forBrightness(VelmoraBrightness b)
 {
-    return b == VelmoraBrightness::dark ? darkPalette : lightPalette;
+    return b == VelmoraBrightness::dark ? tokens::darkPalette : tokens::lightPalette;
 }
 
 VelmoraRole toneRole(VelmoraTone tone)
@@ -211,11 +190,9 @@ void VelmoraTheme::applyPalette()
     setFont(VelmoraText::body(this).font);
 }
 
-const VelmoraPalette& VelmoraTheme::of(const QWidget* context)
+const VelmoraPalette& VelmoraTheme::of(const QWidget*)
 {
-    // Asking for the data first keeps the lookup the same shape as the
-    // scope's own; the palette depends only on the appearance.
-    (void)dataOf(context);
+    // The palette depends only on the appearance, never on the scope.
     return VelmoraPalette::forBrightness(VelmoraAppearance::instance()->brightness());
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// The kit's colours: two constant palettes of named roles, the five status
-// tones, the theme scope and the light-or-dark appearance they follow.
+// The kit's colours: the palette of the current appearance (the palettes
+// themselves are in Tokens.h), the five status tones, the theme scope and
+// the light-or-dark appearance they follow.
 //
 // Controls never name a colour value: they ask `VelmoraTheme::of(this)` for
 // the palette and pick a role. Which palette that is depends only on the
 // appearance (`VelmoraAppearance`), so one switch recolours every screen.
+
+#include "kit/Tokens.h"
 
 #include <QColor>
 #include <QObject>
@@ -15,45 +18,6 @@
 #include <optional>
 
 namespace quillane {
-
-enum class VelmoraBrightness { light, dark };
-
-// The colour roles of a palette; `VelmoraPalette::color` maps each to its value.
-enum class VelmoraRole {
-    bar,               // navigation bar, sheet panel, table header row
-    sidebar,           // sidebar background
-    content,           // default screen background, ruler track
-    group,             // section box; disabled text field and select
-    control,           // secondary/destructive button fill, enabled fields
-    separator,         // every border and 1 px separator line
-    text,              // primary text
-    textSecondary,     // captions, form labels, the neutral tone
-    textTertiary,      // placeholders, disabled text
-    accent,            // primary button, focus ring, switch/checkbox on, selected sidebar entry
-    onAccent,          // text and glyphs on an accent fill
-    hover,             // fill under the pointer
-    selection,         // selected list row; selected row of a focused table
-    selectionInactive, // selected row of an unfocused table; pressed fill; segmented track
-    danger,            // errors and destructive actions
-    success,           // success tone
-    warning,           // warning tone
-};
-
-// One of the two constant palettes. Values are ARGB; nothing creates others.
-struct VelmoraPalette {
-    VelmoraBrightness brightness;
-    QColor bar, sidebar, content, group, control, separator;
-    QColor text, textSecondary, textTertiary;
-    QColor accent, onAccent, hover, selection, selectionInactive;
-    QColor danger, success, warning;
-
-    QColor color(VelmoraRole role) const;
-    bool isDark() const { return brightness == VelmoraBrightness::dark; }
-
-    static const VelmoraPalette& light();
-    static const VelmoraPalette& dark();
-    static const VelmoraPalette& forBrightness(VelmoraBrightness b);
-};
 
 // Status colouring of badges and banners; screens choose the tone.
 enum class VelmoraTone { neutral, accent, success, warning, danger };
@@ -112,8 +76,6 @@ public:
     explicit VelmoraTheme(QWidget* parent = nullptr, VelmoraThemeData data = {});
 
     const VelmoraThemeData& data() const { return m_data; }
-    // Replacing the data never restyles dependants by itself.
-    void setData(const VelmoraThemeData& data) { m_data = data; }
 
     // Puts `child` as the scope's only content, filling it.
     void setChild(QWidget* child);

@@ -16,10 +16,6 @@ namespace quillane {
 namespace {
 
 constexpr QSize switchBox(42, 26);
-constexpr int switchGap = 4;
-constexpr int checkSize = 14;
-constexpr int checkGap = 6;
-constexpr qreal checkRadius = 3;
 
 bool isActivateKey(const QKeyEvent* event)
 {
@@ -85,7 +81,7 @@ VelmoraSwitch::VelmoraSwitch(QWidget* parent) : VelmoraSwitch(Config{}, parent) 
 
 VelmoraSwitch::VelmoraSwitch(Config config, QWidget* parent) : VelmoraToggle(parent)
 {
-    setUpLabelled(this, m_label, switchBox.width() + switchGap, switchBox.height());
+    setUpLabelled(this, m_label, switchBox.width() + tokens::gap::switchLabel, switchBox.height());
     VelmoraTheme::follow(this);
     VelmoraFocusRing::attach(this, [this] {
         const QRectF track = trackRect();
@@ -99,7 +95,7 @@ void VelmoraSwitch::configure(Config config)
     m_config = std::move(config);
     m_label->setText(m_config.label);
     m_label->setVisible(!m_config.label.isEmpty());
-    layout()->setContentsMargins(switchBox.width() + (m_config.label.isEmpty() ? 0 : switchGap), 0, 0, 0);
+    layout()->setContentsMargins(switchBox.width() + (m_config.label.isEmpty() ? 0 : tokens::gap::switchLabel), 0, 0, 0);
     applyEnabled(this, m_label, bool(m_config.onChanged));
     update();
 }
@@ -120,15 +116,16 @@ void VelmoraSwitch::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (!isEnabled())
-        painter.setOpacity(0.5);
+        painter.setOpacity(tokens::alpha::disabledControl);
     const QRectF track = trackRect();
     const qreal r = track.height() / 2;
     kitpaint::box(painter, track, r, m_config.value ? p.accent : kitpaint::over(p.control, p.selectionInactive));
     const qreal knob = track.height() - 4;
     const qreal x = m_config.value ? track.right() - 2 - knob : track.left() + 2;
     const QRectF knobRect(x, track.top() + 2, knob, knob);
-    kitpaint::shadow(painter, knobRect, knob / 2, QColor(0, 0, 0, 40), {0, 1}, 2);
-    kitpaint::box(painter, knobRect, knob / 2, Qt::white);
+    const tokens::Shadow& knobShadow = tokens::shadow::switchKnob;
+    kitpaint::shadow(painter, knobRect, knob / 2, knobShadow.color, knobShadow.offset, knobShadow.blur);
+    kitpaint::box(painter, knobRect, knob / 2, tokens::colour::switchKnob);
 }
 
 // --- checkbox ---
@@ -137,9 +134,9 @@ VelmoraCheckbox::VelmoraCheckbox(QWidget* parent) : VelmoraCheckbox(Config{}, pa
 
 VelmoraCheckbox::VelmoraCheckbox(Config config, QWidget* parent) : VelmoraToggle(parent)
 {
-    setUpLabelled(this, m_label, checkSize + checkGap, checkSize);
+    setUpLabelled(this, m_label, tokens::size::checkbox + tokens::gap::checkboxLabel, tokens::size::checkbox);
     VelmoraTheme::follow(this);
-    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(boxRect()), checkRadius}; });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(boxRect()), tokens::radius::checkbox}; });
     configure(std::move(config));
 }
 
@@ -153,7 +150,7 @@ void VelmoraCheckbox::configure(Config config)
 
 QRect VelmoraCheckbox::boxRect() const
 {
-    return {0, (height() - checkSize) / 2, checkSize, checkSize};
+    return {0, (height() - tokens::size::checkbox) / 2, tokens::size::checkbox, tokens::size::checkbox};
 }
 
 void VelmoraCheckbox::paintEvent(QPaintEvent*)
@@ -161,13 +158,13 @@ void VelmoraCheckbox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (!isEnabled())
-        painter.setOpacity(0.5);
+        painter.setOpacity(tokens::alpha::disabledControl);
     const QRectF box = boxRect();
     if (m_config.value) {
-        kitpaint::box(painter, box, checkRadius, p.accent);
+        kitpaint::box(painter, box, tokens::radius::checkbox, p.accent);
         VelmoraIcon::paint(painter, VelmoraGlyph::check, box.adjusted(1, 1, -1, -1), p.onAccent);
     } else {
-        kitpaint::box(painter, box, checkRadius, p.control, p.textTertiary);
+        kitpaint::box(painter, box, tokens::radius::checkbox, p.control, p.textTertiary);
     }
 }
 
@@ -175,10 +172,7 @@ void VelmoraCheckbox::paintEvent(QPaintEvent*)
 
 namespace {
 
-constexpr int trackInset = 2;
-constexpr qreal trackRadius = 9;
-const QMargins segmentPadding(10, 2, 10, 2);
-const QColor darkThumb = QColor::fromRgba(0xFF636366);
+constexpr int trackInset = tokens::padding::segmentedTrack;
 
 } // namespace
 
@@ -186,7 +180,7 @@ VelmoraSegmentedControl::VelmoraSegmentedControl(QWidget* parent) : QWidget(pare
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
-    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), trackRadius}; });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), tokens::radius::segmentedTrack}; });
 }
 
 void VelmoraSegmentedControl::configureIndices(Config config)
@@ -210,13 +204,13 @@ int VelmoraSegmentedControl::segmentWidth() const
     qreal widest = 0;
     for (const QString& s : m_config.segments)
         widest = std::max(widest, metrics.horizontalAdvance(s));
-    return segmentPadding.left() + int(std::ceil(widest)) + segmentPadding.right();
+    return tokens::padding::segment.left() + int(std::ceil(widest)) + tokens::padding::segment.right();
 }
 
 QSize VelmoraSegmentedControl::sizeHint() const
 {
     const int n = int(m_config.segments.size());
-    const int h = segmentPadding.top() + VelmoraText::body(this).lineHeightPx() + segmentPadding.bottom();
+    const int h = tokens::padding::segment.top() + VelmoraText::body(this).lineHeightPx() + tokens::padding::segment.bottom();
     return {2 * trackInset + n * segmentWidth(), 2 * trackInset + h};
 }
 
@@ -272,12 +266,15 @@ void VelmoraSegmentedControl::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (!isEnabled())
-        painter.setOpacity(0.5);
-    kitpaint::box(painter, QRectF(rect()), trackRadius, p.selectionInactive);
+        painter.setOpacity(tokens::alpha::disabledControl);
+    kitpaint::box(painter, QRectF(rect()), tokens::radius::segmentedTrack, p.selectionInactive);
     const QRect thumb = segmentRect(m_config.selected);
     if (!thumb.isEmpty()) {
-        kitpaint::shadow(painter, thumb, 7, QColor(0, 0, 0, 30), {0, 1}, 2);
-        kitpaint::box(painter, QRectF(thumb), 7, p.isDark() ? darkThumb : QColor(Qt::white));
+        const tokens::Shadow& thumbShadow = tokens::shadow::segmentThumb;
+        kitpaint::shadow(painter, thumb, tokens::radius::segmentedThumb, thumbShadow.color, thumbShadow.offset,
+                         thumbShadow.blur);
+        kitpaint::box(painter, QRectF(thumb), tokens::radius::segmentedThumb,
+                      p.isDark() ? tokens::colour::segmentThumbDark : tokens::colour::segmentThumbLight);
     }
     const VelmoraTextStyle text = VelmoraText::body(this);
     painter.setFont(text.font);
