@@ -103,63 +103,6 @@ QColor toneColor(const VelmoraPalette& palette, VelmoraTone tone)
     return palette.color(toneRole(tone));
 }
 
-// --- appearance ---
-
-VelmoraAppearance* VelmoraAppearance::instance()
-{
-    // Parented to the application so that it goes with it; made on first use.
-    static QPointer<VelmoraAppearance> single;
-    if (!single)
-        single = new VelmoraAppearance;
-    return single;
-}
-
-VelmoraAppearance::VelmoraAppearance() : QObject(QCoreApplication::instance())
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->installEventFilter(this);
-    m_brightness = detect(qEnvironmentVariable("GTK_THEME"), QGuiApplication::palette());
-}
-
-VelmoraBrightness VelmoraAppearance::detect(const QString& gtkTheme, const QPalette& platformPalette)
-{
-    const QString variant = gtkTheme.section(QLatin1Char(':'), 1).trimmed().toLower();
-    if (variant == QLatin1String("dark"))
-        return VelmoraBrightness::dark;
-    if (variant == QLatin1String("light"))
-        return VelmoraBrightness::light;
-    return platformPalette.color(QPalette::Active, QPalette::Window).lightness() < 128
-        ? VelmoraBrightness::dark
-        : VelmoraBrightness::light;
-}
-
-void VelmoraAppearance::setOverride(std::optional<VelmoraBrightness> brightness)
-{
-    m_override = brightness;
-    reevaluate();
-}
-
-bool VelmoraAppearance::eventFilter(QObject* watched, QEvent* event)
-{
-    // The application object hears of every change of the platform palette;
-    // the kit never sets the application palette itself, so this one stays
-    // the platform's.
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
-        reevaluate();
-    return false;
-}
-
-void VelmoraAppearance::reevaluate()
-{
-    const VelmoraBrightness next = m_override
-        ? *m_override
-        : detect(qEnvironmentVariable("GTK_THEME"), QGuiApplication::palette());
-    if (next == m_brightness)
-        return;
-    m_brightness = next;
-    Q_EMIT changed();
-}
-
 // --- theme scope ---
 
 VelmoraTheme::VelmoraTheme(QWidget* parent, VelmoraThemeData data) : QWidget(parent), m_data(data)

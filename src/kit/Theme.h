@@ -32,40 +32,9 @@ struct VelmoraThemeData {
     friend bool operator==(const VelmoraThemeData&, const VelmoraThemeData&) = default;
 };
 
-// The light or dark appearance of the system, observed once per process.
-//
-// Sources, strongest first: an override (tests, the review gallery), the
-// desktop's own explicit choice where one can be read without blocking (a
-// GTK theme variant such as "Adwaita:dark"), and otherwise the lightness of
-// the platform palette, which the platform themes of macOS and the Linux
-// desktops keep in step with the system appearance. A change of the platform
-// palette re-evaluates and emits `changed()`.
-class VelmoraAppearance : public QObject {
-    Q_OBJECT
-public:
-    static VelmoraAppearance* instance();
-
-    VelmoraBrightness brightness() const { return m_brightness; }
-    void setOverride(std::optional<VelmoraBrightness> brightness);
-    std::optional<VelmoraBrightness> override() const { return m_override; }
-
-    // Reads the appearance from a GTK theme name ("Adwaita:dark") or, when it
-    // names no variant, from the lightness of a palette's window colour.
-    static VelmoraBrightness detect(const QString& gtkTheme, const QPalette& platformPalette);
-
-Q_SIGNALS:
-    void changed();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    VelmoraAppearance();
-    void reevaluate();
-
-    VelmoraBrightness m_brightness = VelmoraBrightness::light;
-    std::optional<VelmoraBrightness> m_override;
-};
+// The application's light or dark appearance (core/Appearance.h), which the
+// update overlay follows as well.
+using VelmoraAppearance = SystemAppearance;
 
 // The theme scope: a container placed high in the widget tree that carries
 // one `VelmoraThemeData` to everything below it and gives its subtree the

@@ -7,13 +7,16 @@
 // radius or a padding changes here and everywhere at once. Values are
 // logical pixels; colours are ARGB (alpha first).
 
+#include "core/Appearance.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QPointF>
 
 namespace quillane {
 
-enum class VelmoraBrightness { light, dark };
+// The kit reads the one light-or-dark appearance of the application.
+using VelmoraBrightness = Brightness;
 
 // The colour of an ARGB value, usable in constant initialisers.
 constexpr QColor velmoraArgb(quint32 value)

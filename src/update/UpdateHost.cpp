@@ -1,5 +1,6 @@
 #include "update/UpdateHost.h"
 
+#include "core/Appearance.h"
 #include "update/UpdateOverlay.h"
 #include "update/UpdatePalette.h"
 
@@ -23,6 +24,8 @@ UpdateHost::UpdateHost(QWidget* child, QWidget* parent, Updater* updater)
         m_card->hide();
         m_screen->hide();
         connect(m_updater, &Updater::changed, this, &UpdateHost::refresh);
+        // Recolour together with the console, not at the updater's next word.
+        connect(SystemAppearance::instance(), &SystemAppearance::changed, this, &UpdateHost::refresh);
         refresh();
     }
     placeLayers();

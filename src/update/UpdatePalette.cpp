@@ -1,24 +1,12 @@
 #include "update/UpdatePalette.h"
 
+#include "core/Appearance.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
 namespace quillane {
-
-namespace {
-
-std::optional<bool> s_darkOverride;
-
-// Qt 6.4 cannot tell the colour scheme directly; the platform themes keep
-// the application palette in step with the system appearance, so a dark
-// window colour means a dark appearance.
-bool systemIsDark()
-{
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-}
-
-} // namespace
 
 const UpdatePalette& UpdatePalette::light()
 {
@@ -52,12 +40,15 @@ const UpdatePalette& UpdatePalette::darkPalette()
 
 const UpdatePalette& UpdatePalette::current()
 {
-    return s_darkOverride.value_or(systemIsDark()) ? darkPalette() : light();
+    return SystemAppearance::instance()->isDark() ? darkPalette() : light();
 }
 
 void UpdatePalette::setAppearanceOverride(std::optional<bool> dark)
 {
-    s_darkOverride = dark;
+    std::optional<Brightness> brightness;
+    if (dark)
+        brightness = *dark ? Brightness::dark : Brightness::light;
+    SystemAppearance::instance()->setOverride(brightness);
 }
 
 QFont updateFont(int pixelSize, int weight)

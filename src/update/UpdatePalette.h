@@ -24,10 +24,12 @@ struct UpdatePalette {
     static const UpdatePalette& light();
     static const UpdatePalette& darkPalette();
 
-    // The palette of the system's current light or dark appearance.
+    // The palette of the application's light or dark appearance, the same
+    // one the console's kit follows (core/Appearance.h).
     static const UpdatePalette& current();
     // Fixes the appearance (true: dark) instead of following the system;
-    // none follows it again. For tests and previews.
+    // none follows it again. It is the application's one appearance, so
+    // the console follows too. For tests and previews.
     static void setAppearanceOverride(std::optional<bool> dark);
 };
 

@@ -4,6 +4,7 @@
 
 #include "UpdaterFixture.h"
 
+#include "core/Appearance.h"
 #include "support/Wait.h"
 #include "update/UpdateException.h"
 #include "update/UpdateHost.h"
@@ -330,6 +331,36 @@ TEST_F(UpdateHostTest, TheAppearanceRecoloursAtTheNextRebuild)
     UpdatePalette::setAppearanceOverride(true);
     u.clearInfoAndError(); // any notification rebuilds
     EXPECT_EQ(fillOf(), 0xFF2B2B2Eu);
+}
+
+TEST_F(UpdateHostTest, FollowsTheOneAppearanceOfTheConsoleAtOnce)
+{
+    // A dark desktop theme over a light Qt palette: the console's kit goes
+    // dark, and so must the overlay, without waiting for the updater.
+    const QByteArray desktopTheme = qgetenv("GTK_THEME");
+    QPalette light = QGuiApplication::palette();
+    light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+    const QPalette original = QGuiApplication::palette();
+    QGuiApplication::setPalette(light);
+    qputenv("GTK_THEME", "Adwaita:dark");
+    UpdatePalette::setAppearanceOverride(std::nullopt); // reads the desktop again
+    EXPECT_EQ(&UpdatePalette::current(), &UpdatePalette::darkPalette());
+    EXPECT_EQ(SystemAppearance::instance()->brightness(), Brightness::dark);
+
+    Updater& u = makeWithLatest(11);
+    ConsoleWindow console(&u);
+    QWidget* card = console.shown("update-card");
+    ASSERT_TRUE(card);
+    const auto fillOf = [card] { return card->grab().toImage().pixelColor(6, card->height() / 2).rgba(); };
+    EXPECT_EQ(fillOf(), 0xFF2B2B2Eu);
+    UpdatePalette::setAppearanceOverride(false);
+    EXPECT_EQ(fillOf(), 0xFFFFFFFFu) << "an appearance change rebuilds the overlay by itself";
+
+    if (desktopTheme.isNull())
+        qunsetenv("GTK_THEME");
+    else
+        qputenv("GTK_THEME", desktopTheme);
+    QGuiApplication::setPalette(original);
 }
 
 TEST_F(UpdateHostTest, WithoutAnUpdaterTheContentIsShownAlone)
