@@ -19,7 +19,7 @@ constexpr double detailFloor = 320;
 constexpr double detailCap = 1200;
 constexpr double mainReserve = 280;
 
-// Takes a pane over as a plain child; the view lays it out itself.
+// Takes a pane over as a plain child; the split lays it out itself.
 void replaceChild(QPointer<QWidget>& slot, QWidget* next, QWidget* parent)
 {
     kitchildren::replaceOne<QWidget>(slot, next, nullptr, [parent](QWidget* w) {
@@ -64,10 +64,19 @@ VelmoraSplitDivider::VelmoraSplitDivider(std::function<void(double)> onDrag, QWi
     VelmoraTheme::follow(this);
 }
 
+void VelmoraSplitDivider::setLeadingFill(std::optional<VelmoraRole> role)
+{
+    m_leadingFill = role;
+    update();
+}
+
 void VelmoraSplitDivider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(QRect(width() / 2, 0, 1, height()), VelmoraTheme::of(this).separator);
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    if (m_leadingFill)
+        painter.fillRect(QRect(0, 0, lineX(), height()), p.color(*m_leadingFill));
+    painter.fillRect(QRect(lineX(), 0, 1, height()), p.separator);
 }
 
 void VelmoraSplitDivider::mousePressEvent(QMouseEvent* event)
@@ -96,74 +105,104 @@ void VelmoraSplitDivider::mouseReleaseEvent(QMouseEvent* event)
         m_dragging = false;
 }
 
+// --- the shared core ---
+
+VelmoraSplit::VelmoraSplit(Side side, double initialWidth, Bounds bounds, QWidget* parent)
+    : QWidget(parent),
+      m_side(side),
+      m_bounds(std::move(bounds)),
+      m_chosen(initialWidth),
+      m_divider(new VelmoraSplitDivider([this](double dx) { dragged(dx); }, this))
+{
+    // No layout yet: the bounds may read state of the layout being made.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void VelmoraSplit::setSizedPane(QWidget* pane)
+{
+    replaceChild(m_sized, pane, this);
+    relayout();
+}
+
+void VelmoraSplit::setRestPane(QWidget* pane)
+{
+    replaceChild(m_rest, pane, this);
+    relayout();
+}
+
+void VelmoraSplit::setSizedShown(bool shown)
+{
+    m_sizedShown = shown;
+    relayout();
+}
+
+int VelmoraSplit::shownWidth() const
+{
+    if (!m_sizedShown)
+        return 0;
+    return int(std::lround(m_bounds(width()).clamp(m_chosen)));
+}
+
+void VelmoraSplit::relayout()
+{
+    const int w = width();
+    const int h = height();
+    const int divider = tokens::size::divider;
+    const int sized = shownWidth();
+    m_divider->setVisible(m_sizedShown);
+    if (m_sized)
+        m_sized->setVisible(m_sizedShown);
+    if (!m_sizedShown) {
+        if (m_rest)
+            m_rest->setGeometry(0, 0, w, h);
+        return;
+    }
+    // Narrower than the sized pane and the divider: the rest gets no width,
+    // and the sized pane keeps its width, cut off at the window's edge.
+    const int rest = std::max(0, w - divider - sized);
+    const bool leading = m_side == Side::leading;
+    const int sizedX = leading ? 0 : rest + divider;
+    const int dividerX = leading ? sized : rest;
+    const int restX = leading ? sized + divider : 0;
+    if (m_sized)
+        m_sized->setGeometry(sizedX, 0, sized, h);
+    m_divider->setGeometry(dividerX, 0, divider, h);
+    if (m_rest)
+        m_rest->setGeometry(restX, 0, rest, h);
+}
+
+void VelmoraSplit::dragged(double dx)
+{
+    // Dragging towards the rest widens the sized pane: to the right for a
+    // leading pane, to the left for a trailing one.
+    const VelmoraSplitBounds bounds = m_bounds(width());
+    const double towardsRest = m_side == Side::leading ? dx : -dx;
+    m_chosen = bounds.clamp(bounds.clamp(m_chosen) + towardsRest);
+    relayout();
+}
+
+void VelmoraSplit::resizeEvent(QResizeEvent*)
+{
+    relayout();
+}
+
 // --- split view ---
 
 VelmoraSplitView::VelmoraSplitView(QWidget* parent) : VelmoraSplitView(Config{}, parent) {}
 
 VelmoraSplitView::VelmoraSplitView(Config config, QWidget* parent)
-    : QWidget(parent),
-      m_config(config),
-      m_side(config.initialSidebarWidth),
-      m_divider(new VelmoraSplitDivider([this](double dx) { dragged(dx); }, this))
+    : VelmoraSplit(Side::leading, config.initialSidebarWidth, velmoraSidebarBounds, parent), m_config(config)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    relayout();
+    // The sidebar reaches the divider's line, with no gutter of the
+    // content's colour between them.
+    divider()->setLeadingFill(VelmoraRole::sidebar);
+    setSizedShown(m_config.showSidebar);
 }
 
 void VelmoraSplitView::configure(const Config& config)
 {
     m_config.showSidebar = config.showSidebar;
-    relayout();
-}
-
-void VelmoraSplitView::setSidebar(QWidget* sidebar)
-{
-    replaceChild(m_sidebar, sidebar, this);
-    relayout();
-}
-
-void VelmoraSplitView::setContent(QWidget* content)
-{
-    replaceChild(m_content, content, this);
-    relayout();
-}
-
-int VelmoraSplitView::shownSidebarWidth() const
-{
-    if (!m_config.showSidebar)
-        return 0;
-    return int(std::lround(velmoraSidebarBounds(width()).clamp(m_side)));
-}
-
-void VelmoraSplitView::relayout()
-{
-    const int w = width();
-    const int h = height();
-    const int side = shownSidebarWidth();
-    const bool show = m_config.showSidebar;
-    m_divider->setVisible(show);
-    if (m_sidebar) {
-        m_sidebar->setVisible(show);
-        if (show)
-            m_sidebar->setGeometry(0, 0, side, h);
-    }
-    const int contentLeft = show ? side + tokens::size::divider : 0;
-    if (show)
-        m_divider->setGeometry(side, 0, tokens::size::divider, h);
-    if (m_content)
-        m_content->setGeometry(contentLeft, 0, std::max(0, w - contentLeft), h);
-}
-
-void VelmoraSplitView::dragged(double dx)
-{
-    const VelmoraSplitBounds bounds = velmoraSidebarBounds(width());
-    m_side = bounds.clamp(bounds.clamp(m_side) + dx);
-    relayout();
-}
-
-void VelmoraSplitView::resizeEvent(QResizeEvent*)
-{
-    relayout();
+    setSizedShown(m_config.showSidebar);
 }
 
 // --- split pane ---
@@ -171,62 +210,16 @@ void VelmoraSplitView::resizeEvent(QResizeEvent*)
 VelmoraSplitPane::VelmoraSplitPane(QWidget* parent) : VelmoraSplitPane(Config{}, parent) {}
 
 VelmoraSplitPane::VelmoraSplitPane(Config config, QWidget* parent)
-    : QWidget(parent),
-      m_config(config),
-      m_w(config.initialDetailWidth),
-      m_divider(new VelmoraSplitDivider([this](double dx) { dragged(dx); }, this))
+    : VelmoraSplit(Side::trailing, config.initialDetailWidth,
+                   [this](double width) { return velmoraDetailBounds(width, m_config.minDetailWidth); }, parent),
+      m_config(config)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     relayout();
 }
 
 void VelmoraSplitPane::configure(const Config& config)
 {
     m_config.minDetailWidth = config.minDetailWidth;
-    relayout();
-}
-
-void VelmoraSplitPane::setMain(QWidget* main)
-{
-    replaceChild(m_main, main, this);
-    relayout();
-}
-
-void VelmoraSplitPane::setDetail(QWidget* detail)
-{
-    replaceChild(m_detail, detail, this);
-    relayout();
-}
-
-int VelmoraSplitPane::shownDetailWidth() const
-{
-    return int(std::lround(velmoraDetailBounds(width(), m_config.minDetailWidth).clamp(m_w)));
-}
-
-void VelmoraSplitPane::relayout()
-{
-    const int h = height();
-    const int detail = shownDetailWidth();
-    // Narrower than the detail view and the divider: the main view gets no
-    // width, and the detail view keeps its width, cut off at the right.
-    const int mainWidth = std::max(0, width() - tokens::size::divider - detail);
-    if (m_main)
-        m_main->setGeometry(0, 0, mainWidth, h);
-    m_divider->setGeometry(mainWidth, 0, tokens::size::divider, h);
-    if (m_detail)
-        m_detail->setGeometry(mainWidth + tokens::size::divider, 0, detail, h);
-}
-
-void VelmoraSplitPane::dragged(double dx)
-{
-    // Dragging the divider to the left widens the detail view.
-    const VelmoraSplitBounds bounds = velmoraDetailBounds(width(), m_config.minDetailWidth);
-    m_w = bounds.clamp(bounds.clamp(m_w) - dx);
-    relayout();
-}
-
-void VelmoraSplitPane::resizeEvent(QResizeEvent*)
-{
     relayout();
 }
 

@@ -4,10 +4,11 @@
 //   split view:  │ sidebar S │▕ 7 ▏│ content (rest) │      S in [140, clamp(0.35 W, 140, 360)]
 //   split pane:  │ main (rest) │▕ 7 ▏│ detail D │        D in [minDetail, max(minDetail, clamp(W - 280, 320, 1200))]
 //
-// Each remembers the width the user dragged to and shows it clamped to the
-// bounds of the current width, so a window that narrows and widens again
-// gets the chosen width back. The bounds never cross, whatever the width and
-// the minimum detail width.
+// Both are one core (`VelmoraSplit`): a sized pane on one side, the divider,
+// and the rest. The core remembers the width the user dragged the sized pane
+// to and shows it clamped to the bounds of the current width, so a window
+// that narrows and widens again gets the chosen width back. The bounds never
+// cross, whatever the width and the minimum detail width.
 
 #include "kit/Theme.h"
 
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace quillane {
 
@@ -25,18 +27,23 @@ struct VelmoraSplitBounds {
     double clamp(double value) const;
 };
 
-
 // Sidebar widths allowed in a split view `width` pixels wide.
 VelmoraSplitBounds velmoraSidebarBounds(double width);
 // Detail widths allowed in a split pane `width` pixels wide.
 VelmoraSplitBounds velmoraDetailBounds(double width, double minDetailWidth);
 
 // A 7 px strip with a centred 1 px `separator` line; a horizontal drag that
-// starts on it reports each movement's distance.
+// starts on it reports each movement's distance. The part of the strip
+// before the line takes `leadingFill` when one is given, so that the pane
+// before it (the sidebar) reaches the line.
 class VelmoraSplitDivider : public QWidget {
     Q_OBJECT
 public:
     explicit VelmoraSplitDivider(std::function<void(double dx)> onDrag, QWidget* parent = nullptr);
+
+    void setLeadingFill(std::optional<VelmoraRole> role);
+    // The x of the line within the strip.
+    int lineX() const { return width() / 2; }
 
     QSize sizeHint() const override { return {tokens::size::divider, 0}; }
 
@@ -48,11 +55,55 @@ protected:
 
 private:
     std::function<void(double)> m_onDrag;
+    std::optional<VelmoraRole> m_leadingFill;
     bool m_dragging = false;
     double m_lastX = 0;
 };
 
-class VelmoraSplitView : public QWidget {
+// The core of both split layouts: a pane of a chosen width on `side`, the
+// divider, and a pane taking the rest. `bounds` gives the widths that the
+// sized pane may have in a given total width.
+class VelmoraSplit : public QWidget {
+    Q_OBJECT
+public:
+    enum class Side { leading, trailing };
+    using Bounds = std::function<VelmoraSplitBounds(double width)>;
+
+    VelmoraSplit(Side side, double initialWidth, Bounds bounds, QWidget* parent);
+
+    VelmoraSplitDivider* divider() const { return m_divider; }
+    // The width the user chose for the sized pane, and the one shown now
+    // (0 while the sized pane is hidden).
+    double chosenWidth() const { return m_chosen; }
+    int shownWidth() const;
+
+protected:
+    // Both are taken over; a replaced one is deleted later.
+    void setSizedPane(QWidget* pane);
+    void setRestPane(QWidget* pane);
+    QWidget* sizedPane() const { return m_sized; }
+    QWidget* restPane() const { return m_rest; }
+    // Hiding the sized pane hides the divider too; the rest takes it all.
+    void setSizedShown(bool shown);
+    // Lays the panes out again, for a change of the bounds.
+    void relayout();
+
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void dragged(double dx);
+
+    Side m_side;
+    Bounds m_bounds;
+    double m_chosen;
+    bool m_sizedShown = true;
+    QPointer<QWidget> m_sized;
+    QPointer<QWidget> m_rest;
+    VelmoraSplitDivider* m_divider;
+};
+
+// The sidebar beside the section screens.
+class VelmoraSplitView : public VelmoraSplit {
     Q_OBJECT
 public:
     struct Config {
@@ -66,32 +117,20 @@ public:
     void configure(const Config& config);
     const Config& config() const { return m_config; }
 
-    // Both are taken over; a replaced one is deleted later.
-    void setSidebar(QWidget* sidebar);
-    void setContent(QWidget* content);
-    QWidget* sidebar() const { return m_sidebar; }
-    QWidget* content() const { return m_content; }
-    VelmoraSplitDivider* divider() const { return m_divider; }
+    void setSidebar(QWidget* sidebar) { setSizedPane(sidebar); }
+    void setContent(QWidget* content) { setRestPane(content); }
+    QWidget* sidebar() const { return sizedPane(); }
+    QWidget* content() const { return restPane(); }
 
-    // The width the user chose, and the one shown now (0 while hidden).
-    double chosenSidebarWidth() const { return m_side; }
-    int shownSidebarWidth() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    double chosenSidebarWidth() const { return chosenWidth(); }
+    int shownSidebarWidth() const { return shownWidth(); }
 
 private:
-    void relayout();
-    void dragged(double dx);
-
     Config m_config;
-    double m_side;
-    QPointer<QWidget> m_sidebar;
-    QPointer<QWidget> m_content;
-    VelmoraSplitDivider* m_divider;
 };
 
-class VelmoraSplitPane : public QWidget {
+// A resizable detail view beside a list.
+class VelmoraSplitPane : public VelmoraSplit {
     Q_OBJECT
 public:
     struct Config {
@@ -105,28 +144,16 @@ public:
     void configure(const Config& config);
     const Config& config() const { return m_config; }
 
-    // Both are taken over; a replaced one is deleted later.
-    void setMain(QWidget* main);
-    void setDetail(QWidget* detail);
-    QWidget* main() const { return m_main; }
-    QWidget* detail() const { return m_detail; }
-    VelmoraSplitDivider* divider() const { return m_divider; }
+    void setMain(QWidget* main) { setRestPane(main); }
+    void setDetail(QWidget* detail) { setSizedPane(detail); }
+    QWidget* main() const { return restPane(); }
+    QWidget* detail() const { return sizedPane(); }
 
-    double chosenDetailWidth() const { return m_w; }
-    int shownDetailWidth() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    double chosenDetailWidth() const { return chosenWidth(); }
+    int shownDetailWidth() const { return shownWidth(); }
 
 private:
-    void relayout();
-    void dragged(double dx);
-
     Config m_config;
-    double m_w;
-    QPointer<QWidget> m_main;
-    QPointer<QWidget> m_detail;
-    VelmoraSplitDivider* m_divider;
 };
 
 } // namespace quillane

@@ -259,5 +259,34 @@ TEST_F(SidebarTest, fillsEntriesBySelectionAndHover)
     }
 }
 
+using SplitViewLook = KitTest;
+
+// The sidebar's colour runs right up to the divider's line: no strip of the
+// content's colour between them, in either palette.
+TEST_F(SplitViewLook, theSidebarReachesTheDividerLineInBothPalettes)
+{
+    KitWindow window({700, 200});
+    auto* view = new VelmoraSplitView({true, 200});
+    view->setSidebar(new VelmoraSidebar);
+    view->setContent(new QWidget);
+    auto* column = new QVBoxLayout(window.home());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view);
+    window.show();
+    const int line = view->shownSidebarWidth() + view->divider()->lineX();
+    ASSERT_EQ(line, 203);
+
+    for (VelmoraBrightness b : {VelmoraBrightness::light, VelmoraBrightness::dark}) {
+        VelmoraAppearance::instance()->setOverride(b);
+        const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
+        SCOPED_TRACE(p.isDark() ? "dark" : "light");
+        // The sidebar's own last column, then the divider's strip up to the line.
+        for (int x = line - 4; x < line; ++x)
+            EXPECT_COLOR_NEAR(probeAt(view, {x, 100}), p.sidebar, 0) << "x " << x;
+        EXPECT_COLOR_NEAR(probeAt(view, {line, 100}), onTop(p.content, p.separator), 1);
+        EXPECT_COLOR_NEAR(probeAt(view, {line + 1, 100}), p.content, 0);
+    }
+}
+
 } // namespace
 } // namespace quillane::test
