@@ -1,14 +1,12 @@
 #include "kit/TextField.h"
 
 #include "kit/Caret.h"
+#include "kit/FieldEditor.h"
 #include "kit/FocusRing.h"
-#include "kit/Icon.h"
 #include "kit/Paint.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -31,53 +29,17 @@ QString rawText(const QPlainTextEdit* editor)
     return text;
 }
 
-// Colours of a kit editor: transparent base (the kit paints the box),
-// `text` or `textTertiary`, a selection tinted with the accent.
-QPalette editorPalette(const QWidget* context, QPalette pal)
-{
-    const VelmoraPalette& p = VelmoraTheme::of(context);
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const bool disabled = group == QPalette::Disabled;
-        pal.setColor(group, QPalette::Base, Qt::transparent);
-        pal.setColor(group, QPalette::Window, Qt::transparent);
-        pal.setColor(group, QPalette::Text, disabled ? p.textTertiary : p.text);
-        pal.setColor(group, QPalette::PlaceholderText, p.textTertiary);
-        pal.setColor(group, QPalette::Highlight, kitpaint::over(p.control, p.selection));
-        pal.setColor(group, QPalette::HighlightedText, p.text);
-    }
-    return pal;
-}
-
-QLineEdit* makeLineEdit(QWidget* parent)
-{
-    auto* line = new VelmoraLineEdit(parent);
-    line->setFrame(false);
-    line->setAttribute(Qt::WA_MacShowFocusRect, false);
-    return line;
-}
-
 } // namespace
-
-// --- controller ---
-
-TextController::TextController(QObject* parent) : QObject(parent) {}
-
-TextController::TextController(const QString& text, QObject* parent) : QObject(parent), m_text(text) {}
-
-void TextController::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    Q_EMIT textChanged(m_text);
-}
 
 // --- text field ---
 
 VelmoraTextField::VelmoraTextField(QWidget* parent) : VelmoraTextField(Config{}, parent) {}
 
 VelmoraTextField::VelmoraTextField(Config config, QWidget* parent)
-    : QWidget(parent), m_box(new QWidget(this)), m_error(new VelmoraLabel(this))
+    : QWidget(parent),
+      m_binding(this, [this](const QString& text) { pushToEditor(text); }),
+      m_box(new QWidget(this)),
+      m_error(new VelmoraLabel(this))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
@@ -130,7 +92,7 @@ void VelmoraTextField::configure(Config config)
     setFocusPolicy(m_config.enabled ? editor()->focusPolicy() : Qt::NoFocus);
     m_error->setText(m_config.error);
     m_error->setVisible(!m_config.error.isEmpty());
-    bind(m_config.controller);
+    m_binding.bind(m_config.controller);
     fitLines();
     update();
 }
@@ -160,7 +122,7 @@ void VelmoraTextField::rebuildEditor()
     m_line = nullptr;
     m_multi = nullptr;
     if (isSingleLine()) {
-        m_line = makeLineEdit(m_box);
+        m_line = kitfield::makeLineEdit(m_box);
         connect(m_line, &QLineEdit::textEdited, this, &VelmoraTextField::userEdited);
         connect(m_line, &QLineEdit::returnPressed, this, [this] {
             const auto submit = m_config.onSubmitted;
@@ -183,21 +145,8 @@ void VelmoraTextField::rebuildEditor()
     }
     m_box->layout()->addWidget(editor());
     // Binding again pushes the controller's text into the new editor.
-    disconnect(m_binding);
-    m_bound = nullptr;
+    m_binding.unbind();
     restyle();
-}
-
-void VelmoraTextField::bind(TextController* controller)
-{
-    if (controller == m_bound && m_binding)
-        return;
-    disconnect(m_binding);
-    m_bound = controller;
-    if (controller) {
-        m_binding = connect(controller, &TextController::textChanged, this, &VelmoraTextField::pushToEditor);
-        pushToEditor(controller->text());
-    }
 }
 
 void VelmoraTextField::pushToEditor(const QString& text)
@@ -215,11 +164,7 @@ void VelmoraTextField::pushToEditor(const QString& text)
 
 void VelmoraTextField::userEdited(const QString& text)
 {
-    const auto changed = m_config.onChanged;
-    if (m_bound)
-        m_bound->setText(text);
-    if (changed)
-        changed(text);
+    m_binding.edited(text, m_config.onChanged);
 }
 
 void VelmoraTextField::restyle()
@@ -227,7 +172,7 @@ void VelmoraTextField::restyle()
     const VelmoraTextStyle style = VelmoraText::body(this);
     if (QWidget* e = editor()) {
         e->setFont(style.font);
-        e->setPalette(editorPalette(this, e->palette()));
+        e->setPalette(kitfield::editorPalette(this, e->palette()));
     }
     fitLines();
     update();
@@ -282,139 +227,6 @@ void VelmoraTextField::showEvent(QShowEvent* event)
     m_shownOnce = true;
     if (m_config.autofocus && m_config.enabled && editor())
         editor()->setFocus(Qt::OtherFocusReason);
-}
-
-// --- search field ---
-
-namespace {
-
-constexpr int searchGlyph = tokens::size::searchGlyph;
-constexpr int glyphTextGap = tokens::gap::searchGlyphText;
-constexpr int magnifierInset = tokens::inset::searchMagnifier;
-constexpr int clearInset = tokens::inset::searchClear;
-constexpr int glyphInsetY = tokens::inset::searchGlyphVertical;
-
-} // namespace
-
-VelmoraSearchField::VelmoraSearchField(QWidget* parent) : VelmoraSearchField(Config{}, parent) {}
-
-VelmoraSearchField::VelmoraSearchField(Config config, QWidget* parent)
-    : QWidget(parent), m_line(makeLineEdit(this))
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setMouseTracking(true);
-    setCursor(Qt::IBeamCursor);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(magnifierInset + searchGlyph + glyphTextGap, tokens::padding::search.top(),
-                            clearInset + searchGlyph + glyphTextGap, tokens::padding::search.bottom());
-    row->addWidget(m_line);
-    setFocusProxy(m_line);
-    setFocusPolicy(m_line->focusPolicy());
-    connect(m_line, &QLineEdit::textEdited, this, &VelmoraSearchField::userEdited);
-    connect(m_line, &QLineEdit::textChanged, this, [this] { update(); });
-    VelmoraTheme::follow(this, [this] { restyle(); });
-    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), tokens::radius::control}; });
-    restyle();
-    configure(std::move(config));
-}
-
-void VelmoraSearchField::configure(Config config)
-{
-    m_config = std::move(config);
-    setFixedWidth(m_config.width);
-    if (m_line->placeholderText() != m_config.placeholder)
-        m_line->setPlaceholderText(m_config.placeholder);
-    bind(m_config.controller);
-}
-
-void VelmoraSearchField::bind(TextController* controller)
-{
-    if (controller == m_bound && m_binding)
-        return;
-    disconnect(m_binding);
-    m_bound = controller;
-    if (controller) {
-        m_binding = connect(controller, &TextController::textChanged, this, &VelmoraSearchField::pushToEditor);
-        pushToEditor(controller->text());
-    }
-}
-
-void VelmoraSearchField::pushToEditor(const QString& text)
-{
-    if (m_line->text() != text)
-        m_line->setText(text);
-}
-
-void VelmoraSearchField::userEdited(const QString& text)
-{
-    const auto changed = m_config.onChanged;
-    if (m_bound)
-        m_bound->setText(text);
-    if (changed)
-        changed(text);
-}
-
-void VelmoraSearchField::clearText()
-{
-    if (m_line->text().isEmpty())
-        return;
-    m_line->clear();
-    userEdited(QString());
-}
-
-void VelmoraSearchField::restyle()
-{
-    const VelmoraTextStyle style = VelmoraText::body(this);
-    m_line->setFont(style.font);
-    m_line->setPalette(editorPalette(this, m_line->palette()));
-    const int textHeight = std::max(QFontMetrics(style.font).height(), style.lineHeightPx());
-    m_line->setFixedHeight(textHeight);
-    setFixedHeight(std::max(tokens::padding::search.top() + textHeight + tokens::padding::search.bottom(),
-                            glyphInsetY + searchGlyph + glyphInsetY));
-    update();
-}
-
-QRect VelmoraSearchField::magnifierRect() const
-{
-    return {magnifierInset, (height() - searchGlyph) / 2, searchGlyph, searchGlyph};
-}
-
-QRect VelmoraSearchField::clearButtonRect() const
-{
-    if (m_line->text().isEmpty())
-        return {};
-    return {width() - clearInset - searchGlyph, (height() - searchGlyph) / 2, searchGlyph, searchGlyph};
-}
-
-void VelmoraSearchField::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const VelmoraPalette& p = VelmoraTheme::of(this);
-    kitpaint::box(painter, QRectF(rect()), tokens::radius::control, p.control, p.separator);
-    VelmoraIcon::paint(painter, VelmoraGlyph::magnifier, magnifierRect(), p.textTertiary);
-    const QRect clear = clearButtonRect();
-    if (!clear.isEmpty())
-        VelmoraIcon::paint(painter, VelmoraGlyph::clearCircle, clear, p.textTertiary);
-}
-
-void VelmoraSearchField::mousePressEvent(QMouseEvent* event)
-{
-    // The clear button's hit area is a little larger than its glyph.
-    const QRect clear = clearButtonRect().adjusted(-3, -3, 3, 3);
-    if (event->button() == Qt::LeftButton && clear.contains(event->position().toPoint())) {
-        clearText();
-        event->accept();
-        return;
-    }
-    m_line->setFocus(Qt::MouseFocusReason);
-    QWidget::mousePressEvent(event);
-}
-
-void VelmoraSearchField::mouseMoveEvent(QMouseEvent* event)
-{
-    const QRect clear = clearButtonRect().adjusted(-3, -3, 3, 3);
-    setCursor(clear.contains(event->position().toPoint()) ? Qt::ArrowCursor : Qt::IBeamCursor);
-    QWidget::mouseMoveEvent(event);
 }
 
 } // namespace quillane

@@ -1,13 +1,11 @@
 #pragma once
-// Text input: the text controller that a form owns, the kit text field
-// that edits one, and the search field.
-//
-// Data flow: the user's edits go field -> controller -> `onChanged`; the
-// owner's changes go controller -> field, and the field replaces its text
-// only when it differs, so that cursor, selection and undo survive an owner
-// that pushes back the text it was just told about.
+// Text input: the kit text field. The text controller that a form owns is
+// in TextController.h; the search field, in SearchField.h, comes with this
+// header so that the family is one include.
 
+#include "kit/SearchField.h"
 #include "kit/Text.h"
+#include "kit/TextController.h"
 #include "kit/Theme.h"
 
 #include <QPointer>
@@ -21,26 +19,6 @@ class QPlainTextEdit;
 namespace quillane {
 
 class VelmoraLabel;
-
-// The editable, observable text of one field. Owned by the form (or draft)
-// that makes it; fields only borrow it.
-class TextController : public QObject {
-    Q_OBJECT
-public:
-    explicit TextController(QObject* parent = nullptr);
-    explicit TextController(const QString& text, QObject* parent = nullptr);
-
-    const QString& text() const { return m_text; }
-    // Notifies only when the text differs.
-    void setText(const QString& text);
-    void clear() { setText(QString()); }
-
-Q_SIGNALS:
-    void textChanged(const QString& text);
-
-private:
-    QString m_text;
-};
 
 //   field box: radius 6, 1 px border (separator, danger with an error),
 //              fill control (group while disabled), padding 8 x 5
@@ -88,63 +66,19 @@ protected:
 
 private:
     void rebuildEditor();
-    void bind(TextController* controller);
     void pushToEditor(const QString& text);
     void userEdited(const QString& text);
     void restyle();
     void fitLines();
 
     Config m_config;
-    QPointer<TextController> m_bound;
-    QMetaObject::Connection m_binding;
+    TextBinding m_binding;
     QWidget* m_box;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_multi = nullptr;
     VelmoraLabel* m_error;
     bool m_pushing = false;
     bool m_shownOnce = false;
-};
-
-//   exactly `width` wide; radius 6, 1 px separator border, fill control,
-//   padding 6 x 4; magnifier 13 px inset 6; clear button inset 5, shown
-//   only while the field holds text.
-class VelmoraSearchField : public QWidget {
-    Q_OBJECT
-public:
-    struct Config {
-        TextController* controller = nullptr;
-        QString placeholder{};
-        int width = 220;
-        std::function<void(const QString&)> onChanged{};
-    };
-
-    explicit VelmoraSearchField(QWidget* parent = nullptr);
-    explicit VelmoraSearchField(Config config, QWidget* parent = nullptr);
-
-    void configure(Config config);
-    const Config& config() const { return m_config; }
-
-    QLineEdit* lineEdit() const { return m_line; }
-    // Where the clear button is; empty while it is hidden.
-    QRect clearButtonRect() const;
-    QRect magnifierRect() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    void bind(TextController* controller);
-    void pushToEditor(const QString& text);
-    void userEdited(const QString& text);
-    void restyle();
-    void clearText();
-
-    Config m_config;
-    QPointer<TextController> m_bound;
-    QMetaObject::Connection m_binding;
-    QLineEdit* m_line;
 };
 
 } // namespace quillane
