@@ -133,28 +133,6 @@ bool writeProbe(const QString& folder)
     return false;
 }
 
-[[noreturn]] void throwDownloadFailure(const HttpsError& error)
-{
-    switch (error.kind()) {
-    case HttpsError::Kind::notSecure:
-        throw UpdateException(texts::notSecureAddress);
-    case HttpsError::Kind::timedOut:
-        throw UpdateException(texts::serverTimedOut);
-    case HttpsError::Kind::unreachable:
-        throw UpdateException(texts::serverUnreachable(error.detail()));
-    case HttpsError::Kind::untrusted:
-        throw UpdateException(texts::serverUntrusted(error.detail()));
-    case HttpsError::Kind::status:
-        throw UpdateException(texts::serverAnswered(error.status()));
-    case HttpsError::Kind::tooLarge:
-        throw UpdateException(texts::downloadTooLarge);
-    case HttpsError::Kind::notText:
-    case HttpsError::Kind::other:
-        break;
-    }
-    throw error;
-}
-
 // Copies a tool that lives inside the bundle about to be replaced to
 // `folder`, so that the helper script can still run it once the bundle has
 // been moved aside. Tools elsewhere are used where they are.
@@ -267,7 +245,7 @@ QCoro::Task<QString> Installer::download(Release release, Progress onProgress)
         });
     } catch (const HttpsError& error) {
         file.close();
-        throwDownloadFailure(error);
+        throwHttpsFailure(error, texts::downloadWording);
     } catch (...) {
         file.close();
         throw;

@@ -3,6 +3,7 @@
 // once, exactly as the user sees them.
 
 #include "core/AppIdentity.h"
+#include "update/HttpsFailure.h"
 
 #include <QString>
 
@@ -14,21 +15,20 @@ inline constexpr const char* notFromBundle =
 inline constexpr const char* moveToApplications = "Move Quillane to Applications first, then open it from there.";
 
 // Download.
-inline constexpr const char* notSecureAddress = "The update address is not a secure web address.";
+inline constexpr const char* notSecureAddress = notSecureUpdateAddress;
 inline constexpr const char* serverTimedOut = "The update server did not answer in time.";
 inline constexpr const char* downloadTooLarge = "The download is larger than announced; it was stopped.";
 inline constexpr const char* checksumMismatch = "The download does not match its checksum; it was discarded.";
+inline constexpr HttpsFailureWording downloadWording{
+    .timedOut = serverTimedOut,
+    .tooLarge = downloadTooLarge,
+    .answered = "The update server answered %1.",
+    .unreachable = "Cannot reach the update server (%1).",
+    .untrusted = "The update server could not be trusted (%1).",
+};
 inline QString serverAnswered(int status)
 {
-    return QStringLiteral("The update server answered %1.").arg(status);
-}
-inline QString serverUnreachable(const QString& systemMessage)
-{
-    return QStringLiteral("Cannot reach the update server (%1).").arg(systemMessage);
-}
-inline QString serverUntrusted(const QString& systemMessage)
-{
-    return QStringLiteral("The update server could not be trusted (%1).").arg(systemMessage);
+    return QString::fromUtf8(downloadWording.answered).arg(status);
 }
 inline QString downloadIncomplete(qint64 received, qint64 size)
 {

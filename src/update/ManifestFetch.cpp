@@ -1,7 +1,6 @@
 #include "update/ManifestFetch.h"
 
 #include "update/ManifestTexts.h"
-#include "update/UpdateException.h"
 
 #include <stdexcept>
 
@@ -30,25 +29,9 @@ QCoro::Task<QString> fetchText(const HttpsGetter& getter, QUrl address)
     try {
         co_return co_await getter.fetchText(std::move(address), maxBytes);
     } catch (const HttpsError& error) {
-        switch (error.kind()) {
-        case HttpsError::Kind::notSecure:
-            throw UpdateException(texts::notSecureAddress);
-        case HttpsError::Kind::timedOut:
-            throw UpdateException(texts::storeTimedOut);
-        case HttpsError::Kind::unreachable:
-            throw UpdateException(texts::storeUnreachable(error.detail()));
-        case HttpsError::Kind::untrusted:
-            throw UpdateException(texts::storeUntrusted(error.detail()));
-        case HttpsError::Kind::status:
-            throw UpdateException(texts::storeAnswered(error.status()));
-        case HttpsError::Kind::tooLarge:
-            throw UpdateException(texts::manifestTooLarge);
-        case HttpsError::Kind::notText:
-            throw std::runtime_error("The update manifest is not valid UTF-8 text.");
-        case HttpsError::Kind::other:
-            break;
-        }
-        throw;
+        if (error.kind() == HttpsError::Kind::notText)
+            throw std::runtime_error(texts::notText);
+        throwHttpsFailure(error, texts::fetchWording);
     }
 }
 

@@ -3,26 +3,21 @@
 // manifest, and of the anti-rollback check. Kept together so that every
 // message is written once, exactly as the user sees it.
 
+#include "update/HttpsFailure.h"
+
 #include <QString>
 
 namespace quillane::manifest_texts {
 
 // Fetching.
-inline constexpr const char* notSecureAddress = "The update address is not a secure web address.";
-inline constexpr const char* storeTimedOut = "The update store did not answer in time.";
-inline constexpr const char* manifestTooLarge = "The update manifest is too large.";
-inline QString storeAnswered(int status)
-{
-    return QStringLiteral("The update store answered %1.").arg(status);
-}
-inline QString storeUnreachable(const QString& systemMessage)
-{
-    return QStringLiteral("Cannot reach the update store (%1).").arg(systemMessage);
-}
-inline QString storeUntrusted(const QString& systemMessage)
-{
-    return QStringLiteral("The update store could not be trusted (%1).").arg(systemMessage);
-}
+inline constexpr HttpsFailureWording fetchWording{
+    .timedOut = "The update store did not answer in time.",
+    .tooLarge = "The update manifest is too large.",
+    .answered = "The update store answered %1.",
+    .unreachable = "Cannot reach the update store (%1).",
+    .untrusted = "The update store could not be trusted (%1).",
+};
+inline constexpr const char* notText = "The update manifest is not valid UTF-8 text.";
 
 // The signed envelope.
 inline constexpr const char* notJson = "The update manifest is not valid JSON.";
