@@ -52,34 +52,45 @@ QString appearanceName()
                                                                                   : QStringLiteral("light");
 }
 
-// Shows each sample alone in a themed window (so that each can hold the
-// focus), grabs it and lays the pictures out in a grid with captions.
+// Shows one sample alone in a themed window (so that it can hold the
+// focus) and grabs it.
+QImage renderOne(const Sample& s)
+{
+    KitWindow host({10, 10});
+    auto* layout = new QVBoxLayout(host.home());
+    layout->setContentsMargins(12, 12, 12, 12);
+    QWidget* w = s.make();
+    layout->addWidget(w);
+    // A widget of a fixed size keeps it: its size hint may say nothing.
+    const QSize hint = w->sizeHint().expandedTo(w->minimumSizeHint()).expandedTo(w->minimumSize());
+    QSize inner = hint;
+    if (s.size.width() > 0) {
+        inner.setWidth(s.size.width());
+        inner.setHeight(s.size.height() > 0 ? s.size.height()
+                            : w->hasHeightForWidth() ? w->heightForWidth(s.size.width())
+                                                     : hint.height());
+    }
+    w->setMinimumSize(inner);
+    host.resize(inner + QSize(24, 24));
+    host.show();
+    if (s.prepare)
+        s.prepare(w);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return host.window->grab().toImage();
+}
+
+QColor galleryBackground()
+{
+    return VelmoraTheme::of(nullptr).isDark() ? QColor(0x10, 0x10, 0x10) : QColor(0xD8, 0xD8, 0xDC);
+}
+
+// Lays the samples' pictures out in a grid with captions.
 QImage renderSamples(const QList<Sample>& samples, int columns)
 {
     QList<QImage> shots;
-    for (const Sample& s : samples) {
-        KitWindow host({10, 10});
-        auto* layout = new QVBoxLayout(host.home());
-        layout->setContentsMargins(12, 12, 12, 12);
-        QWidget* w = s.make();
-        layout->addWidget(w);
-        const QSize hint = w->sizeHint().expandedTo(w->minimumSizeHint());
-        QSize inner = hint;
-        if (s.size.width() > 0) {
-            inner.setWidth(s.size.width());
-            inner.setHeight(s.size.height() > 0 ? s.size.height()
-                                : w->hasHeightForWidth() ? w->heightForWidth(s.size.width())
-                                                         : hint.height());
-        }
-        w->setMinimumSize(inner);
-        host.resize(inner + QSize(24, 24));
-        host.show();
-        if (s.prepare)
-            s.prepare(w);
-        QApplication::processEvents();
-        QApplication::processEvents();
-        shots.append(host.window->grab().toImage());
-    }
+    for (const Sample& s : samples)
+        shots.append(renderOne(s));
     const VelmoraPalette& p = VelmoraTheme::of(nullptr);
     int cellW = 0;
     int cellH = 0;
@@ -91,7 +102,7 @@ QImage renderSamples(const QList<Sample>& samples, int columns)
     const int captionH = 18;
     const int rows = (int(shots.size()) + columns - 1) / columns;
     QImage sheet(columns * (cellW + 8) + 8, rows * (cellH + captionH + 8) + 8, QImage::Format_ARGB32);
-    sheet.fill(p.isDark() ? QColor(0x10, 0x10, 0x10) : QColor(0xD8, 0xD8, 0xDC));
+    sheet.fill(galleryBackground());
     QPainter painter(&sheet);
     QFont captionFont = QApplication::font();
     captionFont.setPixelSize(11);
@@ -104,6 +115,31 @@ QImage renderSamples(const QList<Sample>& samples, int columns)
         painter.drawImage(x, y + captionH, shots[i]);
     }
     return sheet;
+}
+
+// Pictures one under the other, each a row of its own.
+QImage stacked(const QList<QImage>& parts)
+{
+    int w = 0;
+    int h = 0;
+    for (const QImage& i : parts) {
+        w = std::max(w, i.width());
+        h += i.height();
+    }
+    QImage out(w, h, QImage::Format_ARGB32);
+    out.fill(galleryBackground());
+    QPainter painter(&out);
+    int y = 0;
+    for (const QImage& i : parts) {
+        painter.drawImage(0, y, i);
+        y += i.height();
+    }
+    return out;
+}
+
+void focusByTab(QWidget* w)
+{
+    w->setFocus(Qt::TabFocusReason);
 }
 
 void save(const QImage& image, const QString& page)
@@ -207,6 +243,12 @@ QList<Sample> decorationSamples()
                     },
                     {}, QSize(300, 0)});
     }
+    out.append({"spinner", [] { return new VelmoraSpinner; }});
+    return out;
+}
+
+QList<Sample> iconSamples()
+{
     const QList<VelmoraGlyph> glyphs = {
         VelmoraGlyph::television, VelmoraGlyph::stack,       VelmoraGlyph::box,         VelmoraGlyph::cloudUpload,
         VelmoraGlyph::docSearch,  VelmoraGlyph::people,      VelmoraGlyph::person,      VelmoraGlyph::magnifier,
@@ -215,6 +257,7 @@ QList<Sample> decorationSamples()
         VelmoraGlyph::close,      VelmoraGlyph::trash,       VelmoraGlyph::pencil,      VelmoraGlyph::refresh,
         VelmoraGlyph::warning,    VelmoraGlyph::info,        VelmoraGlyph::lock,        VelmoraGlyph::copy,
         VelmoraGlyph::upload,     VelmoraGlyph::download,    VelmoraGlyph::sidebar,     VelmoraGlyph::ellipsis};
+    QList<Sample> out;
     out.append({"icons 15 / 24 px", [glyphs] {
                     auto* row = new QWidget;
                     auto* grid = new QVBoxLayout(row);
@@ -226,7 +269,6 @@ QList<Sample> decorationSamples()
                     }
                     return row;
                 }});
-    out.append({"spinner", [] { return new VelmoraSpinner; }});
     return out;
 }
 
@@ -261,10 +303,16 @@ QList<Sample> formSamples()
                     return new VelmoraTextField({.controller = &filled, .textAlign = Qt::AlignRight});
                 },
                 {}, QSize(260, 0)});
+    out.append({"text field 3..6 lines focused",
+                [=] { return new VelmoraTextField({.controller = &notes, .maxLines = 6, .minLines = 3}); },
+                [](QWidget* w) { w->setFocus(); }, QSize(260, 0)});
     out.append({"search empty",
                 [=] { return new VelmoraSearchField({.controller = &empty, .placeholder = "Search channels"}); }});
     out.append({"search with text",
                 [=] { return new VelmoraSearchField({.controller = &search, .placeholder = "Search channels"}); }});
+    out.append({"search focused",
+                [=] { return new VelmoraSearchField({.controller = &search, .placeholder = "Search channels"}); },
+                focusByTab});
     out.append({"form row with help",
                 [=] {
                     return new VelmoraFormRow({"LCN to", "Empty or 0 = open ended.", 120},
@@ -274,17 +322,27 @@ QList<Sample> formSamples()
     out.append({"selectable text", [] {
                     return new VelmoraSelectableText({"deploy.sh console-pull exp-42", {VelmoraTextRole::body}});
                 }});
+    out.append({"selectable identifier", [] {
+                    return new VelmoraSelectableText(
+                        {.text = "deploy.sh console-pull exp-42", .style = {VelmoraTextRole::body}, .breakAnywhere = true});
+                }});
     const auto flip = [](bool) {};
     out.append({"switch on", [=] { return new VelmoraSwitch({true, "Catch-up", flip}); }});
     out.append({"switch off", [=] { return new VelmoraSwitch({false, "Catch-up", flip}); }});
     out.append({"switch focused", [=] { return new VelmoraSwitch({true, "Catch-up", flip}); },
                 [](QWidget* w) { w->setFocus(Qt::TabFocusReason); }});
+    out.append({"switch off focused", [=] { return new VelmoraSwitch({false, "Catch-up", flip}); }, focusByTab});
     out.append({"switch disabled", [] { return new VelmoraSwitch({true, "Catch-up", {}}); }});
     out.append({"checkbox on", [=] { return new VelmoraCheckbox({true, "Acknowledge", flip}); }});
     out.append({"checkbox off", [=] { return new VelmoraCheckbox({false, "Acknowledge", flip}); }});
+    out.append({"checkbox on focused", [=] { return new VelmoraCheckbox({true, "Acknowledge", flip}); }, focusByTab});
+    out.append({"checkbox off focused", [=] { return new VelmoraCheckbox({false, "Acknowledge", flip}); },
+                focusByTab});
     out.append({"checkbox disabled", [] { return new VelmoraCheckbox({true, "Acknowledge", {}}); }});
     const QList<std::pair<int, QString>> kinds = {{1, "Base"}, {2, "Add-on"}, {3, "Films"}};
     out.append({"segmented", [=] { return new VelmoraSegmented<int>({kinds, 2, [](const int&) {}}); }});
+    out.append({"segmented focused", [=] { return new VelmoraSegmented<int>({kinds, 2, [](const int&) {}}); },
+                focusByTab});
     out.append({"segmented none", [=] { return new VelmoraSegmented<int>({kinds, 9, [](const int&) {}}); }});
     out.append({"segmented disabled", [=] { return new VelmoraSegmented<int>({kinds, 1, {}}); }});
     return out;
@@ -344,7 +402,6 @@ QList<Sample> frameSamples()
                     auto* split = static_cast<VelmoraSplitView*>(w);
                     auto* sidebar = static_cast<VelmoraSidebar*>(split->sidebar());
                     hover(sidebar->row("audit"));
-                    hover(sidebar->row("bundles"));
                 },
                 QSize(1100, 360)});
     out.append({"nav bar with a long title", [] {
@@ -382,23 +439,37 @@ QList<Sample> listSamples()
                     return s;
                 },
                 {}, QSize(420, 0)});
-    out.append({"list: plain, hovered, selected, selected+hovered",
-                [] {
-                    auto* list = new VelmoraList;
-                    list->setChildren({new VelmoraRow({"Basic", "b1", false, [] {}}),
-                                       new VelmoraRow({"Hovered", "b2", false, [] {}}),
-                                       new VelmoraRow({"Selected", "b3", true, [] {}}),
-                                       new VelmoraRow({"Selected, hovered", "b4", true, [] {}}),
-                                       new VelmoraRow({"No action, hovered", "b5", false, {}})});
-                    return list;
-                },
-                [](QWidget* w) {
-                    auto rows = w->findChildren<VelmoraRow*>();
-                    hover(rows[1]);
-                    hover(rows[3]);
-                    hover(rows[4]);
-                },
-                QSize(360, 240)});
+    // One list per pointer position: the pointer is over one row at a time.
+    const auto listOf = [](int hovered, int focused) {
+        return [hovered, focused] {
+            auto* list = new VelmoraList;
+            list->setChildren({new VelmoraRow({"Basic", "b1", false, [] {}}),
+                               new VelmoraRow({"Selected", "b3", true, [] {}}),
+                               new VelmoraRow({"No action", "b5", false, {}})});
+            list->setProperty("hovered", hovered);
+            list->setProperty("focused", focused);
+            return list;
+        };
+    };
+    const auto prepare = [](QWidget* w) {
+        const auto rows = w->findChildren<VelmoraRow*>();
+        const int hovered = w->property("hovered").toInt();
+        const int focused = w->property("focused").toInt();
+        if (hovered >= 0)
+            hover(rows[hovered]);
+        if (focused >= 0)
+            rows[focused]->setFocus(Qt::TabFocusReason);
+    };
+    out.append({"list: plain, selected, no action", listOf(-1, -1), prepare, QSize(300, 150)});
+    out.append({"list: row hovered", listOf(0, -1), prepare, QSize(300, 150)});
+    out.append({"list: selected row hovered", listOf(1, -1), prepare, QSize(300, 150)});
+    out.append({"list: row without action hovered", listOf(2, -1), prepare, QSize(300, 150)});
+    out.append({"list: row focused", listOf(-1, 0), prepare, QSize(300, 150)});
+    out.append({"list: selected row focused", listOf(-1, 1), prepare, QSize(300, 150)});
+    out.append({"sidebar: entry focused", [] { return sidebarSample("bundles"); },
+                [](QWidget* w) { focusByTab(static_cast<VelmoraSidebar*>(w)->row("packages")); }, QSize(220, 280)});
+    out.append({"sidebar: selected entry focused", [] { return sidebarSample("bundles"); },
+                [](QWidget* w) { focusByTab(static_cast<VelmoraSidebar*>(w)->row("bundles")); }, QSize(220, 280)});
     out.append({"empty, busy", [] { return new VelmoraEmpty({"Signing in…", true}); }, {}, QSize(300, 120)});
     out.append({"empty", [] { return new VelmoraEmpty({"No channels match.", false}); }, {}, QSize(300, 120)});
     return out;
@@ -588,7 +659,9 @@ QWidget* bundleForm(TextController* label, TextController* start)
     return form;
 }
 
-QImage renderOverlays()
+enum class Overlay { sheet, sheetUnderConfirm, dialogWithDefault };
+
+QImage renderOverlays(Overlay shown)
 {
     static TextController label("Films");
     static TextController start("300");
@@ -598,6 +671,7 @@ QImage renderOverlays()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(home);
     host.show();
+    if (shown != Overlay::dialogWithDefault) {
     showVelmoraSheet<bool>(
         host.home(),
         [](VelmoraSheetHandle<bool> handle) {
@@ -612,10 +686,24 @@ QImage renderOverlays()
             return sheet;
         },
         [](std::optional<bool>) {});
-    showVelmoraConfirm(host.home(), "Delete Films?",
-                       "A bundle that still holds channels, is used by a package, or was ever published cannot be "
-                       "deleted.",
-                       [](bool) {});
+    }
+    if (shown == Overlay::sheetUnderConfirm) {
+        showVelmoraConfirm(host.home(), "Delete Films?",
+                           "A bundle that still holds channels, is used by a package, or was ever published cannot "
+                           "be deleted.",
+                           [](bool) {});
+    }
+    if (shown == Overlay::dialogWithDefault) {
+        showVelmoraDialog<int>(host.home(), "Publish the line-up?",
+                               "Set-top boxes pick up the new line-up within the hour.",
+                               {{.label = "Cancel", .value = 0}, {.label = "Publish", .value = 1, .isDefault = true}},
+                               [](std::optional<int>) {});
+        QApplication::processEvents();
+        // Tab from the panel reaches the first button; the default one is
+        // shown holding the focus.
+        if (auto* button = host.window->findChild<QWidget*>("dialog-action-1"))
+            button->setFocus(Qt::TabFocusReason);
+    }
     QApplication::processEvents();
     QApplication::processEvents();
     return host.window->grab().toImage();
@@ -628,15 +716,35 @@ TEST_P(KitGallery, rendersEveryControlFamily)
     VelmoraAppearance::instance()->setOverride(GetParam());
     save(renderSamples(themeSamples(), 6), "theme");
     save(renderSamples(buttonSamples(), 10), "buttons");
-    save(renderSamples(decorationSamples(), 5), "decorations");
+    save(stacked({renderSamples(decorationSamples(), 5), renderSamples(iconSamples(), 1)}), "decorations");
     save(renderSamples(formSamples(), 4), "form");
     save(renderSamples(frameSamples(), 1), "frames");
     save(renderSamples(listSamples(), 3), "lists");
-    save(renderOverlays(), "overlays");
+    save(renderOverlays(Overlay::sheet), "overlays-sheet");
+    save(renderOverlays(Overlay::sheetUnderConfirm), "overlays");
+    save(renderOverlays(Overlay::dialogWithDefault), "overlays-dialog");
     save(renderSamples(menuSamples(), 3), "menus");
     save(renderSamples(tableSamples(), 1), "table");
     save(renderSamples(rulerSamples(), 1), "ruler");
     save(renderSamples(slotSamples(), 1), "slots");
+}
+
+// Every swatch of the palette page shows its role's colour (over the
+// content colour where the role is translucent).
+TEST_P(KitGallery, paletteSwatchesShowTheirColours)
+{
+    VelmoraAppearance::instance()->setOverride(GetParam());
+    const VelmoraPalette& p = VelmoraPalette::forBrightness(GetParam());
+    const QList<Sample> samples = themeSamples();
+    int swatches = 0;
+    for (int role = int(VelmoraRole::bar); role <= int(VelmoraRole::warning); ++role, ++swatches) {
+        const Sample& s = samples.at(swatches);
+        const QImage shot = renderOne(s);
+        ASSERT_GE(shot.width(), 140) << s.caption.toStdString();
+        EXPECT_COLOR_NEAR(shot.pixelColor(12 + 70, 12 + 18), onTop(p.content, p.color(VelmoraRole(role))), 3)
+            << s.caption.toStdString();
+    }
+    EXPECT_EQ(swatches, 17);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPalettes, KitGallery,
