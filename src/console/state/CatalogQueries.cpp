@@ -13,6 +13,28 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; });
 }
 
+// Appends `field` lower-cased as ChannelMatcher::containsText compares it.
+void appendLowered(std::string& out, const std::string& field)
+{
+    if (isAscii(field)) {
+        for (const char c : field)
+            out.push_back(char(c + char(unsigned((unsigned char)c - 'A') < 26u) * ('a' - 'A')));
+    } else {
+        out += utf8(qs(field).toLower());
+    }
+}
+
+// The needle in UTF-8, when a byte search finds exactly what a search of
+// the UTF-16 text finds: no NUL (the index's separator) and nothing that
+// UTF-8 cannot carry (a lone surrogate).
+std::optional<std::string> byteNeedle(const QString& needle)
+{
+    std::string bytes = utf8(needle);
+    if (bytes.find('\0') != std::string::npos || qs(bytes) != needle)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 ChannelMatcher::ChannelMatcher(const ChannelFilters& filters)
@@ -30,13 +52,18 @@ ChannelMatcher::ChannelMatcher(const ChannelFilters& filters)
     }
 }
 
-bool ChannelMatcher::matches(const cv1::Channel& channel) const
+bool ChannelMatcher::passesFlags(const cv1::Channel& channel) const
 {
     if (m_unbundledOnly && !channel.bundle_id().empty())
         return false;
     if (m_carriage && int(channel.profile().carriage_class()) != *m_carriage)
         return false;
-    if (m_bundle && channel.bundle_id() != *m_bundle)
+    return !m_bundle || channel.bundle_id() == *m_bundle;
+}
+
+bool ChannelMatcher::matches(const cv1::Channel& channel) const
+{
+    if (!passesFlags(channel))
         return false;
     if (m_needle.isEmpty())
         return true;
@@ -62,6 +89,59 @@ bool ChannelMatcher::containsText(const std::string& field) const
     if (ascii)
         return m_asciiOnly && m_scratch.find(m_asciiNeedle) != std::string::npos;
     return qs(field).toLower().contains(m_needle);
+}
+
+ChannelSearchIndex::ChannelSearchIndex(std::span<const cv1::Channel> channels)
+{
+    m_ends.reserve(channels.size());
+    size_t bytes = 0;
+    for (const cv1::Channel& channel : channels)
+        bytes += channel.id().size() + channel.profile().display_name().size() + channel.profile().short_name().size() + 2;
+    m_text.reserve(bytes + bytes / 8);
+    for (const cv1::Channel& channel : channels) {
+        appendLowered(m_text, channel.id());
+        m_text.push_back('\0');
+        appendLowered(m_text, channel.profile().display_name());
+        m_text.push_back('\0');
+        appendLowered(m_text, channel.profile().short_name());
+        m_ends.push_back(m_text.size());
+    }
+}
+
+std::vector<quint32> matchingPositions(std::span<const cv1::Channel> channels, const ChannelSearchIndex& index,
+                                       const ChannelFilters& filters, const std::vector<quint32>* among)
+{
+    const ChannelMatcher matcher(filters);
+    const std::optional<std::string> needle =
+        matcher.needle().isEmpty() ? std::optional<std::string>() : byteNeedle(matcher.needle());
+    const bool indexed = needle && index.size() == channels.size();
+    const auto passes = [&](quint32 position) {
+        const cv1::Channel& channel = channels[position];
+        if (!indexed)
+            return matcher.matches(channel);
+        return matcher.passesFlags(channel) && index.text(position).find(*needle) != std::string_view::npos;
+    };
+    std::vector<quint32> result;
+    if (among) {
+        for (const quint32 position : *among) {
+            if (position < channels.size() && passes(position))
+                result.push_back(position);
+        }
+    } else {
+        result.reserve(channels.size());
+        for (quint32 position = 0; position < channels.size(); ++position) {
+            if (passes(position))
+                result.push_back(position);
+        }
+    }
+    return result;
+}
+
+bool narrows(const ChannelFilters& narrower, const ChannelFilters& wider)
+{
+    return narrower.unbundledOnly == wider.unbundledOnly && narrower.carriage == wider.carriage
+        && narrower.bundle == wider.bundle
+        && narrower.text.trimmed().toLower().contains(wider.text.trimmed().toLower());
 }
 
 std::optional<qint64> nextFreeLcn(std::span<const cv1::Channel> catalogue, const cv1::Bundle& bundle)

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillane {
@@ -30,6 +31,10 @@ public:
     // In this order: the bundle-less flag, the carriage class, the bundle and
     // the search text (in the lower-cased id, display name or short name).
     bool matches(const cv1::Channel& channel) const;
+    // The same without the search text.
+    bool passesFlags(const cv1::Channel& channel) const;
+    // The search text as matched: trimmed, lower case.
+    const QString& needle() const { return m_needle; }
 
 private:
     bool containsText(const std::string& field) const;
@@ -42,6 +47,37 @@ private:
     bool m_asciiOnly = false;
     mutable std::string m_scratch; // one field, lower-cased
 };
+
+// The search text of a channel list, lower-cased once for many searches:
+// per channel its id, display name and short name, each lower-cased as
+// ChannelMatcher does it, in UTF-8, separated by NUL bytes.
+class ChannelSearchIndex {
+public:
+    ChannelSearchIndex() = default;
+    explicit ChannelSearchIndex(std::span<const cv1::Channel> channels);
+
+    size_t size() const { return m_ends.size(); }
+    std::string_view text(size_t position) const
+    {
+        const size_t begin = position == 0 ? 0 : m_ends[position - 1];
+        return std::string_view(m_text).substr(begin, m_ends[position] - begin);
+    }
+
+private:
+    std::string m_text;
+    std::vector<size_t> m_ends;
+};
+
+// The positions of the channels that pass `filters`, ascending: exactly
+// those ChannelMatcher accepts, with the search text looked up in `index`
+// (made from the same list). With `among`, only those positions (ascending)
+// are tried: the answer of filters that these ones narrow.
+std::vector<quint32> matchingPositions(std::span<const cv1::Channel> channels, const ChannelSearchIndex& index,
+                                       const ChannelFilters& filters, const std::vector<quint32>* among = nullptr);
+
+// Whether every channel that passes `narrower` passes `wider` too: the same
+// flags, and a search text that holds the wider one.
+bool narrows(const ChannelFilters& narrower, const ChannelFilters& wider);
 
 // The lowest number from the bundle's start up to its end (start + 100000
 // for an open range) that no channel of the catalogue holds; none when every

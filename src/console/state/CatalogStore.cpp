@@ -195,12 +195,36 @@ QCoro::Task<> CatalogStore::loadUsage()
 
 std::vector<const cv1::Channel*> CatalogStore::filtered() const
 {
-    const ChannelMatcher matcher(m_filters);
-    std::vector<const cv1::Channel*> result;
-    for (const cv1::Channel& channel : *channels()) {
-        if (matcher.matches(channel))
-            result.push_back(&channel);
+    const std::vector<cv1::Channel>& list = *channels();
+    FilterCache& cache = m_filterCache;
+    if (cache.revision != m_channels.revision()) {
+        cache.index = ChannelSearchIndex(list);
+        cache.answers.clear();
+        cache.revision = m_channels.revision();
     }
+    // The smallest answer that these filters narrow (the same filters
+    // narrow their own answer).
+    auto from = cache.answers.end();
+    for (auto it = cache.answers.begin(); it != cache.answers.end(); ++it) {
+        if (narrows(m_filters, it->first) && (from == cache.answers.end() || it->second.size() < from->second.size()))
+            from = it;
+    }
+    std::vector<quint32> positions;
+    if (from != cache.answers.end() && narrows(from->first, m_filters)) {
+        positions = std::move(from->second);
+        cache.answers.erase(from);
+    } else {
+        positions = matchingPositions(list, cache.index, m_filters,
+                                      from != cache.answers.end() ? &from->second : nullptr);
+    }
+    std::vector<const cv1::Channel*> result;
+    result.reserve(positions.size());
+    for (const quint32 position : positions)
+        result.push_back(&list[position]);
+    constexpr size_t keptAnswers = 8;
+    cache.answers.emplace_front(m_filters, std::move(positions));
+    if (cache.answers.size() > keptAnswers)
+        cache.answers.pop_back();
     return result;
 }
 

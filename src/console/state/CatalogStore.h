@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <concepts>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -166,6 +167,16 @@ private:
     std::optional<ApiError> m_error;
     std::optional<cv1::GetPackageUsageResponse> m_usage;
     ChannelFilters m_filters;
+    // The channel list's search text and the answers of the last filters,
+    // kept while the list stays as it is: a keystroke in the search box then
+    // costs one pass over the answer it narrows, not a lower-casing of every
+    // channel.
+    struct FilterCache {
+        std::optional<quint64> revision; // of m_channels, when made
+        ChannelSearchIndex index;
+        std::deque<std::pair<ChannelFilters, std::vector<quint32>>> answers; // the latest first
+    };
+    mutable FilterCache m_filterCache;
 };
 
 } // namespace quillane

@@ -33,6 +33,9 @@ public:
     const ListSnapshot<T>& list() const { return m_list; }
     // The stamp of the request whose answer is held (0: none yet).
     quint64 stamp() const { return m_stamp; }
+    // Grows whenever the list may have changed (an answer put in place or an
+    // edit), so that what is worked out from it can tell when to start over.
+    quint64 revision() const { return m_revision; }
 
     // Puts the answer to a request started at `requestStamp` in place, unless
     // the answer to a later request is held already; false when dropped.
@@ -46,11 +49,16 @@ public:
             restorePinned(incoming, requestStamp);
         m_list = std::move(incoming);
         m_stamp = requestStamp;
+        ++m_revision;
         return true;
     }
 
     // The list for the store's own edits (copy-on-write, see editList).
-    std::vector<T>& edit() { return editList(m_list); }
+    std::vector<T>& edit()
+    {
+        ++m_revision;
+        return editList(m_list);
+    }
 
     // Remembers an object that a change's answer put in place at `stamp`, so
     // that a list requested before it cannot bring back an older version.
@@ -95,6 +103,7 @@ private:
 
     ListSnapshot<T> m_list = makeList<T>();
     quint64 m_stamp = 0;
+    quint64 m_revision = 0;
     std::unordered_map<std::string, Pin> m_pins;
 };
 
