@@ -87,6 +87,15 @@ public:
 
     int compare(int a, int b) const { return compare(m_keys[size_t(a)], m_keys[size_t(b)]); }
 
+    // Whether the keys are all numbers or all texts. Numbers against texts
+    // compare as text, which is not transitive across the two, so only then
+    // do pairs of neighbours tell the whole order.
+    bool oneKind() const
+    {
+        return std::all_of(m_keys.begin(), m_keys.end(), [](const Prepared& p) { return p.kind == Prepared::text; })
+            || std::none_of(m_keys.begin(), m_keys.end(), [](const Prepared& p) { return p.kind == Prepared::text; });
+    }
+
 private:
     QStringView text(const Prepared& p) const { return QStringView(m_text).mid(p.offset, p.length); }
 
@@ -199,6 +208,16 @@ QList<int> velmoraSortedOrder(const std::vector<VelmoraSortKey>& keys, bool asce
     QList<int> order(qsizetype(keys.size()));
     for (int i = 0; i < int(order.size()); ++i)
         order[i] = i;
+    // Records often come in the order they are shown (a filtered list keeps
+    // its source's order): one pass over neighbours finds that, and the
+    // stable sort would leave them where they are.
+    if (prepared.oneKind()) {
+        bool inOrder = true;
+        for (int i = 0; i + 1 < int(order.size()) && inOrder; ++i)
+            inOrder = ascending ? prepared.compare(i, i + 1) <= 0 : prepared.compare(i, i + 1) >= 0;
+        if (inOrder)
+            return order;
+    }
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         return ascending ? prepared.compare(a, b) < 0 : prepared.compare(b, a) < 0;
     });

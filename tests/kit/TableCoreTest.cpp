@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace quillane {
@@ -84,6 +86,46 @@ TEST(TableKeys, sortIsStableInBothDirections)
     EXPECT_EQ(velmoraSortedOrder(keys, false), (QList<int>{2, 0, 4, 1, 3}));
     const std::vector<VelmoraSortKey> numbers = {qint64(10), qint64(9), QString("9a")};
     EXPECT_EQ(velmoraSortedOrder(numbers, true), (QList<int>{1, 0, 2})) << "9, 10, then 9a (10 < 9a as text)";
+}
+
+// The order of a plain stable sort on velmoraCompareKeys.
+QList<int> plainSortedOrder(const std::vector<VelmoraSortKey>& keys, bool ascending)
+{
+    QList<int> order;
+    for (int i = 0; i < int(keys.size()); ++i)
+        order.append(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return ascending ? velmoraCompareKeys(keys[size_t(a)], keys[size_t(b)]) < 0
+                         : velmoraCompareKeys(keys[size_t(b)], keys[size_t(a)]) < 0;
+    });
+    return order;
+}
+
+TEST(TableKeys, keysAlreadyInOrderSortAsAPlainStableSortDoes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<VelmoraSortKey> keys;
+    };
+    const Case cases[] = {
+        {"ascending numbers with ties", {qint64(1), qint64(2), qint64(2), 2.0, qint64(7)}},
+        {"descending numbers with ties", {qint64(9), 8.5, qint64(8), qint64(8), qint64(-1)}},
+        {"all equal", {qint64(3), qint64(3), 3.0, qint64(3)}},
+        {"NaN last", {qint64(1), 2.5, nan, nan}},
+        {"texts in order but for case", {QString("a"), QString("B"), QString("b"), QString("C")}},
+        {"texts in reverse order", {QString("z"), QString("Y"), QString("x"), QString("a")}},
+        {"texts with no value and bools", {std::monostate{}, QString("a"), false, QString("t"), true}},
+        {"numbers against texts: neighbours in order, the whole not", {qint64(10), QString("5"), qint64(9)}},
+        {"numbers against texts, reversed", {qint64(9), QString("5"), qint64(10)}},
+        {"one key", {QString("a")}},
+        {"none", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(velmoraSortedOrder(c.keys, true), plainSortedOrder(c.keys, true));
+        EXPECT_EQ(velmoraSortedOrder(c.keys, false), plainSortedOrder(c.keys, false));
+    }
 }
 
 TEST(TableKeys, theSortCacheSortsAgainOnlyWhenKeysOrDirectionChange)
