@@ -148,7 +148,9 @@ TEST_F(CatalogSearchTest, AnswersFollowTheListWhenAChannelChangesOrTheListIsRelo
     EXPECT_EQ(idsOf(store.filtered()), (QStringList{"ch-001", "ch-002", "ch-010"}));
     expectPlainAnswers({{.text = "gol"}, {.text = "gold"}, {.text = "golden"}});
 
-    // A reloaded list: same query, other channels.
+    // A reloaded list: a query answered before, other channels.
+    store.setFilters({.text = "gol"});
+    ASSERT_EQ(idsOf(store.filtered()), (QStringList{"ch-001", "ch-002", "ch-010"}));
     auto reloading = store.reloadObjectType("channel");
     api.next("listChannels")
         .reply(test::listReply(&cv1::ListChannelsResponse::add_channels,
