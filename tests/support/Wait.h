@@ -32,10 +32,14 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = de
 }
 
 // Lets the event loop run for a while (for "nothing else happens" checks).
+// It runs a few passes however long they take: on a loaded machine the
+// whole while can go by in one pass, and a layout or a zero timer posted by
+// the pass before would then still wait.
 inline void pumpEvents(int ms = 20)
 {
+    constexpr int leastPasses = 8;
     QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
+    for (int pass = 0; pass < leastPasses || !deadline.hasExpired(); ++pass)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
