@@ -13,6 +13,7 @@
 #include "kit/Button.h"
 #include "kit/Table.h"
 #include "kit/TextField.h"
+#include "kit/Toggles.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -128,8 +129,14 @@ TEST_F(ChannelsEndToEndTest, APackageIsCreatedPricedAnewAndDeleted)
     type(find<VelmoraTextField>("package-id"), "pkg-weekend");
     type(find<VelmoraTextField>("package-label"), "Weekend");
     type(find<VelmoraTextField>("package-price"), "1,299.50");
-    ASSERT_TRUE(waitFor([&] { return find("pkg-bundle-basic") != nullptr; }));
+    // The box as a person sees it: shown, enabled and laid out.
+    ASSERT_TRUE(waitFor([&] {
+        QWidget* box = find("pkg-bundle-basic");
+        return box && box->isEnabled();
+    }));
+    pumpEvents();
     click(find("pkg-bundle-basic"));
+    ASSERT_TRUE(waitFor([&] { return find<VelmoraCheckbox>("pkg-bundle-basic")->value(); }));
     click(find("package-save"));
     ASSERT_TRUE(waitFor([&] { return screen->editorKey() == "pkg-weekend-1"; })) << screen->editorKey().toStdString();
     std::optional<cv1::PackageTemplate> made = stored();
