@@ -418,13 +418,15 @@ TEST_F(OverlayTest, pagesFadeInAndOutOverTheirTransition)
     EXPECT_LT(page->transitionProgress(), 1.0);
     EXPECT_TRUE(form.field->lineEdit()->hasFocus()) << "the page is usable from the start";
     ASSERT_TRUE(waitUntil([&] { return page->transitionProgress() == 1.0; }));
-    EXPECT_GE(clock.elapsed(), 100);
+    // Less a frame or two: Qt's animation clock can run a tick behind this one.
+    constexpr int atLeast = 120 - 2 * 16;
+    EXPECT_GE(clock.elapsed(), atLeast);
 
     clock.restart();
     QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_FALSE(answered);
     ASSERT_TRUE(waitUntil([&] { return answered; }));
-    EXPECT_GE(clock.elapsed(), 100) << "the answer waits for the page to be gone";
+    EXPECT_GE(clock.elapsed(), atLeast) << "the answer waits for the page to be gone";
 }
 
 } // namespace
