@@ -23,6 +23,7 @@
 // 38 of the first 19,000 channels (numbered in its range); the last 1,000
 // channels have no bundle, every second one numbered from 60,000.
 
+#include "WidgetBenchMain.h"
 #include "BenchCatalogue.h"
 
 #include "console/state/CatalogStore.h"
@@ -273,12 +274,5 @@ BENCHMARK(BM_DragMove)->UseManualTime()->Iterations(300)->Repetitions(5)->Unit(b
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    VelmoraTheme::installStyle();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::runWidgetBenchmarks(argc, argv, [] { quillane::VelmoraTheme::installStyle(); });
 }

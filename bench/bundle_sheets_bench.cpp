@@ -18,6 +18,7 @@
 // ("Big") is open from 9000 and holds the other 539 channels at every second
 // number from 9001, so that numbering it in order changes every one of them.
 
+#include "WidgetBenchMain.h"
 #include "console/state/CatalogStore.h"
 #include "console/ui/bundles/BundleRangeRow.h"
 #include "console/ui/bundles/RenumberActions.h"
@@ -176,11 +177,5 @@ BENCHMARK(BM_RenumberSheetRebuild)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -19,6 +19,7 @@
 // frame (16.7 ms). A keystroke never fetches a logo preview again: each
 // benchmark stops with an error when one does.
 
+#include "WidgetBenchMain.h"
 #include "BenchCatalogue.h"
 #include "console/state/AppCommands.h"
 #include "console/state/CatalogStore.h"
@@ -247,11 +248,5 @@ BENCHMARK(BM_StoreNotification)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::runWidgetBenchmarks(argc, argv);
 }

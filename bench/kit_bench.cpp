@@ -6,6 +6,7 @@
 // Each of these runs on the UI thread and has to stay well under one 60 Hz
 // frame (16.7 ms); nothing may grow quadratically with the rows.
 
+#include "WidgetBenchMain.h"
 #include "kit/RangeRuler.h"
 #include "kit/Table.h"
 #include "kit/Theme.h"
@@ -217,11 +218,5 @@ BENCHMARK(BM_RulerConfigureAndPaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    VelmoraTheme::installStyle();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::runWidgetBenchmarks(argc, argv, [] { quillane::VelmoraTheme::installStyle(); });
 }

@@ -14,6 +14,7 @@
 // A frame is the window rendered into an image. The first frames may take a
 // few 60 Hz frames; every frame after them must stay under 16.7 ms.
 
+#include "WidgetBenchMain.h"
 #include "console/state/PublishStore.h"
 #include "console/ui/publish/PublishViews.h"
 #include "kit/Toggles.h"
@@ -224,11 +225,5 @@ BENCHMARK(BM_OpenGroupOf5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    VelmoraTheme::installStyle();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::runWidgetBenchmarks(argc, argv, [] { quillane::VelmoraTheme::installStyle(); });
 }
