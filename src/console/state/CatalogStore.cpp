@@ -283,7 +283,13 @@ RenumberPlan CatalogStore::planFor(const cv1::Bundle& bundle) const
 RangeCheck CatalogStore::checkRange(const std::optional<cv1::Bundle>& bundle, qint64 start, qint64 end,
                                     bool moveChannels) const
 {
-    return checkBundleRange(bundle, *bundles(), *channels(), start, end, moveChannels);
+    const ChannelList& list = channels();
+    if (!m_numberIndex || m_numberIndexRevision != m_channels.revision()
+        || m_numberIndex->channels().data() != list->data()) {
+        m_numberIndex = std::make_unique<ChannelNumberIndex>(*list);
+        m_numberIndexRevision = m_channels.revision();
+    }
+    return checkBundleRange(bundle, *bundles(), *m_numberIndex, start, end, moveChannels);
 }
 
 QCoro::Task<cv1::Channel> CatalogStore::saveProfile(cv1::Channel channel, cv1::ChannelProfile profile)

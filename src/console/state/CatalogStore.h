@@ -19,6 +19,7 @@
 
 #include <concepts>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -177,6 +178,9 @@ private:
         std::deque<std::pair<ChannelFilters, std::vector<quint32>>> answers; // the latest first
     };
     mutable FilterCache m_filterCache;
+    // Built on the first range check after the channels change.
+    mutable std::unique_ptr<ChannelNumberIndex> m_numberIndex;
+    mutable quint64 m_numberIndexRevision = 0;
 };
 
 } // namespace quillane

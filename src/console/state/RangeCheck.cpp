@@ -143,24 +143,15 @@ RangeFields parseRangeFields(QStringView startText, QStringView sizeText)
     return {start, saturatingAdd(*start, *count - 1)};
 }
 
-RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
-                            std::span<const cv1::Bundle> bundles,
-                            std::span<const cv1::Channel> channels, qint64 start, qint64 end,
-                            bool moveChannels)
-{
-    if (auto refused = checkBounds(start, end))
-        return *refused;
-    if (auto refused = checkOverlap(bundle, bundles, start, end))
-        return *refused;
+namespace {
 
-    std::vector<qint64> numbers; // the bundle's own numbered channels
-    if (bundle) {
-        for (const cv1::Channel& channel : channels) {
-            if (belongsTo(channel, bundle) && channel.lcn() > 0)
-                numbers.push_back(channel.lcn());
-        }
-        std::sort(numbers.begin(), numbers.end());
-    }
+// The verdict once the bundle's numbered channels are known: `numbers` their
+// numbers, sorted; `collision` the check for a number held twice after the
+// move by `offset`.
+template <class Collisions>
+RangeCheck judgeRange(const std::optional<cv1::Bundle>& bundle, std::vector<qint64> numbers, qint64 start, qint64 end, bool moveChannels,
+                      Collisions&& checkCollisionsAt)
+{
     const qint64 offset = bundle && moveChannels ? start - bundle->lcn_start() : 0;
 
     const auto outside = std::count_if(numbers.begin(), numbers.end(), [&](qint64 lcn) {
@@ -172,7 +163,7 @@ RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
                                    count(outside, "channel", "channels")
                                        + QStringLiteral(" would fall outside the range"));
     }
-    if (auto refused = checkCollisions(bundle, bundles, channels, offset))
+    if (auto refused = checkCollisionsAt(offset))
         return *refused;
 
     const bool unchanged = bundle && start == bundle->lcn_start() && end == bundle->lcn_end();
@@ -195,6 +186,148 @@ RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
     }
     return RangeCheck::acceptable(QStringLiteral("Range becomes ") + range + QStringLiteral("; no channel moves"),
                                   false);
+}
+
+// checkCollisions over the index: the channel reported is the first one, in
+// list order, whose number (after the move) an earlier channel holds. Only
+// the numbers the moving channels land on and the numbers held twice already
+// can be held twice after the move.
+std::optional<RangeCheck> checkIndexedCollisions(const std::optional<cv1::Bundle>& bundle,
+                                                 std::span<const cv1::Bundle> bundles,
+                                                 const ChannelNumberIndex& index,
+                                                 std::span<const quint32> moving, qint64 offset)
+{
+    constexpr quint32 none = std::numeric_limits<quint32>::max();
+    const std::span<const cv1::Channel> channels = index.channels();
+    const auto moves = [&](quint32 position) {
+        return offset != 0 && std::binary_search(moving.begin(), moving.end(), position);
+    };
+    quint32 bestHolder = none;
+    quint32 bestSecond = none;
+    qint64 bestNumber = 0;
+    const auto consider = [&](qint64 number) {
+        if (number == 0)
+            return;
+        quint32 first = none;
+        quint32 second = none;
+        const auto take = [&](quint32 position) {
+            if (position < first) {
+                second = first;
+                first = position;
+            } else if (position < second) {
+                second = position;
+            }
+        };
+        for (const quint32 position : index.holdersOf(number)) {
+            if (!moves(position))
+                take(position);
+        }
+        if (offset != 0) {
+            for (const quint32 position : index.holdersOf(number - offset)) {
+                if (moves(position))
+                    take(position);
+            }
+        }
+        if (second < bestSecond) {
+            bestSecond = second;
+            bestHolder = first;
+            bestNumber = number;
+        }
+    };
+    for (const quint32 position : moving)
+        consider(channels[position].lcn() + offset);
+    for (const qint64 number : index.sharedNumbers())
+        consider(number);
+    if (bestSecond == none)
+        return std::nullopt;
+    const cv1::Channel& holder = channels[bestHolder];
+    const cv1::Channel& reported = belongsTo(holder, bundle) ? channels[bestSecond] : holder;
+    return RangeCheck::refused(RangeProblem::collision,
+                               QString::number(bestNumber) + QStringLiteral(" is taken by ")
+                                   + channelName(reported) + QStringLiteral(" (")
+                                   + bundleText(reported, bundles) + u')');
+}
+
+} // namespace
+
+RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
+                            std::span<const cv1::Bundle> bundles,
+                            std::span<const cv1::Channel> channels, qint64 start, qint64 end,
+                            bool moveChannels)
+{
+    if (auto refused = checkBounds(start, end))
+        return *refused;
+    if (auto refused = checkOverlap(bundle, bundles, start, end))
+        return *refused;
+
+    std::vector<qint64> numbers; // the bundle's own numbered channels
+    if (bundle) {
+        for (const cv1::Channel& channel : channels) {
+            if (belongsTo(channel, bundle) && channel.lcn() > 0)
+                numbers.push_back(channel.lcn());
+        }
+        std::sort(numbers.begin(), numbers.end());
+    }
+    return judgeRange(bundle, std::move(numbers), start, end, moveChannels, [&](qint64 offset) {
+        return checkCollisions(bundle, bundles, channels, offset);
+    });
+}
+
+RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
+                            std::span<const cv1::Bundle> bundles, const ChannelNumberIndex& index,
+                            qint64 start, qint64 end, bool moveChannels)
+{
+    if (auto refused = checkBounds(start, end))
+        return *refused;
+    if (auto refused = checkOverlap(bundle, bundles, start, end))
+        return *refused;
+
+    const std::span<const quint32> moving =
+        bundle ? index.numberedOf(bundle->id()) : std::span<const quint32>{};
+    std::vector<qint64> numbers;
+    numbers.reserve(moving.size());
+    for (const quint32 position : moving)
+        numbers.push_back(index.channels()[position].lcn());
+    std::sort(numbers.begin(), numbers.end());
+    return judgeRange(bundle, std::move(numbers), start, end, moveChannels, [&](qint64 offset) {
+        return checkIndexedCollisions(bundle, bundles, index, moving, offset);
+    });
+}
+
+ChannelNumberIndex::ChannelNumberIndex(std::span<const cv1::Channel> channels)
+    : m_channels(channels)
+{
+    std::vector<std::pair<qint64, quint32>> byNumber;
+    byNumber.reserve(channels.size());
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const cv1::Channel& channel = channels[i];
+        if (channel.lcn() != 0)
+            byNumber.emplace_back(channel.lcn(), quint32(i));
+        if (channel.lcn() > 0)
+            m_numbered[channel.bundle_id()].push_back(quint32(i));
+    }
+    std::sort(byNumber.begin(), byNumber.end());
+    m_numbers.reserve(byNumber.size());
+    m_positions.reserve(byNumber.size());
+    for (const auto& [number, position] : byNumber) {
+        if (!m_numbers.empty() && m_numbers.back() == number && (m_shared.empty() || m_shared.back() != number))
+            m_shared.push_back(number);
+        m_numbers.push_back(number);
+        m_positions.push_back(position);
+    }
+}
+
+std::span<const quint32> ChannelNumberIndex::holdersOf(qint64 number) const
+{
+    const auto [first, last] = std::equal_range(m_numbers.begin(), m_numbers.end(), number);
+    return std::span<const quint32>(m_positions).subspan(size_t(first - m_numbers.begin()),
+                                                         size_t(last - first));
+}
+
+std::span<const quint32> ChannelNumberIndex::numberedOf(std::string_view bundleId) const
+{
+    const auto it = m_numbered.find(bundleId);
+    return it == m_numbered.end() ? std::span<const quint32>{} : std::span<const quint32>(it->second);
 }
 
 QString formatRange(qint64 start, qint64 end)

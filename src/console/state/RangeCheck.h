@@ -9,6 +9,9 @@
 
 #include <optional>
 #include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace quillane {
 
@@ -67,6 +70,39 @@ RangeFields parseRangeFields(QStringView startText, QStringView sizeText);
 RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
                             std::span<const cv1::Bundle> bundles,
                             std::span<const cv1::Channel> channels,
+                            qint64 start, qint64 end, bool moveChannels);
+
+// Where the numbers of one channel list are held, so that the many range
+// checks asked between two changes of the list (one per shown range row)
+// need not go through every channel. Refers to the list it was built over
+// (positions and bundle ids): valid while that list is unchanged.
+class ChannelNumberIndex {
+public:
+    explicit ChannelNumberIndex(std::span<const cv1::Channel> channels);
+
+    std::span<const cv1::Channel> channels() const { return m_channels; }
+    // Positions of the channels holding `number` (not 0), in list order.
+    std::span<const quint32> holdersOf(qint64 number) const;
+    // Positions of the numbered channels (number above 0) of a bundle, in
+    // list order.
+    std::span<const quint32> numberedOf(std::string_view bundleId) const;
+    // Numbers held by more than one channel.
+    std::span<const qint64> sharedNumbers() const { return m_shared; }
+
+private:
+    std::span<const cv1::Channel> m_channels;
+    // Every channel with a number, by number then position: the numbers and
+    // the positions side by side.
+    std::vector<qint64> m_numbers;
+    std::vector<quint32> m_positions;
+    std::vector<qint64> m_shared;
+    std::unordered_map<std::string_view, std::vector<quint32>> m_numbered;
+};
+
+// The same verdict as checkBundleRange over the index's channels.
+RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
+                            std::span<const cv1::Bundle> bundles,
+                            const ChannelNumberIndex& index,
                             qint64 start, qint64 end, bool moveChannels);
 
 // "100–199", or "500+" for an open range.

@@ -92,6 +92,14 @@ TEST_P(CheckBundleRange, GivesTheVerdict)
               c.expected);
 }
 
+// Every case again through the number index that the store builds.
+TEST_P(CheckBundleRange, GivesTheSameVerdictThroughTheIndex)
+{
+    const RangeCase& c = GetParam();
+    const ChannelNumberIndex index(c.channels);
+    EXPECT_EQ(verdict(checkBundleRange(c.judged, c.bundles, index, c.start, c.end, c.moveChannels)), c.expected);
+}
+
 const std::string badStart = "field: The start must be between 1 and 9999.";
 
 INSTANTIATE_TEST_SUITE_P(Bounds, CheckBundleRange, ::testing::Values(
@@ -192,6 +200,53 @@ TEST(CheckBundleRange, IsUnchangedOnlyForTheBundlesOwnRange)
         << "a new bundle is never unchanged";
     EXPECT_FALSE(checkBundleRange(news, bundles, channels, 100, 120, false).unchanged())
         << "a refused range is never unchanged";
+}
+
+// The indexed check against the plain pass over the channels, on catalogues
+// where the first collision in list order is easy to get wrong: numbers held
+// twice before any move, two channels of the moving bundle on one number,
+// moves onto earlier and later channels, a channel of the bundle without a
+// number or with a negative one, and a bundle with an empty id.
+TEST(CheckBundleRange, IndexedCheckAgreesWithThePlainPass)
+{
+    const std::vector<cv1::Bundle> bundles{news, films, sports, bundle("", "Loose", 600, 699)};
+    const struct {
+        const char* name;
+        std::vector<cv1::Channel> channels;
+    } catalogues[] = {
+        {"plain", catalogue()},
+        {"empty", {}},
+        {"sharedBeforeAnyMove",
+         with(with(catalogue(), channel("d1", 320, "", "Dup One")), channel("d2", 320, "b-films", "Dup Two"))},
+        {"bundleHoldsANumberTwice",
+         with(with(catalogue(), channel("n4", 105, "b-news", "News Twin"), true), channel("n5", 110, "b-news"))},
+        {"movesMeetEarlierAndLater",
+         {channel("s1", 210, "b-sports", "Early"), channel("n1", 101, "b-news"), channel("n2", 110, "b-news"),
+          channel("u1", 201, "", "Late"), channel("f1", 305, "b-films"), channel("n3", 205, "b-news"),
+          channel("s2", 310, "b-sports"), channel("n6", -4, "b-news", "Negative"), channel("u2", -4, "", "Neg")}},
+        {"unbundledNumbered",
+         {channel("u1", 600, ""), channel("u2", 650, ""), channel("n1", 120, "b-news"), channel("u3", 0, ""),
+          channel("u4", 120, ""), channel("u5", 650, "")}},
+    };
+    const std::optional<cv1::Bundle> judged[] = {std::nullopt, news, films, sports, bundles[3]};
+    for (const auto& c : catalogues) {
+        const ChannelNumberIndex index(c.channels);
+        for (const auto& judgedBundle : judged) {
+            for (const bool move : {false, true}) {
+                for (qint64 start = 1; start <= 720; start += 1) {
+                    for (const qint64 size : {0, 1, 100}) {
+                        const qint64 end = size == 0 ? 0 : start + size - 1;
+                        const std::string plain =
+                            verdict(checkBundleRange(judgedBundle, bundles, c.channels, start, end, move));
+                        const std::string indexed =
+                            verdict(checkBundleRange(judgedBundle, bundles, index, start, end, move));
+                        ASSERT_EQ(indexed, plain) << c.name << ", bundle " << (judgedBundle ? judgedBundle->id() : "(new)")
+                                                  << ", " << start << "-" << end << (move ? ", moving" : "");
+                    }
+                }
+            }
+        }
+    }
 }
 
 struct FieldsCase {
