@@ -131,35 +131,35 @@ int PanelShadow::reach(qreal blur)
     return int(std::ceil(3 * sigmaOf(blur)));
 }
 
-void PanelShadow::render(const Spec& spec)
+void PanelShadow::render(const Shape& shape)
 {
-    m_spec = spec;
+    m_shape = shape;
     ++m_renders;
-    const int margin = reach(spec.blur);
-    const QSize size = spec.size + QSize(2 * margin, 2 * margin);
+    const int margin = reach(shape.blur);
+    const QSize size = shape.size + QSize(2 * margin, 2 * margin);
     if (size.isEmpty()) {
         m_image = QImage();
         return;
     }
     // The panel's shape as coverage, then blurred.
-    QImage shape(size, QImage::Format_Alpha8);
-    shape.fill(0);
+    QImage coverage(size, QImage::Format_Alpha8);
+    coverage.fill(0);
     {
-        QPainter painter(&shape);
+        QPainter painter(&coverage);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(margin, margin), QSizeF(spec.size)), spec.radius, spec.radius);
+        path.addRoundedRect(QRectF(QPointF(margin, margin), QSizeF(shape.size)), shape.radius, shape.radius);
         painter.fillPath(path, Qt::black);
     }
     const int w = size.width();
     const int h = size.height();
     std::vector<float> a(size_t(w) * h);
     for (int y = 0; y < h; ++y) {
-        const uchar* line = shape.constScanLine(y);
+        const uchar* line = coverage.constScanLine(y);
         for (int x = 0; x < w; ++x)
             a[size_t(y) * w + x] = line[x] / 255.0f;
     }
-    const qreal sigma = sigmaOf(spec.blur);
+    const qreal sigma = sigmaOf(shape.blur);
     if (sigma > 0) {
         std::vector<float> b(a.size());
         for (int box : boxWidths(sigma)) {
@@ -168,7 +168,7 @@ void PanelShadow::render(const Spec& spec)
         }
     }
     m_image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    const QColor c = spec.color;
+    const QColor c = shape.color;
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
         for (int x = 0; x < w; ++x) {
@@ -178,16 +178,16 @@ void PanelShadow::render(const Spec& spec)
     }
 }
 
-void PanelShadow::paint(QPainter& painter, const QRectF& shown, const Spec& spec, QPointF offset)
+void PanelShadow::paint(QPainter& painter, const QRectF& shown, const Shape& shape, QPointF offset)
 {
-    if (!(spec == m_spec) || m_image.isNull())
-        render(spec);
-    if (m_image.isNull() || spec.size.isEmpty())
+    if (!(shape == m_shape) || m_image.isNull())
+        render(shape);
+    if (m_image.isNull() || shape.size.isEmpty())
         return;
     // The kept picture, scaled so that its panel lands on `shown`.
-    const qreal margin = reach(spec.blur);
-    const qreal sx = shown.width() / spec.size.width();
-    const qreal sy = shown.height() / spec.size.height();
+    const qreal margin = reach(shape.blur);
+    const qreal sx = shown.width() / shape.size.width();
+    const qreal sy = shown.height() / shape.size.height();
     const QRectF target(shown.left() - margin * sx + offset.x(), shown.top() - margin * sy + offset.y(),
                         m_image.width() * sx, m_image.height() * sy);
     painter.save();

@@ -32,16 +32,16 @@ void shadow(QPainter& painter, const QRectF& rect, qreal radius, const QColor& c
 // or shrinks in a transition, the kept picture is drawn scaled.
 class PanelShadow {
 public:
-    struct Spec {
+    struct Shape {
         QSize size;
         qreal radius = 0;
         QColor color;
         qreal blur = 0;
-        friend bool operator==(const Spec&, const Spec&) = default;
+        friend bool operator==(const Shape&, const Shape&) = default;
     };
 
-    // Draws the shadow of a panel of `spec.size` that is shown at `shown`.
-    void paint(QPainter& painter, const QRectF& shown, const Spec& spec, QPointF offset);
+    // Draws the shadow of a panel of `shape.size` that is shown at `shown`.
+    void paint(QPainter& painter, const QRectF& shown, const Shape& shape, QPointF offset);
 
     // How often a picture was rendered (for tests and measurements).
     int renders() const { return m_renders; }
@@ -50,9 +50,9 @@ public:
     static int reach(qreal blur);
 
 private:
-    void render(const Spec& spec);
+    void render(const Shape& shape);
 
-    Spec m_spec;
+    Shape m_shape;
     QImage m_image;
     int m_renders = 0;
 };
