@@ -15,6 +15,7 @@
 // with the summary of the whole selection within a few frames.
 
 #include "BenchCatalogue.h"
+#include "WidgetBenchMain.h"
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/state/SessionFixtures.h"
@@ -278,18 +279,14 @@ BENCHMARK(BM_SelectAllAndSummary)->UseManualTime()->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    // The tests' font, so that text layout costs what it costs there.
-    const int font = QFontDatabase::addApplicationFont(QStringLiteral(QUILLANE_SOURCE_DIR "/tests/support/fonts/DejaVuSans.ttf"));
-    if (font >= 0) {
-        QFont chosen(QFontDatabase::applicationFontFamilies(font).value(0));
-        chosen.setPixelSize(13);
-        QApplication::setFont(chosen);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return quillane::bench::runWidgetBenchmarks(argc, argv, [] {
+        // The tests' font, so that text layout costs what it costs there.
+        const int font = QFontDatabase::addApplicationFont(
+            QStringLiteral(QUILLANE_SOURCE_DIR "/tests/support/fonts/DejaVuSans.ttf"));
+        if (font >= 0) {
+            QFont chosen(QFontDatabase::applicationFontFamilies(font).value(0));
+            chosen.setPixelSize(13);
+            QApplication::setFont(chosen);
+        }
+    });
 }
