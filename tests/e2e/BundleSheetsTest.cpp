@@ -2,7 +2,7 @@
 // a catalogue user creates a bundle and assigns two unbundled channels to it,
 // and a save after another console changed the bundle shows the conflict.
 
-#include "e2e/EndToEnd.h"
+#include "e2e/WindowEndToEnd.h"
 
 #include "console/state/CatalogStore.h"
 #include "console/state/Workspace.h"
@@ -16,68 +16,41 @@
 #include "kit/KitTestSupport.h"
 #include "kit/TextField.h"
 
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMainWindow>
-
 namespace quillane::test {
 namespace {
 
-class BundleSheetsEndToEnd : public EndToEndTest {
+class BundleSheetsEndToEnd : public WindowEndToEndTest {
 protected:
     void SetUp() override
     {
         VelmoraTheme::installStyle();
         VelmoraAppearance::instance()->setOverride(VelmoraBrightness::light);
-        VelmoraRoute::setTransitionOverride(0);
     }
 
     void TearDown() override
     {
-        // The window goes before the session controller it shows.
+        // The window goes before the appearance it was drawn in.
         window.reset();
         pumpEvents();
-        VelmoraRoute::setTransitionOverride(std::nullopt);
         VelmoraAppearance::instance()->setOverride(std::nullopt);
     }
 
-    // The console's real window on the signed-in session controller.
-    void openWindow(SessionController* controller)
-    {
-        window = std::make_unique<QMainWindow>();
-        app = new ConsoleApp(controller);
-        window->setCentralWidget(app);
-        window->resize(1200, 800);
-        window->show();
-        (void)QTest::qWaitForWindowExposed(window.get());
-    }
-
-    VelmoraNavigator* navigator() const { return app->navigator(); }
-
-    QWidget* page() const
-    {
-        VelmoraRoute* top = navigator()->top();
-        return top && !top->isClosing() ? top->view() : nullptr;
-    }
-
+    // Types into the field of this name on the page.
     void type(const char* field, const QString& text) const
     {
         QWidget* sheet = page();
         auto* f = sheet ? sheet->findChild<VelmoraTextField*>(field) : nullptr;
         ASSERT_NE(f, nullptr) << field;
-        QLineEdit* line = f->lineEdit();
-        line->setFocus();
-        line->selectAll();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-        QApplication::sendEvent(line, &press);
+        WindowEndToEndTest::type(f, text);
     }
 
+    // Clicks the button of this name on the page.
     void click(const char* button) const
     {
         QWidget* sheet = page();
         auto* b = sheet ? sheet->findChild<VelmoraButton*>(button) : nullptr;
         ASSERT_NE(b, nullptr) << button;
-        QTest::mouseClick(b, Qt::LeftButton);
+        WindowEndToEndTest::click(b);
     }
 
     // The text of a banner on the page, for failure messages.
@@ -108,9 +81,6 @@ protected:
         }
         return 0;
     }
-
-    std::unique_ptr<QMainWindow> window;
-    QPointer<ConsoleApp> app;
 };
 
 TEST_F(BundleSheetsEndToEnd, aCatalogueUserCreatesABundleAndAssignsChannels)
@@ -118,7 +88,7 @@ TEST_F(BundleSheetsEndToEnd, aCatalogueUserCreatesABundleAndAssignsChannels)
     // The window first, as the console starts; then Carlo signs in.
     SessionController* controller = startConsole();
     ASSERT_NE(controller, nullptr);
-    openWindow(controller);
+    openWindow();
     ASSERT_TRUE(waitUntil([&] { return !controller->restoring(); }, e2eWaitMs));
     signIn("carlo");
     ASSERT_NE(controller->workspace(), nullptr);
