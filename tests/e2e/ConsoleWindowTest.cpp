@@ -38,10 +38,7 @@ protected:
 TEST_F(ConsoleWindowTest, SignInGoLiveChangeSectionsAndSignOut)
 {
     openWindow();
-    type(login()->userField(), "olivia");
-    type(login()->passwordField(), QString::fromStdString(passwordOf("olivia")));
-    QTest::mouseClick(login()->submitButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor(RootPage::shell));
+    signInThroughTheScreen("olivia");
 
     ASSERT_TRUE(waitUntil([&] { return shell()->footer()->statusLabel()->text() == "Live"; }, e2eWaitMs));
     ASSERT_TRUE(waitUntil([&] { return badge("channels") == "300"; }, e2eWaitMs));
