@@ -33,13 +33,6 @@ protected:
         return channel && channel->bundle_id() == bundle;
     }
 
-    void ctrlClickRow(VelmoraTableView* table, const QString& key) const
-    {
-        ASSERT_TRUE(waitFor([&] { return !table->rowRect(key).isEmpty(); })) << key.toStdString();
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          table->viewport()->mapFrom(table, table->rowRect(key).center()));
-    }
-
     // The numbers from the start of `bundle`'s range that no channel other
     // than `moving` holds, as many as `moving` has: where the server puts
     // them.
@@ -76,8 +69,8 @@ TEST_F(ChannelsEndToEndTest, SearchMoveTwoInClickOrderThenEditOneAndSaveWithCtrl
     const std::optional<cv1::Bundle> target = catalog().bundleById("discovery");
     ASSERT_TRUE(target);
     const std::vector<qint64> numbers = nextFree(*target, {"ch-00012", "ch-00011"});
-    ctrlClickRow(screen->table(), "ch-00012");
-    ctrlClickRow(screen->table(), "ch-00011");
+    clickRow(screen->table(), "ch-00012", Qt::ControlModifier);
+    clickRow(screen->table(), "ch-00011", Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return screen->selection().size() == 2; }));
     rightClick(screen->table(), screen->table()->rowRect("ch-00011").center());
     choose("Move to " + QString::fromStdString(target->label()));

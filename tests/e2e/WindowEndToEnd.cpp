@@ -109,11 +109,12 @@ void WindowEndToEndTest::rightClick(QWidget* widget, QPoint at) const
     QTest::mouseClick(handle, Qt::RightButton, {}, inWindow);
 }
 
-void WindowEndToEndTest::clickRow(VelmoraTableView* table, const QString& key) const
+void WindowEndToEndTest::clickRow(VelmoraTableView* table, const QString& key,
+                                  Qt::KeyboardModifiers modifiers) const
 {
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(waitFor([&] { return !table->rowRect(key).isEmpty(); })) << key.toStdString();
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers,
                       table->viewport()->mapFrom(table, table->rowRect(key).center()));
 }
 

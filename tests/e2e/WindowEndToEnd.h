@@ -85,7 +85,9 @@ protected:
     // A right-click goes through the window handle: only that makes Qt's
     // context-menu request. `at` is in `widget`'s coordinates.
     void rightClick(QWidget* widget, QPoint at) const;
-    void clickRow(VelmoraTableView* table, const QString& key) const;
+    // Clicks the table's row of `key` once the table shows it, with the
+    // keys `modifiers` held (Ctrl adds to the selection).
+    void clickRow(VelmoraTableView* table, const QString& key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     // A key press on the focused widget (the window when none has focus).
     void press(QKeyCombination keys) const;
 
