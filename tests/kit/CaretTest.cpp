@@ -91,13 +91,7 @@ TEST_P(CaretLooks, isTwoPixelsOfAccentWhileFocused)
     EXPECT_TRUE(caretInWindow(made).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKitEditor, CaretLooks,
-                         ::testing::Combine(::testing::ValuesIn(caretCases),
-                                            ::testing::Values(VelmoraBrightness::light, VelmoraBrightness::dark)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                 + (std::get<1>(info.param) == VelmoraBrightness::dark ? "_dark" : "_light");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryKitEditor, CaretLooks, inBothAppearances(caretCases), CaseAndAppearanceName{});
 
 } // namespace
 } // namespace quillane::test

@@ -153,13 +153,7 @@ TEST_P(FocusRingLooks, focusedDiffersVisiblyFromUnfocused)
     EXPECT_EQ(window.window->grab().toImage().pixelColor(left), before.pixelColor(left));
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFocusableControl, FocusRingLooks,
-                         ::testing::Combine(::testing::ValuesIn(focusCases),
-                                            ::testing::Values(VelmoraBrightness::light, VelmoraBrightness::dark)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                 + (std::get<1>(info.param) == VelmoraBrightness::dark ? "_dark" : "_light");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryFocusableControl, FocusRingLooks, inBothAppearances(focusCases), CaseAndAppearanceName{});
 
 using FocusRingTest = KitWindowTest;
 

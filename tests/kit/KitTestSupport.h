@@ -20,6 +20,8 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
+#include <tuple>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QColor& c, std::ostream* os)
@@ -132,6 +134,25 @@ public:
     QPointer<VelmoraTheme> scope;
     QPointer<VelmoraNavigator> navigator;
     QPointer<QWidget> homeWidget;
+};
+
+// Every case of `cases` in the light and in the dark appearance, for tests
+// whose parameter is a (case, appearance) pair.
+template <class Cases>
+auto inBothAppearances(const Cases& cases)
+{
+    return ::testing::Combine(::testing::ValuesIn(cases),
+                              ::testing::Values(VelmoraBrightness::light, VelmoraBrightness::dark));
+}
+
+// Names a (case, appearance) parameter "<case's name>_light" or "_dark".
+struct CaseAndAppearanceName {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& info) const
+    {
+        return std::string(std::get<0>(info.param).name)
+            + (std::get<1>(info.param) == VelmoraBrightness::dark ? "_dark" : "_light");
+    }
 };
 
 // Every kit test runs in the light appearance unless it says otherwise,

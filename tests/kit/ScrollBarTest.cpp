@@ -116,13 +116,7 @@ TEST_P(ScrollBarLooks, handleStandsOutFromTheTrack)
                                               << track.name().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryScrollingView, ScrollBarLooks,
-                         ::testing::Combine(::testing::ValuesIn(scrollCases),
-                                            ::testing::Values(VelmoraBrightness::light, VelmoraBrightness::dark)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                 + (std::get<1>(info.param) == VelmoraBrightness::dark ? "_dark" : "_light");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryScrollingView, ScrollBarLooks, inBothAppearances(scrollCases), CaseAndAppearanceName{});
 
 } // namespace
 } // namespace quillane::test

@@ -61,13 +61,7 @@ TEST_P(PaletteRoles, holdValueAndPaintIt)
     EXPECT_COLOR_NEAR(probe(&swatch, {20, 10}), onTop(Qt::white, QColor::fromRgba(expected)), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRole, PaletteRoles,
-                         ::testing::Combine(::testing::ValuesIn(roleCases),
-                                            ::testing::Values(VelmoraBrightness::light, VelmoraBrightness::dark)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                 + (std::get<1>(info.param) == VelmoraBrightness::dark ? "_dark" : "_light");
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryRole, PaletteRoles, inBothAppearances(roleCases), CaseAndAppearanceName{});
 
 class Tones : public KitTest, public ::testing::WithParamInterface<std::tuple<VelmoraTone, VelmoraRole>> {};
 
