@@ -14,7 +14,12 @@ namespace quillane {
 
 namespace {
 
-constexpr qreal ringReach = VelmoraFocusRing::offset + VelmoraFocusRing::width;
+// The ring's outer edge around a control's shape.
+QRectF outerEdge(const QRectF& shape)
+{
+    constexpr qreal r = VelmoraFocusRing::reach;
+    return shape.adjusted(-r, -r, r, r);
+}
 
 // The ring itself: a widget above the ringed control that lets every
 // click through and paints only the ring.
@@ -74,8 +79,7 @@ public:
         QWidget* c = control();
         if (!c)
             return {};
-        const QRectF shape = m_shapes.value(c)().rect;
-        return shape.adjusted(-ringReach, -ringReach, ringReach, ringReach);
+        return outerEdge(m_shapes.value(c)().rect);
     }
 
 protected:
@@ -178,8 +182,7 @@ private:
         }
         const VelmoraFocusRing::Shape shape = m_shapes.value(control)();
         const QPointF origin = control->mapTo(host, QPoint(0, 0));
-        const QRectF outer =
-            shape.rect.adjusted(-ringReach, -ringReach, ringReach, ringReach).translated(origin);
+        const QRectF outer = outerEdge(shape.rect).translated(origin);
         // Scrolling views clip what they hold; so they clip the ring.
         QRect clip = host->rect();
         for (QWidget* w = control->parentWidget(); w && w != host; w = w->parentWidget()) {
@@ -195,7 +198,7 @@ private:
         auto* ring = static_cast<RingWidget*>(m_ring.data());
         ring->setGeometry(shown);
         ring->outer = outer.translated(-QPointF(shown.topLeft()));
-        ring->outerRadius = shape.radius > 0 ? shape.radius + ringReach : 0;
+        ring->outerRadius = shape.radius > 0 ? shape.radius + VelmoraFocusRing::reach : 0;
         ring->show();
         ring->update();
     }

@@ -37,6 +37,9 @@ public:
 
     static constexpr qreal width = 2;
     static constexpr qreal offset = 1;
+    // How far the ring's outer edge lies outside the shape: the inset of a
+    // shape that keeps the ring inside the control's own edge.
+    static constexpr qreal reach = offset + width;
 
     // Shows the ring around `shape()` while `control` holds the focus, or
     // while the widget it hands the focus to (its focus proxy, such as a

@@ -171,7 +171,7 @@ VelmoraRow::VelmoraRow(Config config, QWidget* parent)
     VelmoraTheme::follow(this);
     // A row spans its list edge to edge: its ring lies just inside it.
     VelmoraFocusRing::attach(this, [this] {
-        const qreal inset = VelmoraFocusRing::offset + VelmoraFocusRing::width;
+        const qreal inset = VelmoraFocusRing::reach;
         return VelmoraFocusRing::Shape{QRectF(rect()).adjusted(inset, inset, -inset, -inset), tokens::radius::rowFocusRing};
     });
     configure(std::move(config));

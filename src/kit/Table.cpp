@@ -142,7 +142,7 @@ VelmoraTableView::VelmoraTableView(QWidget* parent) : QAbstractScrollArea(parent
     });
     // The table fills its pane edge to edge: its ring lies just inside it.
     VelmoraFocusRing::attach(this, [this] {
-        const qreal inset = VelmoraFocusRing::offset + VelmoraFocusRing::width;
+        const qreal inset = VelmoraFocusRing::reach;
         return VelmoraFocusRing::Shape{QRectF(rect()).adjusted(inset, inset, -inset, -inset), 0};
     });
 }
