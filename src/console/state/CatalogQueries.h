@@ -53,7 +53,6 @@ private:
 // ChannelMatcher does it, in UTF-8, separated by NUL bytes.
 class ChannelSearchIndex {
 public:
-    ChannelSearchIndex() = default;
     explicit ChannelSearchIndex(std::span<const cv1::Channel> channels);
 
     size_t size() const { return m_ends.size(); }

@@ -193,15 +193,21 @@ QCoro::Task<> CatalogStore::loadUsage()
     notify();
 }
 
+CatalogStore::ChannelCache& CatalogStore::channelCache() const
+{
+    if (m_channelCache.revision != m_channels.revision()) {
+        m_channelCache = ChannelCache();
+        m_channelCache.revision = m_channels.revision();
+    }
+    return m_channelCache;
+}
+
 std::vector<const cv1::Channel*> CatalogStore::filtered() const
 {
     const std::vector<cv1::Channel>& list = *channels();
-    FilterCache& cache = m_filterCache;
-    if (cache.revision != m_channels.revision()) {
-        cache.index = ChannelSearchIndex(list);
-        cache.answers.clear();
-        cache.revision = m_channels.revision();
-    }
+    ChannelCache& cache = channelCache();
+    if (!cache.search)
+        cache.search.emplace(list);
     // The smallest answer that these filters narrow (the same filters
     // narrow their own answer).
     auto from = cache.answers.end();
@@ -214,7 +220,7 @@ std::vector<const cv1::Channel*> CatalogStore::filtered() const
         positions = std::move(from->second);
         cache.answers.erase(from);
     } else {
-        positions = matchingPositions(list, cache.index, m_filters,
+        positions = matchingPositions(list, *cache.search, m_filters,
                                       from != cache.answers.end() ? &from->second : nullptr);
     }
     std::vector<const cv1::Channel*> result;
@@ -283,13 +289,10 @@ RenumberPlan CatalogStore::planFor(const cv1::Bundle& bundle) const
 RangeCheck CatalogStore::checkRange(const std::optional<cv1::Bundle>& bundle, qint64 start, qint64 end,
                                     bool moveChannels) const
 {
-    const ChannelList& list = channels();
-    if (!m_numberIndex || m_numberIndexRevision != m_channels.revision()
-        || m_numberIndex->channels().data() != list->data()) {
-        m_numberIndex = std::make_unique<ChannelNumberIndex>(*list);
-        m_numberIndexRevision = m_channels.revision();
-    }
-    return checkBundleRange(bundle, *bundles(), *m_numberIndex, start, end, moveChannels);
+    ChannelCache& cache = channelCache();
+    if (!cache.numbers)
+        cache.numbers.emplace(*channels());
+    return checkBundleRange(bundle, *bundles(), *cache.numbers, start, end, moveChannels);
 }
 
 QCoro::Task<cv1::Channel> CatalogStore::saveProfile(cv1::Channel channel, cv1::ChannelProfile profile)

@@ -19,7 +19,6 @@
 
 #include <concepts>
 #include <deque>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -168,19 +167,20 @@ private:
     std::optional<ApiError> m_error;
     std::optional<cv1::GetPackageUsageResponse> m_usage;
     ChannelFilters m_filters;
-    // The channel list's search text and the answers of the last filters,
-    // kept while the list stays as it is: a keystroke in the search box then
-    // costs one pass over the answer it narrows, not a lower-casing of every
-    // channel.
-    struct FilterCache {
+    // What is worked out from the channel list, kept while the list stays as
+    // it is and dropped as a whole when it changes (channelCache()).
+    struct ChannelCache {
         std::optional<quint64> revision; // of m_channels, when made
-        ChannelSearchIndex index;
+        // The list's search text and the answers of the last filters: a
+        // keystroke in the search box then costs one pass over the answer it
+        // narrows, not a lower-casing of every channel.
+        std::optional<ChannelSearchIndex> search;
         std::deque<std::pair<ChannelFilters, std::vector<quint32>>> answers; // the latest first
+        // Built on the first range check after the channels change.
+        std::optional<ChannelNumberIndex> numbers;
     };
-    mutable FilterCache m_filterCache;
-    // Built on the first range check after the channels change.
-    mutable std::unique_ptr<ChannelNumberIndex> m_numberIndex;
-    mutable quint64 m_numberIndexRevision = 0;
+    ChannelCache& channelCache() const;
+    mutable ChannelCache m_channelCache;
 };
 
 } // namespace quillane

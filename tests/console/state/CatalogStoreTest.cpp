@@ -789,6 +789,29 @@ TEST_F(CatalogStoreTest, PlansAndRangeChecksSeeTheStoredLists)
     EXPECT_EQ(store.checkRange(bundle("b", 100, 199), 100, 199, true).unchanged(), true);
 }
 
+// The checks go through what the store worked out from an earlier list; a
+// channel put in place (the list edited where it lies) or a reloaded list
+// must be seen by the very next check.
+TEST_F(CatalogStoreTest, RangeChecksFollowAChannelPutInPlaceAndAReloadedList)
+{
+    load({channel("a", "b", 101), channel("c", "b", 103), channel("u", "", 201)}, {bundle("b", 100, 199)});
+    const auto movedUp = [&] { return store.checkRange(bundle("b", 100, 199), 200, 299, true); };
+    EXPECT_EQ(movedUp().problem(), RangeProblem::collision) << "a would land on the 201 of u";
+
+    auto assigning = store.assign((*store.channels())[2], QString(), 0);
+    api.next("assignChannel").reply(channel("u", "", 0, 2));
+    EXPECT_EQ(movedUp().problem(), RangeProblem::none) << "u has given up 201";
+    api.next("listBundles").reply(bundlesReply({bundle("b", 100, 199)}));
+    await(std::move(assigning));
+
+    auto reloading = store.reloadObjectType("channel");
+    api.next("listChannels").reply(channelsReply({channel("a", "b", 101), channel("c", "b", 103), channel("v", "", 203)}));
+    await(std::move(reloading));
+    const RangeCheck check = movedUp();
+    EXPECT_EQ(check.problem(), RangeProblem::collision) << "c would land on the 203 of v";
+    EXPECT_EQ(check.message(), "203 is taken by v (no bundle)");
+}
+
 // --- lifetime ------------------------------------------------------------------
 
 TEST(CatalogStoreLifetime, AnOperationWhoseStoreWentAwayEndsWithoutTouchingIt)
