@@ -39,7 +39,6 @@ namespace quillane {
 namespace {
 
 constexpr int padding = 16;
-constexpr int maxRowsPerGroup = 300;
 constexpr int maxCards = 20;
 
 VelmoraLabel* text(const QString& value, VelmoraTextRecipe recipe = {}, const QString& name = {})
@@ -286,13 +285,15 @@ void ValidateTab::refresh()
     if (!m_store || !m_store->validation()) {
         const auto& error = m_store ? m_store->error() : std::nullopt;
         m_shown.reset();
+        m_groups.clear();
+        m_boxes.clear();
         m_scroll->setContent(centred(new VelmoraEmpty(
             {.message = error ? error->message() : QStringLiteral("Validating…"), .busy = !error})));
         return;
     }
-    // An open group holds up to 300 rows: rebuild only for a change shown.
+    // Rebuilt only for a change shown; opening a group adds its rows alone.
     Shown shown{m_store->validationRevision(), m_store->stale(),
-                m_store->error() ? m_store->error()->message() : QString(), m_expanded};
+                m_store->error() ? m_store->error()->message() : QString()};
     if (m_shown == shown)
         return;
     m_shown = std::move(shown);
@@ -309,25 +310,22 @@ void ValidateTab::refresh()
                       text(QString::number(validation.error_count()) + " errors, "
                                + QString::number(validation.warning_count()) + " warnings",
                            {VelmoraTextRole::secondary}, "validate-counts")}));
-    const std::vector<FindingGroup> groups = m_store->groups();
-    if (groups.empty())
+    m_groups = m_store->groups();
+    m_boxes.clear();
+    if (m_groups.empty())
         parts.append(text(QStringLiteral("No findings. The catalogue is clean."), {VelmoraTextRole::secondary}));
-    for (const FindingGroup& group : groups) {
+    for (const FindingGroup& group : m_groups) {
         const QString key = groupKey(group);
-        const bool open = m_expanded.contains(key);
         auto* box = new BorderBox;
-        auto* header = new ClickRow([this, key] {
-            if (!m_expanded.remove(key))
-                m_expanded.insert(key);
-            refresh();
-        });
+        auto* header = new ClickRow([this, key] { toggle(key); });
         header->setObjectName("group-" + group.code);
         auto* headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(12, 8, 12, 8);
         headerRow->setSpacing(8);
-        headerRow->addWidget(new VelmoraIcon({.icon = open ? VelmoraGlyph::chevronDown : VelmoraGlyph::chevronRight,
-                                              .size = 12,
-                                              .role = VelmoraRole::textSecondary}));
+        auto* chevron = new VelmoraIcon({.icon = VelmoraGlyph::chevronRight,
+                                         .size = 12,
+                                         .role = VelmoraRole::textSecondary});
+        headerRow->addWidget(chevron);
         const bool error = group.severity == cv1::SEVERITY_ERROR;
         headerRow->addWidget(new VelmoraBadge({.text = error ? QStringLiteral("Error") : QStringLiteral("Warning"),
                                                .tone = error ? VelmoraTone::danger : VelmoraTone::warning}));
@@ -339,41 +337,59 @@ void ValidateTab::refresh()
                                                    .tone = VelmoraTone::warning}));
         headerRow->addWidget(new VelmoraBadge({.text = QString::number(group.findings.size())}));
         box->add(header);
-        if (open) {
-            QList<QWidget*> rows;
-            const int shown = int(std::min<size_t>(group.findings.size(), maxRowsPerGroup));
-            for (int i = 0; i < shown; ++i) {
-                const cv1::Finding& finding = group.findings[size_t(i)];
-                const QString type = qs(finding.object_type());
-                const QString id = qs(finding.object_id());
-                QString subtitle;
-                if (!type.isEmpty())
-                    subtitle = type + QLatin1Char(' ') + id;
-                else if (!finding.catalog_source().empty())
-                    subtitle = qs(finding.catalog_source());
-                const bool opens = !type.isEmpty() && !id.isEmpty();
-                auto* findingRow = new VelmoraRow(
-                    {.title = qs(finding.message()),
-                     .subtitle = subtitle,
-                     .onTap = opens ? std::function<void()>([this, type, id] {
-                         if (m_onOpen)
-                             m_onOpen(type, id);
-                     })
-                                    : std::function<void()>()});
-                findingRow->setObjectName("finding-" + group.code + "-" + id);
-                if (opens)
-                    findingRow->setTrailing(new VelmoraIcon({.icon = VelmoraGlyph::chevronRight,
-                                                             .size = 12,
-                                                             .role = VelmoraRole::textTertiary}));
-                rows.append(findingRow);
-            }
-            auto* list = new VelmoraSeparatedColumn(12);
-            list->setChildren(rows);
-            box->add(list);
-        }
+        m_boxes.insert(key, {.code = group.code, .box = box, .chevron = chevron, .listing = nullptr});
         parts.append(box);
     }
+    // A group left open shows the rows of the new validation.
+    for (const QString& key : std::as_const(m_expanded))
+        showRows(key);
     m_scroll->setContent(scrollColumn(parts));
+}
+
+FindingListing* ValidateTab::listing(const QString& code) const
+{
+    for (const GroupBox& group : m_boxes)
+        if (group.code == code)
+            return group.listing;
+    return nullptr;
+}
+
+void ValidateTab::toggle(const QString& key)
+{
+    if (!m_expanded.remove(key))
+        m_expanded.insert(key);
+    showRows(key);
+}
+
+void ValidateTab::showRows(const QString& key)
+{
+    const auto box = m_boxes.find(key);
+    if (box == m_boxes.end() || !box->box)
+        return;
+    const bool open = m_expanded.contains(key);
+    box->chevron->configure(
+        {.icon = open ? VelmoraGlyph::chevronDown : VelmoraGlyph::chevronRight, .size = 12, .role = VelmoraRole::textSecondary});
+    if (!open) {
+        if (box->listing) {
+            box->listing->hide();
+            box->listing->deleteLater();
+        }
+        box->listing = nullptr;
+        return;
+    }
+    if (box->listing)
+        return;
+    const auto group = std::find_if(m_groups.begin(), m_groups.end(),
+                                    [&](const FindingGroup& g) { return groupKey(g) == key; });
+    if (group == m_groups.end())
+        return;
+    auto* listing = new FindingListing(findingRows(*group), [this](const QString& type, const QString& id) {
+        if (m_onOpen)
+            m_onOpen(type, id);
+    });
+    listing->setObjectName("findings-" + group->code);
+    static_cast<BorderBox*>(box->box.data())->add(listing);
+    box->listing = listing;
 }
 
 // --- diff tab ---

@@ -5,8 +5,10 @@
 
 #include "console/state/PublishStore.h"
 #include "console/ui/publish/DiffListing.h"
+#include "console/ui/publish/FindingListing.h"
 #include "kit/Scaffold.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -24,6 +26,7 @@ class TextController;
 class UsersStore;
 class WorkspaceScope;
 class VelmoraButton;
+class VelmoraIcon;
 class VelmoraScrollArea;
 class VelmoraTextField;
 template <typename T>
@@ -49,21 +52,36 @@ public:
 
     void refresh();
 
+    // The rows of the open group of `code`, or null while it is closed.
+    FindingListing* listing(const QString& code) const;
+
 private:
     // What the tab last showed: busy notifications change none of it.
     struct Shown {
         quint64 revision;
         bool stale;
         QString error;
-        QSet<QString> expanded;
         friend bool operator==(const Shown&, const Shown&) = default;
     };
+    // A group's box: its rows are made when it opens and dropped when it
+    // closes, without touching the other groups.
+    struct GroupBox {
+        QString code;
+        QPointer<QWidget> box;
+        QPointer<VelmoraIcon> chevron;
+        QPointer<FindingListing> listing;
+    };
+
+    void toggle(const QString& key);
+    void showRows(const QString& key);
 
     QPointer<PublishStore> m_store;
     std::function<void(QString, QString)> m_onOpen;
     QSet<QString> m_expanded;
     VelmoraScrollArea* m_scroll;
     std::optional<Shown> m_shown;
+    std::vector<FindingGroup> m_groups;
+    QHash<QString, GroupBox> m_boxes; // by group key
 };
 
 // The last diff, object by object and field by field.

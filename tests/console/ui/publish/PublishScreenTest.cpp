@@ -8,6 +8,7 @@
 #include "console/ui/widgets/MonospaceText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
+#include "kit/FocusRing.h"
 #include "kit/KitTestSupport.h"
 #include "kit/List.h"
 #include "kit/TextField.h"
@@ -194,17 +195,20 @@ TEST_F(PublishScreenTest, GroupsOpenOnAClickListAtMost300RowsAndCloseWhenTheTabI
     EXPECT_EQ(badges("group-many"), QStringList({"Warning", "301"}));
     EXPECT_EQ(badges("group-odd"), QStringList({"Warning", "Needs acknowledgement", "1"}));
 
+    auto* tab = in<ValidateTab>("validate-tab");
+    EXPECT_EQ(tab->listing("many"), nullptr);
     QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
     pumpEvents();
-    int rows = 0;
-    for (auto* row : screen->findChildren<VelmoraRow*>())
-        rows += row->objectName().startsWith("finding-many-") ? 1 : 0;
-    EXPECT_EQ(rows, 300);
-    auto* row = in<VelmoraRow>("finding-many-c7");
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->config().subtitle, "channel c7");
-    ASSERT_TRUE(row->config().onTap);
-    row->config().onTap();
+    FindingListing* many = tab->listing("many");
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->objectName(), "findings-many");
+    EXPECT_EQ(many->count(), 300);
+    EXPECT_EQ(many->row(299).identifier, "finding-many-c299");
+    const int c7 = many->indexOf("finding-many-c7");
+    ASSERT_EQ(c7, 7);
+    EXPECT_EQ(many->row(c7).title, "many on c7");
+    EXPECT_EQ(many->row(c7).subtitle, "channel c7");
+    QTest::mouseClick(many, Qt::LeftButton, {}, many->rowRect(c7).center());
     EXPECT_EQ(navigation.section(), Section::channels);
     EXPECT_EQ(navigation.channelId(), std::optional<QString>("c7"));
 
@@ -212,15 +216,34 @@ TEST_F(PublishScreenTest, GroupsOpenOnAClickListAtMost300RowsAndCloseWhenTheTabI
     QTest::mouseClick(in<QWidget>("group-odd"), Qt::LeftButton);
     pumpEvents();
     navigation.go(Section::publish);
-    ASSERT_TRUE(in<VelmoraRow>("finding-zeta-e1")->config().onTap);
-    in<VelmoraRow>("finding-zeta-e1")->config().onTap();
+    FindingListing* zeta = tab->listing("zeta");
+    FindingListing* odd = tab->listing("odd");
+    ASSERT_NE(zeta, nullptr);
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(tab->listing("many"), many) << "opening another group leaves this one as it is";
+    ASSERT_TRUE(zeta->row(0).opens());
+    QTest::mouseClick(zeta, Qt::LeftButton, {}, zeta->rowRect(0).center());
     EXPECT_EQ(navigation.section(), Section::publish) << "an export is not an object to open";
-    EXPECT_FALSE(in<VelmoraRow>("finding-odd-")->config().onTap);
-    EXPECT_TRUE(in<VelmoraRow>("finding-odd-")->config().subtitle.isEmpty());
+    EXPECT_EQ(odd->row(0).identifier, "finding-odd-");
+    EXPECT_FALSE(odd->row(0).opens());
+    EXPECT_TRUE(odd->row(0).subtitle.isEmpty());
+    EXPECT_EQ(odd->focusPolicy(), Qt::NoFocus) << "nothing in it opens";
+
+    // A second click closes the group; its rows go.
+    QPointer<FindingListing> closing = many;
+    QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(closing, nullptr);
+    EXPECT_EQ(tab->listing("many"), nullptr);
+    EXPECT_NE(tab->listing("zeta"), nullptr);
+    QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
+    ASSERT_NE(tab->listing("many"), nullptr);
 
     choose(PublishScreen::Tab::diff);
     choose(PublishScreen::Tab::validate);
-    EXPECT_EQ(in<VelmoraRow>("finding-many-c7"), nullptr) << "groups stay closed after a tab switch";
+    tab = in<ValidateTab>("validate-tab");
+    for (const char* code : {"many", "zeta", "odd"})
+        EXPECT_EQ(tab->listing(code), nullptr) << code << " stays closed after a tab switch";
 }
 
 TEST_F(PublishScreenTest, AnOpenGroupIsRebuiltForANewValidationNotForBusyNotifications)
@@ -231,20 +254,163 @@ TEST_F(PublishScreenTest, AnOpenGroupIsRebuiltForANewValidationNotForBusyNotific
     openFirst(validation(0, 301, findings));
     QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
     pumpEvents();
-    QPointer<VelmoraRow> row = in<VelmoraRow>("finding-many-c7");
-    ASSERT_NE(row, nullptr);
+    auto* tab = in<ValidateTab>("validate-tab");
+    QPointer<FindingListing> listing = tab->listing("many");
+    ASSERT_NE(listing, nullptr);
 
     in<VelmoraButton>("publish-validate")->click();
     pumpEvents();
     ASSERT_GT(store.busy(), 0);
-    EXPECT_EQ(in<VelmoraRow>("finding-many-c7"), row.data());
+    EXPECT_EQ(tab->listing("many"), listing.data());
 
     findings.erase(findings.begin() + 7);
     answer(validation(0, 300, findings));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(row, nullptr) << "the new validation is shown";
-    EXPECT_EQ(in<VelmoraRow>("finding-many-c7"), nullptr);
-    EXPECT_NE(in<VelmoraRow>("finding-many-c8"), nullptr) << "the group stays open";
+    EXPECT_EQ(listing, nullptr) << "the new validation is shown";
+    ASSERT_NE(tab->listing("many"), nullptr) << "the group stays open";
+    EXPECT_EQ(tab->listing("many")->indexOf("finding-many-c7"), -1);
+    EXPECT_EQ(tab->listing("many")->row(7).identifier, "finding-many-c8");
+}
+
+// A group of 5,000 findings, open: 300 rows, painted as they come into view.
+class FindingGroupTest : public PublishScreenTest {
+protected:
+    void SetUp() override
+    {
+        PublishScreenTest::SetUp();
+        std::vector<cv1::Finding> findings;
+        for (int i = 0; i < 5000; ++i) {
+            findings.push_back(finding(cv1::SEVERITY_WARNING, "many", "channel", ("c" + std::to_string(i)).c_str()));
+            // Every tenth names no object: no subtitle, nothing to open.
+            if (i % 10 == 9)
+                findings.back().clear_object_type();
+        }
+        openFirst(validation(0, 5000, findings));
+        QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
+        pumpEvents();
+        tab = in<ValidateTab>("validate-tab");
+        listing = tab->listing("many");
+        ASSERT_NE(listing, nullptr);
+        area = tab->findChild<VelmoraScrollArea*>();
+    }
+
+    // Scrolls the tab so that `y` of the listing is at the top of the view.
+    void scrollTo(int y)
+    {
+        area->verticalScrollBar()->setValue(listing->mapTo(area->widget(), QPoint(0, y)).y());
+        tab->grab();
+    }
+
+    // Where the top of the view lies in the listing.
+    int viewTop() const { return listing->mapFrom(area->viewport(), QPoint(0, 0)).y(); }
+
+    ValidateTab* tab = nullptr;
+    QPointer<FindingListing> listing;
+    VelmoraScrollArea* area = nullptr;
+};
+
+TEST_F(FindingGroupTest, TheCountShowsEveryFindingAndTheRowsTheFirst300)
+{
+    QStringList badges;
+    for (auto* b : in<QWidget>("group-many")->findChildren<VelmoraBadge*>())
+        badges.append(b->config().text);
+    EXPECT_EQ(badges, QStringList({"Warning", "5000"}));
+    ASSERT_EQ(listing->count(), 300);
+    EXPECT_EQ(listing->row(0).subtitle, "channel c0");
+    EXPECT_TRUE(listing->row(9).subtitle.isEmpty());
+    EXPECT_FALSE(listing->row(9).opens());
+    // A row without a subtitle is one line lower; the rows tile the listing.
+    EXPECT_LT(listing->rowRect(9).height(), listing->rowRect(8).height());
+    for (int i = 1; i < listing->count(); ++i)
+        ASSERT_EQ(listing->rowRect(i).top(), listing->rowRect(i - 1).bottom() + 2) << "a 1 px separator at " << i;
+    EXPECT_EQ(listing->rowRect(299).bottom(), listing->height() - 1);
+    EXPECT_EQ(listing->rowAt(QPoint(20, listing->rowRect(4).bottom() + 1)), -1) << "on the separator";
+}
+
+TEST_F(FindingGroupTest, OnlyTheRowsInViewArePaintedAndAClickOpensTheRowUnderIt)
+{
+    struct Case {
+        const char* name;
+        int row;           // scrolled to the top of the view
+        const char* opens; // the object a click 10 px into the view opens
+    };
+    const Case cases[] = {{"middle", 150, "c150"}, {"a row without subtitle", 199, nullptr}, {"last screen", 280, "c280"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigation.go(Section::publish);
+        scrollTo(listing->rowRect(c.row).top());
+        const int top = viewTop();
+        const int bottom = top + area->viewport()->height();
+        const auto [first, last] = listing->lastPainted();
+        // From the row at the top of the view to the one at its bottom.
+        EXPECT_LE(listing->rowRect(first).top(), top);
+        EXPECT_GT(listing->rowRect(first).bottom() + 2, top);
+        EXPECT_LT(last - first, 30);
+        if (last < listing->count()) {
+            EXPECT_GE(listing->rowRect(last - 1).bottom() + 2, std::min(bottom, listing->height()));
+        }
+
+        const QPoint inView = listing->mapFrom(area->viewport(), QPoint(200, 10));
+        QTest::mouseClick(listing, Qt::LeftButton, {}, inView);
+        if (c.opens) {
+            EXPECT_EQ(navigation.section(), Section::channels);
+            EXPECT_EQ(navigation.channelId(), std::optional<QString>(c.opens));
+        } else {
+            EXPECT_EQ(navigation.section(), Section::publish);
+        }
+    }
+    // At the very end the last row is drawn.
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    tab->grab();
+    EXPECT_EQ(listing->lastPainted().second, 300);
+}
+
+TEST_F(FindingGroupTest, PointerAndKeysOpenOnlyRowsThatNameAnObject)
+{
+    // Hover: the fill and the pointing hand on a row that opens, neither on
+    // one that does not.
+    const QColor none = probe(listing, QPoint(4, listing->rowRect(9).center().y()));
+    for (int row : {8, 9}) {
+        const QPoint at = listing->rowRect(row).center();
+        QMouseEvent move(QEvent::MouseMove, at, listing->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(listing, &move);
+        EXPECT_EQ(listing->hovered(), row);
+        const bool opens = row == 8;
+        EXPECT_EQ(listing->cursor().shape(), opens ? Qt::PointingHandCursor : Qt::ArrowCursor) << row;
+        const QColor fill = probe(listing, QPoint(4, at.y()));
+        EXPECT_EQ(fill != none, opens) << row;
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(listing, &leave);
+    EXPECT_EQ(listing->hovered(), -1);
+
+    // A press on one row and a release on another is no click.
+    navigation.go(Section::publish);
+    QTest::mousePress(listing, Qt::LeftButton, {}, listing->rowRect(2).center());
+    QTest::mouseRelease(listing, Qt::LeftButton, {}, listing->rowRect(3).center());
+    EXPECT_EQ(navigation.section(), Section::publish);
+
+    // Keys: Tab takes the listing, Down moves, Return and Space open.
+    EXPECT_EQ(listing->focusPolicy(), Qt::TabFocus);
+    listing->setFocus(Qt::TabFocusReason);
+    pumpEvents();
+    EXPECT_EQ(VelmoraFocusRing::ringedControl(), listing.data());
+    QTest::keyClick(listing, Qt::Key_Down);
+    QTest::keyClick(listing, Qt::Key_Down);
+    EXPECT_EQ(listing->current(), 2);
+    EXPECT_TRUE(VelmoraFocusRing::outerRect().contains(QRectF(listing->rowRect(2)).adjusted(4, 4, -4, -4)));
+    QTest::keyClick(listing, Qt::Key_Return);
+    EXPECT_EQ(navigation.channelId(), std::optional<QString>("c2"));
+    navigation.go(Section::publish);
+    QTest::keyClick(listing, Qt::Key_End);
+    EXPECT_EQ(listing->current(), 299);
+    tab->grab();
+    EXPECT_GE(viewTop() + area->viewport()->height(), listing->rowRect(299).bottom()) << "scrolled into view";
+    QTest::keyClick(listing, Qt::Key_Space);
+    EXPECT_EQ(navigation.section(), Section::publish) << "the 300th names no object";
+    QTest::keyClick(listing, Qt::Key_Up);
+    QTest::keyClick(listing, Qt::Key_Space);
+    EXPECT_EQ(navigation.channelId(), std::optional<QString>("c298"));
 }
 
 cv1::PackageImpact package(const char* id, const char* label)
