@@ -121,12 +121,22 @@ VelmoraSplit::VelmoraSplit(Side side, double initialWidth, Bounds bounds, QWidge
 void VelmoraSplit::setSizedPane(QWidget* pane)
 {
     replaceChild(m_sized, pane, this);
+    // A pane taken over lies above the divider; the divider, which a pane
+    // may reach beneath, stays on top.
+    m_divider->raise();
     relayout();
 }
 
 void VelmoraSplit::setRestPane(QWidget* pane)
 {
     replaceChild(m_rest, pane, this);
+    m_divider->raise();
+    relayout();
+}
+
+void VelmoraSplit::setRestReachesLine(bool reaches)
+{
+    m_restReachesLine = reaches;
     relayout();
 }
 
@@ -163,12 +173,16 @@ void VelmoraSplit::relayout()
     const bool leading = m_side == Side::leading;
     const int sizedX = leading ? 0 : rest + divider;
     const int dividerX = leading ? sized : rest;
-    const int restX = leading ? sized + divider : 0;
+    // The part of the strip between the line and the rest pane, which the
+    // rest pane takes when it reaches the line.
+    const int line = m_divider->lineX();
+    const int under = !m_restReachesLine ? 0 : leading ? divider - line - 1 : line;
+    const int restX = leading ? sized + divider - under : 0;
     if (m_sized)
         m_sized->setGeometry(sizedX, 0, sized, h);
     m_divider->setGeometry(dividerX, 0, divider, h);
     if (m_rest)
-        m_rest->setGeometry(restX, 0, rest, h);
+        m_rest->setGeometry(restX, 0, rest + under, h);
 }
 
 void VelmoraSplit::dragged(double dx)
@@ -193,9 +207,12 @@ VelmoraSplitView::VelmoraSplitView(QWidget* parent) : VelmoraSplitView(Config{},
 VelmoraSplitView::VelmoraSplitView(Config config, QWidget* parent)
     : VelmoraSplit(Side::leading, config.initialSidebarWidth, velmoraSidebarBounds, parent), m_config(config)
 {
-    // The sidebar reaches the divider's line, with no gutter of the
-    // content's colour between them.
+    // Both panes reach the divider's line, with no gutter of another
+    // colour beside it. The sidebar is one colour, which the strip paints;
+    // the content is not (a navigation bar above the body), so it is laid
+    // out beneath the strip's other part.
     divider()->setLeadingFill(VelmoraRole::sidebar);
+    setRestReachesLine(true);
     setSizedShown(m_config.showSidebar);
 }
 

@@ -35,7 +35,8 @@ VelmoraSplitBounds velmoraDetailBounds(double width, double minDetailWidth);
 // A 7 px strip with a centred 1 px `separator` line; a horizontal drag that
 // starts on it reports each movement's distance. The part of the strip
 // before the line takes `leadingFill` when one is given, so that the pane
-// before it (the sidebar) reaches the line.
+// before it (the sidebar) reaches the line. The part after the line is not
+// painted: a pane laid out beneath it shows through.
 class VelmoraSplitDivider : public QWidget {
     Q_OBJECT
 public:
@@ -87,6 +88,9 @@ protected:
     void setSizedShown(bool shown);
     // Lays the panes out again, for a change of the bounds.
     void relayout();
+    // Lays the rest pane out from just after the divider's line, beneath
+    // the strip's part after the line, instead of beside the strip.
+    void setRestReachesLine(bool reaches);
 
     void resizeEvent(QResizeEvent* event) override;
 
@@ -97,6 +101,7 @@ private:
     Bounds m_bounds;
     double m_chosen;
     bool m_sizedShown = true;
+    bool m_restReachesLine = false;
     QPointer<QWidget> m_sized;
     QPointer<QWidget> m_rest;
     VelmoraSplitDivider* m_divider;

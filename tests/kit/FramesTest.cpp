@@ -75,7 +75,9 @@ TEST_P(SplitViewWidths, clampTheSidebarToTheWindow)
     EXPECT_EQ(view.shownSidebarWidth(), c.shownAt200);
     EXPECT_EQ(sidebar->width(), c.shownAt200);
     EXPECT_EQ(view.divider()->geometry(), QRect(c.shownAt200, 0, 7, 400));
-    EXPECT_EQ(content->geometry(), QRect(c.shownAt200 + 7, 0, std::max(0, c.windowWidth - c.shownAt200 - 7), 400));
+    // The content starts just after the divider's line, beneath the strip's
+    // last 3 px.
+    EXPECT_EQ(content->geometry(), QRect(c.shownAt200 + 4, 0, c.windowWidth - c.shownAt200 - 4, 400));
 
     drag(view.divider(), 3000);
     EXPECT_EQ(view.shownSidebarWidth(), c.largestSidebar);
@@ -261,30 +263,43 @@ TEST_F(SidebarTest, fillsEntriesBySelectionAndHover)
 
 using SplitViewLook = KitTest;
 
-// The sidebar's colour runs right up to the divider's line: no strip of the
-// content's colour between them, in either palette.
-TEST_F(SplitViewLook, theSidebarReachesTheDividerLineInBothPalettes)
+// Both panes run right up to the divider's line: no strip of the window's
+// colour between the line and the sidebar, or between the line and the
+// content's navigation bar and body, in either palette.
+TEST_F(SplitViewLook, bothPanesReachTheDividerLineInBothPalettes)
 {
     KitWindow window({700, 200});
     auto* view = new VelmoraSplitView({true, 200});
     view->setSidebar(new VelmoraSidebar);
-    view->setContent(new QWidget);
+    // A body colour other than the window's, so that a gap beside it shows.
+    auto* content = new VelmoraScaffold({.background = VelmoraRole::group});
+    content->setNavBar(new VelmoraNavBar({.title = "Channels"}));
+    content->setBody(new QWidget);
+    view->setContent(content);
     auto* column = new QVBoxLayout(window.home());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(view);
     window.show();
     const int line = view->shownSidebarWidth() + view->divider()->lineX();
     ASSERT_EQ(line, 203);
+    const int inBar = VelmoraNavBar::barHeight / 2;
+    const int inBody = 150;
 
     for (VelmoraBrightness b : {VelmoraBrightness::light, VelmoraBrightness::dark}) {
         VelmoraAppearance::instance()->setOverride(b);
         const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
         SCOPED_TRACE(p.isDark() ? "dark" : "light");
-        // The sidebar's own last column, then the divider's strip up to the line.
-        for (int x = line - 4; x < line; ++x)
-            EXPECT_COLOR_NEAR(probeAt(view, {x, 100}), p.sidebar, 0) << "x " << x;
-        EXPECT_COLOR_NEAR(probeAt(view, {line, 100}), onTop(p.content, p.separator), 1);
-        EXPECT_COLOR_NEAR(probeAt(view, {line + 1, 100}), p.content, 0);
+        for (int y : {inBar, inBody}) {
+            SCOPED_TRACE(y == inBar ? "beside the navigation bar" : "beside the body");
+            // The sidebar's own last column, then the divider's strip up to the line.
+            for (int x = line - 4; x < line; ++x)
+                EXPECT_COLOR_NEAR(probeAt(view, {x, y}), p.sidebar, 0) << " at x " << x;
+            EXPECT_COLOR_NEAR(probeAt(view, {line, y}), onTop(p.content, p.separator), 1);
+            // The strip after the line, then the content's own columns.
+            const QColor pane = y == inBar ? p.bar : p.group;
+            for (int x = line + 1; x <= line + 5; ++x)
+                EXPECT_COLOR_NEAR(probeAt(view, {x, y}), pane, 0) << " at x " << x;
+        }
     }
 }
 
