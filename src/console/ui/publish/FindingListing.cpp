@@ -1,5 +1,7 @@
 #include "console/ui/publish/FindingListing.h"
 
+#include "console/ui/publish/FindingListingAccessible.h"
+
 #include "kit/FocusRing.h"
 #include "kit/Icon.h"
 #include "kit/Text.h"
@@ -21,6 +23,9 @@ namespace {
 constexpr QMargins padding = tokens::padding::row;
 constexpr int chevron = 12;
 constexpr int separatorInset = 12;
+// A message is shown on one line whatever it holds: a line break in the
+// server's text would otherwise spill into the row below.
+constexpr int lineFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
 } // namespace
 
@@ -50,11 +55,11 @@ FindingListing::FindingListing(std::vector<FindingRow> rows, OpenAction onOpen, 
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMouseTracking(true);
-    const bool opens = std::any_of(m_rows.begin(), m_rows.end(), [](const FindingRow& r) { return r.opens(); });
-    setFocusPolicy(opens && m_onOpen ? Qt::TabFocus : Qt::NoFocus);
+    m_current = nextOpening(-1, true);
+    setFocusPolicy(m_current >= 0 ? Qt::TabFocus : Qt::NoFocus);
     // The ring lies just inside the current row, as in a list of row widgets.
     VelmoraFocusRing::attach(this, [this] {
-        const qreal inset = VelmoraFocusRing::offset + VelmoraFocusRing::width;
+        constexpr qreal inset = VelmoraFocusRing::reach;
         return VelmoraFocusRing::Shape{QRectF(rowRect(m_current)).adjusted(inset, inset, -inset, -inset),
                                        tokens::radius::rowFocusRing};
     });
@@ -62,6 +67,7 @@ FindingListing::FindingListing(std::vector<FindingRow> rows, OpenAction onOpen, 
         layoutRows();
         update();
     });
+    FindingListingAccessible::install();
     layoutRows();
 }
 
@@ -139,13 +145,13 @@ void FindingListing::paintEvent(QPaintEvent* event)
         int y = r.top() + padding.top();
         painter.setFont(title.font);
         painter.setPen(title.color);
-        painter.drawText(QRect(left, y, textWidth, m_metrics.title), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(QRect(left, y, textWidth, m_metrics.title), lineFlags,
                          titleMetrics.elidedText(row.title, Qt::ElideRight, textWidth));
         y += m_metrics.title;
         if (!row.subtitle.isEmpty()) {
             painter.setFont(subtitle.font);
             painter.setPen(subtitle.color);
-            painter.drawText(QRect(left, y, textWidth, m_metrics.subtitle), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.drawText(QRect(left, y, textWidth, m_metrics.subtitle), lineFlags,
                              subtitleMetrics.elidedText(row.subtitle, Qt::ElideRight, textWidth));
         }
         if (row.opens())
@@ -173,22 +179,37 @@ void FindingListing::setHovered(int index)
 
 void FindingListing::setCurrent(int index)
 {
-    if (index < 0 || index >= count() || index == m_current)
+    if (index < 0 || index >= count() || !m_rows[size_t(index)].opens())
         return;
     m_current = index;
+    showCurrent();
+}
+
+void FindingListing::showCurrent()
+{
     // The focus ring takes the current row's shape again.
     QEvent moved(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(this, &moved);
+    const QRect r = rowRect(m_current);
     // Scrolled into view within the scrolling column that holds the group.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    for (QWidget* w = parentWidget(); w && !r.isEmpty(); w = w->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(w);
         if (area && area->widget() && area->widget()->isAncestorOf(this)) {
-            const QRect r = rowRect(index);
             const QPoint centre = mapTo(area->widget(), r.center());
             area->ensureVisible(centre.x(), centre.y(), 0, r.height() / 2 + 1);
             break;
         }
     }
+    if (hasFocus())
+        FindingListingAccessible::focusMoved(this, m_current);
+}
+
+int FindingListing::nextOpening(int from, bool forward) const
+{
+    for (int i = forward ? from + 1 : from - 1; i >= 0 && i < count(); i += forward ? 1 : -1)
+        if (m_rows[size_t(i)].opens())
+            return i;
+    return -1;
 }
 
 void FindingListing::open(int index)
@@ -241,37 +262,46 @@ void FindingListing::mouseReleaseEvent(QMouseEvent* event)
 
 void FindingListing::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() != Qt::NoModifier && event->modifiers() != Qt::KeypadModifier) {
+    const bool activate = event->modifiers() == Qt::NoModifier
+        && ((event->key() == Qt::Key_Space && !event->isAutoRepeat()) || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Enter);
+    if (!activate) {
         QWidget::keyPressEvent(event);
         return;
     }
-    switch (event->key()) {
-    case Qt::Key_Up:
-        setCurrent(m_current - 1);
-        break;
-    case Qt::Key_Down:
-        setCurrent(m_current + 1);
-        break;
-    case Qt::Key_Home:
-        setCurrent(0);
-        break;
-    case Qt::Key_End:
-        setCurrent(count() - 1);
-        break;
-    case Qt::Key_Space:
-        if (event->isAutoRepeat())
-            break;
-        open(m_current);
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        open(m_current);
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-        return;
-    }
+    open(m_current);
     event->accept();
+}
+
+void FindingListing::focusInEvent(QFocusEvent* event)
+{
+    // Tab comes in at the first row that opens, Shift+Tab at the last.
+    if (event->reason() == Qt::TabFocusReason)
+        m_current = nextOpening(-1, true);
+    else if (event->reason() == Qt::BacktabFocusReason)
+        m_current = nextOpening(count(), false);
+    showCurrent();
+    QWidget::focusInEvent(event);
+}
+
+bool FindingListing::focusNextPrevChild(bool next)
+{
+    // Within the listing Tab moves from row to row; past its last row (or
+    // before its first) the focus leaves it as usual.
+    const int to = nextOpening(m_current, next);
+    if (to < 0)
+        return QWidget::focusNextPrevChild(next);
+    setCurrent(to);
+    return true;
+}
+
+QVariant FindingListing::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // The scrolling view keeps this rectangle in sight when the focus comes
+    // in, rather than the middle of the whole listing.
+    if (query == Qt::ImCursorRectangle && m_current >= 0)
+        return rowRect(m_current);
+    return QWidget::inputMethodQuery(query);
 }
 
 } // namespace quillane

@@ -9,9 +9,11 @@
 //         │    ──────────── 1 px separator from 12 px in ────────────────│
 //
 // A row without a subtitle is one line high; a row that opens its object
-// has the chevron, the hover fill and the pointing hand. The listing takes
-// the focus with Tab when any row opens: Up, Down, Home and End move the
-// current row (ringed), Space, Return and Enter open its object.
+// has the chevron, the hover fill and the pointing hand. As with one widget
+// per row, every row that opens is a stop of its own for Tab and Shift+Tab
+// (the current row, ringed), and Space, Return or Enter open its object;
+// other keys go on to the scrolling view. Assistive tools see a list with
+// one item per row (see FindingListingAccessible).
 
 #include "console/state/PublishStore.h"
 
@@ -56,10 +58,14 @@ public:
     QRect rowRect(int index) const;
     // The row under `pos`, or -1 (on a separator or below the last row).
     int rowAt(QPoint pos) const;
+    // The row that holds the keyboard focus while the listing has it:
+    // always one that opens, or -1 when none does.
     int current() const { return m_current; }
     int hovered() const { return m_hovered; }
     // The rows the last paint drew: [first, last).
     std::pair<int, int> lastPainted() const { return m_lastPainted; }
+    // Opens the object of row `index` when the row names one.
+    void open(int index);
 
     QSize sizeHint() const override;
 
@@ -70,6 +76,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     struct Metrics {
@@ -79,7 +88,10 @@ private:
     void layoutRows();
     void setHovered(int index);
     void setCurrent(int index);
-    void open(int index);
+    // Rings the current row and brings it into view.
+    void showCurrent();
+    // The next row after `from` (or before it) that opens, or -1.
+    int nextOpening(int from, bool forward) const;
 
     std::vector<FindingRow> m_rows;
     OpenAction m_onOpen;
@@ -88,7 +100,7 @@ private:
     std::vector<int> m_tops{0};
     int m_hovered = -1;
     int m_pressed = -1;
-    int m_current = 0;
+    int m_current = -1;
     std::pair<int, int> m_lastPainted{0, 0};
 };
 

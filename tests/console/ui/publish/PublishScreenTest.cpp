@@ -16,6 +16,7 @@
 #include "support/FakeConsoleApi.h"
 #include "support/Wait.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
@@ -272,6 +273,33 @@ TEST_F(PublishScreenTest, AnOpenGroupIsRebuiltForANewValidationNotForBusyNotific
     EXPECT_EQ(tab->listing("many")->row(7).identifier, "finding-many-c8");
 }
 
+TEST_F(PublishScreenTest, TabFromOneOpenGroupToTheNextShowsTheRowItLandsOn)
+{
+    std::vector<cv1::Finding> findings;
+    for (const char* id : {"a1", "a2"})
+        findings.push_back(finding(cv1::SEVERITY_ERROR, "alpha", "channel", id));
+    for (int i = 0; i < 300; ++i)
+        findings.push_back(finding(cv1::SEVERITY_WARNING, "many", "channel", ("c" + std::to_string(i)).c_str()));
+    openFirst(validation(2, 300, findings));
+    QTest::mouseClick(in<QWidget>("group-alpha"), Qt::LeftButton);
+    QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
+    pumpEvents();
+    auto* tab = in<ValidateTab>("validate-tab");
+    FindingListing* alpha = tab->listing("alpha");
+    FindingListing* many = tab->listing("many");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_NE(many, nullptr);
+    auto* area = tab->findChild<VelmoraScrollArea*>();
+    ASSERT_GT(many->height(), 2 * area->viewport()->height());
+
+    alpha->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClick(alpha, Qt::Key_Tab);
+    ASSERT_TRUE(many->hasFocus());
+    EXPECT_EQ(many->current(), 0);
+    const QRect row(many->mapTo(area->viewport(), many->rowRect(0).topLeft()), many->rowRect(0).size());
+    EXPECT_TRUE(area->viewport()->rect().contains(row)) << "the first row is in view, not the middle of the group";
+}
+
 // A group of 5,000 findings, open: 300 rows, painted as they come into view.
 class FindingGroupTest : public PublishScreenTest {
 protected:
@@ -390,27 +418,91 @@ TEST_F(FindingGroupTest, PointerAndKeysOpenOnlyRowsThatNameAnObject)
     QTest::mouseRelease(listing, Qt::LeftButton, {}, listing->rowRect(3).center());
     EXPECT_EQ(navigation.section(), Section::publish);
 
-    // Keys: Tab takes the listing, Down moves, Return and Space open.
+    // Keys, as with one widget per row: every row that opens is a Tab stop
+    // of its own (the tenth names no object and is passed over), Return and
+    // Space open, other keys go on to the scrolling view.
     EXPECT_EQ(listing->focusPolicy(), Qt::TabFocus);
     listing->setFocus(Qt::TabFocusReason);
     pumpEvents();
+    EXPECT_EQ(listing->current(), 0);
     EXPECT_EQ(VelmoraFocusRing::ringedControl(), listing.data());
-    QTest::keyClick(listing, Qt::Key_Down);
-    QTest::keyClick(listing, Qt::Key_Down);
-    EXPECT_EQ(listing->current(), 2);
-    EXPECT_TRUE(VelmoraFocusRing::outerRect().contains(QRectF(listing->rowRect(2)).adjusted(4, 4, -4, -4)));
+    std::vector<int> stops;
+    for (int i = 0; i < 9; ++i) {
+        QTest::keyClick(listing, Qt::Key_Tab);
+        stops.push_back(listing->current());
+    }
+    EXPECT_EQ(stops, std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 10}));
+    QTest::keyClick(listing, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(listing->current(), 8);
+    EXPECT_TRUE(listing->hasFocus());
+    EXPECT_TRUE(VelmoraFocusRing::outerRect().contains(QRectF(listing->rowRect(8)).adjusted(4, 4, -4, -4)));
     QTest::keyClick(listing, Qt::Key_Return);
-    EXPECT_EQ(navigation.channelId(), std::optional<QString>("c2"));
+    EXPECT_EQ(navigation.channelId(), std::optional<QString>("c8"));
     navigation.go(Section::publish);
-    QTest::keyClick(listing, Qt::Key_End);
-    EXPECT_EQ(listing->current(), 299);
+    const int top = viewTop();
+    QTest::keyClick(listing, Qt::Key_Down);
+    EXPECT_EQ(listing->current(), 8);
+    EXPECT_GT(viewTop(), top) << "the view scrolls";
+
+    // Shift+Tab comes in at the last row that opens, in view.
+    listing->clearFocus();
+    listing->setFocus(Qt::BacktabFocusReason);
+    EXPECT_EQ(listing->current(), 298);
     tab->grab();
-    EXPECT_GE(viewTop() + area->viewport()->height(), listing->rowRect(299).bottom()) << "scrolled into view";
-    QTest::keyClick(listing, Qt::Key_Space);
-    EXPECT_EQ(navigation.section(), Section::publish) << "the 300th names no object";
-    QTest::keyClick(listing, Qt::Key_Up);
+    EXPECT_GE(viewTop() + area->viewport()->height(), listing->rowRect(298).bottom()) << "scrolled into view";
+    EXPECT_LE(viewTop(), listing->rowRect(298).top());
     QTest::keyClick(listing, Qt::Key_Space);
     EXPECT_EQ(navigation.channelId(), std::optional<QString>("c298"));
+    navigation.go(Section::publish);
+    // Tab past the last row that opens leaves the listing.
+    QTest::keyClick(listing, Qt::Key_Tab);
+    EXPECT_FALSE(listing->hasFocus());
+}
+
+TEST_F(FindingGroupTest, AssistiveToolsSeeOneItemPerRow)
+{
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(listing);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 300);
+    struct Case {
+        int row;
+        const char* name;
+        const char* description;
+        const char* opens; // the object pressing it opens
+    };
+    const Case cases[] = {{8, "many on c8", "channel c8", "c8"}, {9, "many on c9", "", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        navigation.go(Section::publish);
+        QAccessibleInterface* item = list->child(c.row);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), c.name);
+        EXPECT_EQ(item->text(QAccessible::Description), c.description);
+        EXPECT_EQ(item->parent(), list);
+        EXPECT_EQ(list->indexOfChild(item), c.row);
+        const QRect r = listing->rowRect(c.row);
+        EXPECT_EQ(item->rect(), QRect(listing->mapToGlobal(r.topLeft()), r.size()));
+        EXPECT_EQ(list->childAt(item->rect().center().x(), item->rect().center().y()), item);
+        EXPECT_EQ(item->state().focusable, c.opens != nullptr);
+        QAccessibleActionInterface* actions = item->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        EXPECT_EQ(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), c.opens != nullptr);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        if (c.opens)
+            EXPECT_EQ(navigation.channelId(), std::optional<QString>(c.opens));
+        else
+            EXPECT_EQ(navigation.section(), Section::publish);
+    }
+
+    EXPECT_EQ(list->focusChild(), nullptr);
+    listing->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(listing, Qt::Key_Tab);
+    ASSERT_NE(list->focusChild(), nullptr);
+    EXPECT_EQ(list->focusChild(), list->child(1));
+    EXPECT_TRUE(list->child(1)->state().focused);
+    EXPECT_FALSE(list->child(0)->state().focused);
 }
 
 cv1::PackageImpact package(const char* id, const char* label)

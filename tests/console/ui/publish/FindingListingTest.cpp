@@ -1,0 +1,88 @@
+#include "console/ui/publish/FindingListing.h"
+
+#include "kit/KitTestSupport.h"
+
+#include <QImage>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace quillane::test {
+namespace {
+
+TEST(FindingRowsTest, SubtitleAndOpeningFollowWhatTheFindingNames)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* id;
+        const char* source;
+        const char* identifier;
+        const char* subtitle;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"type and id", "channel", "c1", "feed.csv", "finding-code-c1", "channel c1", true},
+        {"a type without id", "channel", "", "feed.csv", "finding-code-", "channel ", false},
+        {"an id without type", "", "c1", "feed.csv", "finding-code-c1", "feed.csv", false},
+        {"the catalogue source alone", "", "", "feed.csv", "finding-code-", "feed.csv", false},
+        {"nothing named", "", "", "", "finding-code-", "", false},
+        {"an export opens, though nothing is shown for it", "export", "e1", "", "finding-code-e1", "export e1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FindingGroup group{.code = "code", .severity = cv1::SEVERITY_WARNING, .findings = {}};
+        cv1::Finding finding;
+        finding.set_code("code");
+        finding.set_object_type(c.type);
+        finding.set_object_id(c.id);
+        finding.set_catalog_source(c.source);
+        finding.set_message("the message");
+        group.findings.push_back(finding);
+        const std::vector<FindingRow> rows = findingRows(group);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].identifier, c.identifier);
+        EXPECT_EQ(rows[0].title, "the message");
+        EXPECT_EQ(rows[0].subtitle, c.subtitle);
+        EXPECT_EQ(rows[0].opens(), c.opens);
+    }
+}
+
+class FindingListingTest : public KitWindowTest {
+protected:
+    FindingListing* add(std::vector<FindingRow> rows)
+    {
+        auto* listing = new FindingListing(std::move(rows), [](const QString&, const QString&) {});
+        listing->setFixedWidth(400);
+        column->addWidget(listing);
+        return listing;
+    }
+
+    static QImage image(FindingListing* listing)
+    {
+        QImage out(listing->size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::white);
+        listing->render(&out);
+        return out;
+    }
+
+    QVBoxLayout* column = new QVBoxLayout(window.home());
+};
+
+TEST_F(FindingListingTest, AMessageOverSeveralLinesStaysOnItsOwnLine)
+{
+    const FindingRow below{.identifier = "finding-x-c2", .title = "below", .subtitle = "channel c2",
+                           .objectType = "channel", .objectId = "c2"};
+    FindingListing* broken = add({{.identifier = "finding-x-c1", .title = "one\ntwo\nthree\nfour\nfive",
+                                   .subtitle = {}, .objectType = {}, .objectId = {}},
+                                  below});
+    FindingListing* joined = add({{.identifier = "finding-x-c1", .title = "one two three four five",
+                                   .subtitle = {}, .objectType = {}, .objectId = {}},
+                                  below});
+    pumpEvents();
+    ASSERT_EQ(broken->size(), joined->size());
+    EXPECT_EQ(image(broken), image(joined)) << "the line breaks are shown as blanks, nothing spills over";
+}
+
+} // namespace
+} // namespace quillane::test
