@@ -344,6 +344,22 @@ void ValidateTab::refresh()
     for (const QString& key : std::as_const(m_expanded))
         showRows(key);
     m_scroll->setContent(scrollColumn(parts));
+    orderTabStops();
+}
+
+void ValidateTab::orderTabStops()
+{
+    // A group opened later joins the end of the window's focus chain; Tab
+    // goes through the open groups top to bottom all the same.
+    FindingListing* previous = nullptr;
+    for (const FindingGroup& group : m_groups) {
+        FindingListing* next = m_boxes.value(groupKey(group)).listing;
+        if (!next || next->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 FindingListing* ValidateTab::listing(const QString& code) const
@@ -359,6 +375,7 @@ void ValidateTab::toggle(const QString& key)
     if (!m_expanded.remove(key))
         m_expanded.insert(key);
     showRows(key);
+    orderTabStops();
 }
 
 void ValidateTab::showRows(const QString& key)

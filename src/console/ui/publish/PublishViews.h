@@ -74,6 +74,7 @@ private:
 
     void toggle(const QString& key);
     void showRows(const QString& key);
+    void orderTabStops();
 
     QPointer<PublishStore> m_store;
     std::function<void(QString, QString)> m_onOpen;

@@ -281,8 +281,9 @@ TEST_F(PublishScreenTest, TabFromOneOpenGroupToTheNextShowsTheRowItLandsOn)
     for (int i = 0; i < 300; ++i)
         findings.push_back(finding(cv1::SEVERITY_WARNING, "many", "channel", ("c" + std::to_string(i)).c_str()));
     openFirst(validation(2, 300, findings));
-    QTest::mouseClick(in<QWidget>("group-alpha"), Qt::LeftButton);
+    // Opened bottom first: Tab still follows the order on screen.
     QTest::mouseClick(in<QWidget>("group-many"), Qt::LeftButton);
+    QTest::mouseClick(in<QWidget>("group-alpha"), Qt::LeftButton);
     pumpEvents();
     auto* tab = in<ValidateTab>("validate-tab");
     FindingListing* alpha = tab->listing("alpha");
