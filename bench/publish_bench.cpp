@@ -4,8 +4,12 @@
 // - the diff of 20,000 changed channels (three fields each) to its first
 //   frame, when the Diff tab is chosen and when a new diff arrives while it
 //   is shown;
-// - the worst frame while that diff is scrolled end to end, a page at a time;
-// - opening a group of 5,000 findings on the Validate tab, to its frame.
+// - the worst frame while that diff is scrolled end to end, a page at a time,
+//   beside as many frames of one unchanging page; QUILLANE_FRAME_TRACE=<file>
+//   writes every frame of the last run (its parts, processor time and page
+//   faults) as CSV;
+// - opening a group of 5,000 findings on the Validate tab, to its frame,
+//   beside the same rows built as one widget each.
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   ninja -C build-release publish_bench
@@ -17,23 +21,31 @@
 #include "WidgetBenchMain.h"
 #include "console/state/PublishStore.h"
 #include "console/ui/publish/PublishViews.h"
+#include "kit/Icon.h"
+#include "kit/List.h"
 #include "kit/Toggles.h"
 #include "kit/Theme.h"
 #include "support/FakeConsoleApi.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextStream>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 using namespace quillane;
 using quillane::test::FakeConsoleApi;
@@ -172,33 +184,134 @@ void BM_NewDiffToFrame(benchmark::State& state)
 }
 BENCHMARK(BM_NewDiffToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_DiffScrollWorstFrame(benchmark::State& state)
+// One frame of the scroll and where its time went: moving the scroll bar,
+// the events it posts (the window's own repaint among them) and rendering.
+struct FrameTrace {
+    int index = 0;
+    int value = 0;
+    double scroll = 0, events = 0, render = 0; // ms
+    // What this thread ran of it: far less than the total is a frame that
+    // waited for the processor, not one that worked longer.
+    double cpu = 0; // ms
+    long faults = 0; // page faults (minor and major) taken in it
+    double total() const { return scroll + events + render; }
+};
+
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+double threadCpuMillis()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Every frame as CSV into the file named by QUILLANE_FRAME_TRACE, when set.
+void writeTrace(const std::vector<FrameTrace>& frames)
+{
+    const QString path = qEnvironmentVariable("QUILLANE_FRAME_TRACE");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QTextStream out(&file);
+    out << "frame,value,scroll_ms,events_ms,render_ms,total_ms,cpu_ms,faults\n";
+    for (const FrameTrace& f : frames)
+        out << f.index << ',' << f.value << ',' << f.scroll << ',' << f.events << ',' << f.render << ','
+            << f.total() << ',' << f.cpu << ',' << f.faults << '\n';
+}
+
+// One frame at scroll position `value`.
+FrameTrace traceFrame(Bench& bench, QScrollBar* bar, int value, int index)
+{
+    FrameTrace frame{.index = index, .value = value};
+    const double cpuBefore = threadCpuMillis();
+    const long faultsBefore = threadFaults();
+    QElapsedTimer timer;
+    timer.start();
+    bar->setValue(value);
+    frame.scroll = millis(timer);
+    timer.restart();
+    QCoreApplication::sendPostedEvents();
+    frame.events = millis(timer);
+    timer.restart();
+    bench.window.render(&bench.image);
+    frame.render = millis(timer);
+    frame.cpu = threadCpuMillis() - cpuBefore;
+    frame.faults = threadFaults() - faultsBefore;
+    return frame;
+}
+
+bool slower(const FrameTrace& a, const FrameTrace& b)
+{
+    return a.total() < b.total();
+}
+
+// The worst frame is the time; the typical and the 99th-percentile frame
+// tell a slow frame from a busy machine, and where the worst one lies and
+// what it ran tell a cost of our own from a wait for the processor.
+void reportFrames(benchmark::State& state, const std::vector<FrameTrace>& frames)
+{
+    writeTrace(frames);
+    const FrameTrace& worst = *std::max_element(frames.begin(), frames.end(), slower);
+    state.counters["worst_frame"] = worst.index;
+    state.counters["worst_render_ms"] = worst.render;
+    state.counters["worst_cpu_ms"] = worst.cpu;
+    state.counters["worst_faults"] = double(worst.faults);
+    std::vector<double> totals;
+    std::vector<double> cpu;
+    for (const FrameTrace& f : frames) {
+        totals.push_back(f.total());
+        cpu.push_back(f.cpu);
+    }
+    std::sort(totals.begin(), totals.end());
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["frames"] = double(totals.size());
+    state.counters["median_ms"] = totals[totals.size() / 2];
+    state.counters["p99_ms"] = totals[totals.size() * 99 / 100];
+    state.counters["median_cpu_ms"] = cpu[cpu.size() / 2];
+    state.counters["max_cpu_ms"] = cpu.back();
+}
+
+// As many frames as a page-by-page scroll has, frame `i` at `position(i)`.
+void runDiffFrames(benchmark::State& state, const std::function<int(QScrollBar*, int)>& position)
 {
     Bench bench(bigGroup(), bigDiff("a"));
     bench.choose(PublishScreen::Tab::diff);
     bench.frame();
     QScrollBar* bar = bench.diffScrollBar();
-    std::vector<double> frames;
+    const int count = bar->maximum() / bar->pageStep() + 1;
+    std::vector<FrameTrace> frames;
     for (auto _ : state) {
         frames.clear();
-        for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
-            QElapsedTimer timer;
-            timer.start();
-            bar->setValue(value);
-            bench.frame();
-            frames.push_back(millis(timer));
-        }
+        for (int i = 0; i < count; ++i)
+            frames.push_back(traceFrame(bench, bar, position(bar, i), i));
         bar->setValue(0);
-        std::sort(frames.begin(), frames.end());
-        state.SetIterationTime(frames.back() / 1e3);
+        state.SetIterationTime(std::max_element(frames.begin(), frames.end(), slower)->total() / 1e3);
     }
-    // The worst frame is the time; the typical and the 99th-percentile
-    // frame tell a slow frame from a busy machine.
-    state.counters["frames"] = double(frames.size());
-    state.counters["median_ms"] = frames[frames.size() / 2];
-    state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
+    reportFrames(state, frames);
+}
+
+void BM_DiffScrollWorstFrame(benchmark::State& state)
+{
+    runDiffFrames(state, [](QScrollBar* bar, int i) { return i * bar->pageStep(); });
 }
 BENCHMARK(BM_DiffScrollWorstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The yardstick for the scroll, in the same run: as many frames of one page
+// in the middle of the diff, where nothing new comes into view. Its worst
+// frame is what the machine adds to a frame that never changes.
+void BM_DiffSamePageWorstFrame(benchmark::State& state)
+{
+    runDiffFrames(state, [](QScrollBar* bar, int) { return bar->maximum() / 2; });
+}
+BENCHMARK(BM_DiffSamePageWorstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenGroupOf5000(benchmark::State& state)
 {
@@ -220,6 +333,41 @@ void BM_OpenGroupOf5000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenGroupOf5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The yardstick for the figure above, in the same run: the same 300 rows
+// as one kit row widget each (title and subtitle labels, a chevron icon),
+// the way the tab listed an open group before its rows were painted.
+void BM_OpenGroupOf5000AsRowWidgets(benchmark::State& state)
+{
+    Bench bench(bigGroup(), bigDiff("a"));
+    bench.choose(PublishScreen::Tab::validate);
+    bench.frame();
+    const std::vector<FindingRow> rows = findingRows(bench.store.groups().front());
+    auto* box = bench.screen->findChild<QWidget*>("group-missing-logo")->parentWidget();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        QList<QWidget*> widgets;
+        for (const FindingRow& row : rows) {
+            auto* widget = new VelmoraRow({.title = row.title, .subtitle = row.subtitle, .onTap = [] {}});
+            widget->setObjectName(row.identifier);
+            widget->setTrailing(new VelmoraIcon({.icon = VelmoraGlyph::chevronRight,
+                                                 .size = 12,
+                                                 .role = VelmoraRole::textTertiary}));
+            widgets.append(widget);
+        }
+        auto* column = new VelmoraSeparatedColumn(12);
+        column->setChildren(widgets);
+        box->layout()->addWidget(column);
+        bench.frame();
+        state.SetIterationTime(millis(timer) / 1e3);
+        state.PauseTiming();
+        delete column;
+        bench.frame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenGroupOf5000AsRowWidgets)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
