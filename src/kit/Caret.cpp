@@ -94,6 +94,7 @@ QRectF VelmoraCaret::caretRect(const QRect& cursor)
 {
     // Whole pixels, centred on the cursor's position, so that both columns
     // show the accent in full.
+    const qreal width = tokens::width::caret;
     const int left = qRound(QRectF(cursor).center().x()) - int(width) / 2;
     return {qreal(left), qreal(cursor.top()), width, qreal(cursor.height())};
 }
@@ -107,7 +108,7 @@ void VelmoraCaret::paint(QPainter& painter, const QRect& cursor) const
     painter.setOpacity(m_opacity);
     painter.setPen(Qt::NoPen);
     QPainterPath path;
-    path.addRoundedRect(caretRect(cursor), radius, radius);
+    path.addRoundedRect(caretRect(cursor), tokens::radius::caret, tokens::radius::caret);
     painter.fillPath(path, VelmoraTheme::of(m_editor).accent);
     painter.restore();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The kit's text cursor: 2 px of accent with rounded ends, fading out and
-// back in as it blinks, in place of the toolkit's inverted 1 px cursor.
+// The kit's text cursor: `width::caret` of accent with rounded ends
+// (`radius::caret`), fading out and back in as it blinks, in place of the
+// toolkit's inverted 1 px cursor.
 // The kit's single-line and multi-line editors are these two.
 
 #include <QLineEdit>
@@ -15,9 +16,6 @@ namespace quillane {
 class VelmoraCaret : public QObject {
     Q_OBJECT
 public:
-    static constexpr qreal width = 2;
-    static constexpr qreal radius = 2;
-
     explicit VelmoraCaret(QWidget* editor);
 
     // Shows the cursor fully again and restarts the blinking.

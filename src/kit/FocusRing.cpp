@@ -44,7 +44,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath outside;
         outside.addRoundedRect(outer, outerRadius, outerRadius);
-        const qreal w = VelmoraFocusRing::width;
+        const qreal w = tokens::width::focusRing;
         const qreal innerRadius = std::max<qreal>(0, outerRadius - w);
         QPainterPath inside;
         inside.addRoundedRect(outer.adjusted(w, w, -w, -w), innerRadius, innerRadius);

@@ -1,20 +1,23 @@
 #pragma once
 // Keyboard focus that shows on every kind of control.
 //
-// The ring is 2 px of `accent`, drawn 1 px clear of the control's own
-// shape, outside it: a primary button's accent fill, a switch that is on and
-// a selected sidebar entry all keep their look and gain the ring around it.
+// The ring is `width::focusRing` of `accent`, drawn `gap::focusRing` clear
+// of the control's own shape, outside it: a primary button's accent fill, a
+// switch that is on and a selected sidebar entry all keep their look and
+// gain the ring around it.
 // A control names its shape once (`attach`); one ring widget per window
 // follows whichever attached control holds the focus, above its siblings,
 // clipped to the scrolling views that hold the control.
 //
-//      ring: 2 px accent ─┐  ┌─ 1 px clear
-//                         ▼  ▼
-//                        ╭────────────╮
-//                        │ ╭────────╮ │
-//                        │ │ control│ │
-//                        │ ╰────────╯ │
-//                        ╰────────────╯
+//   ring: width::focusRing ─┐  ┌─ gap::focusRing
+//                           ▼  ▼
+//                          ╭────────────╮
+//                          │ ╭────────╮ │
+//                          │ │ control│ │
+//                          │ ╰────────╯ │
+//                          ╰────────────╯
+
+#include "kit/Tokens.h"
 
 #include <QPointer>
 #include <QRectF>
@@ -35,11 +38,9 @@ public:
     };
     using ShapeOf = std::function<Shape()>;
 
-    static constexpr qreal width = 2;
-    static constexpr qreal offset = 1;
     // How far the ring's outer edge lies outside the shape: the inset of a
     // shape that keeps the ring inside the control's own edge.
-    static constexpr qreal reach = offset + width;
+    static constexpr qreal reach = tokens::gap::focusRing + tokens::width::focusRing;
 
     // Shows the ring around `shape()` while `control` holds the focus, or
     // while the widget it hands the focus to (its focus proxy, such as a

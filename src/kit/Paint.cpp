@@ -1,5 +1,7 @@
 #include "kit/Paint.h"
 
+#include "kit/Tokens.h"
+
 #include <QPainterPath>
 
 #include <array>
@@ -79,7 +81,7 @@ namespace {
 
 qreal sigmaOf(qreal blur)
 {
-    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+    return blur > 0 ? blur * tokens::shadow::blurToSigma + tokens::shadow::sigmaBias : 0;
 }
 
 // Widths of three box blurs whose sequence approximates a Gaussian of
@@ -128,7 +130,7 @@ void boxPass(const std::vector<float>& in, std::vector<float>& out, int width, i
 
 int PanelShadow::reach(qreal blur)
 {
-    return int(std::ceil(3 * sigmaOf(blur)));
+    return int(std::ceil(tokens::shadow::reachInSigmas * sigmaOf(blur)));
 }
 
 void PanelShadow::render(const Shape& shape)

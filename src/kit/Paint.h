@@ -26,8 +26,8 @@ void shadow(QPainter& painter, const QRectF& rect, qreal radius, const QColor& c
             QPointF offset, qreal blur);
 
 // The shadow of a panel: a rounded rectangle of `color` blurred with a
-// Gaussian of the given blur radius (sigma = radius × 0.57735 + 0.5, as the
-// platforms' box shadows) and moved by `offset`. Blurring is costly, so the
+// Gaussian of the given blur radius (its sigma as `tokens::shadow` says)
+// and moved by `offset`. Blurring is costly, so the
 // picture is rendered once for a panel size and kept; while the panel grows
 // or shrinks in a transition, the kept picture is drawn scaled.
 class PanelShadow {

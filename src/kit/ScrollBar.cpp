@@ -23,9 +23,9 @@ public:
     {
         switch (metric) {
         case PM_ScrollBarExtent:
-            return VelmoraScrollBars::extent;
+            return tokens::size::scrollBar;
         case PM_ScrollBarSliderMin:
-            return VelmoraScrollBars::minimumHandle;
+            return tokens::size::scrollHandleMin;
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
@@ -54,7 +54,7 @@ public:
         if (range > 0) {
             const qint64 page = std::max(bar->pageStep, 1);
             handle = int(qint64(length) * page / (range + page));
-            handle = std::clamp(handle, std::min(VelmoraScrollBars::minimumHandle, length), length);
+            handle = std::clamp(handle, std::min(tokens::size::scrollHandleMin, length), length);
         }
         const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
                                                   length - handle, bar->upsideDown);
@@ -105,7 +105,7 @@ public:
             return;
         const VelmoraPalette& p = VelmoraTheme::of(widget);
         const bool held = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken);
-        const int i = VelmoraScrollBars::inset;
+        const int i = tokens::inset::scrollHandle;
         const QRectF handle = QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget)).adjusted(i, i, -i, -i);
         const qreal radius = std::min(handle.width(), handle.height()) / 2;
         painter->save();

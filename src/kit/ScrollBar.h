@@ -3,7 +3,9 @@
 // `textTertiary` (`textSecondary` while the pointer holds it) over the
 // view's own background, in both palettes.
 //
-//   │ 2 │ handle 6 px, radius 3 │ 2 │   = 10 px across
+//   │ inset::scrollHandle │ handle, fully rounded │ inset::scrollHandle │
+//   └───────────────────── size::scrollBar across ─────────────────────┘
+//   the handle is never shorter than size::scrollHandleMin
 
 class QAbstractScrollArea;
 class QScrollBar;
@@ -12,10 +14,6 @@ class QStyle;
 namespace quillane {
 
 struct VelmoraScrollBars {
-    static constexpr int extent = 10;
-    static constexpr int inset = 2;
-    static constexpr int minimumHandle = 24;
-
     // Gives both scroll bars of `area` the kit's look.
     static void apply(QAbstractScrollArea* area);
     static void apply(QScrollBar* bar);

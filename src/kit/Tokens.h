@@ -133,7 +133,14 @@ inline constexpr qreal panel = 12;         // sheet and dialog panels
 inline constexpr qreal checkbox = 3;
 inline constexpr qreal segmentedTrack = 9;
 inline constexpr qreal segmentedThumb = 7;
+inline constexpr qreal caret = 2;          // the text cursor's rounded ends
 } // namespace radius
+
+// Widths of painted strokes.
+namespace width {
+inline constexpr qreal focusRing = 2;      // the focus ring around a focused control
+inline constexpr qreal caret = 2;          // the text cursor
+} // namespace width
 
 // Space inside a control, between its edge and its content.
 namespace padding {
@@ -168,6 +175,7 @@ inline constexpr int searchMagnifier = 6;     // search field magnifier from the
 inline constexpr int searchClear = 5;         // search field clear button from the end
 inline constexpr int searchGlyphVertical = 8; // both search glyphs from the top and bottom
 inline constexpr int menuSeparator = 6;       // a menu's separator line from the panel's sides
+inline constexpr int scrollHandle = 2;        // a scroll bar's handle from the bar's edges
 } // namespace inset
 
 // Space between neighbours.
@@ -195,6 +203,7 @@ inline constexpr int formLabel = 10;       // form row label to its field
 inline constexpr int formHelp = 3;         // form row field to its help text
 inline constexpr int tableChevron = 4;     // table header label to its sort chevron
 inline constexpr int tableMark = 8;        // between a table cell's marks
+inline constexpr int focusRing = 1;        // clear space between a control's shape and its focus ring
 } // namespace gap
 
 // Sizes of glyphs, spinners and fixed parts.
@@ -206,6 +215,8 @@ inline constexpr int menuGlyph = 13;
 inline constexpr int checkbox = 14;
 inline constexpr int tableChevron = 9;     // sort chevron in a table header
 inline constexpr int divider = 7;          // split layouts' draggable strip
+inline constexpr int scrollBar = 10;       // a scroll bar across, its handle's insets included
+inline constexpr int scrollHandleMin = 24; // the shortest a scroll bar's handle gets
 inline constexpr int buttonSpinner = 6;    // radii of the activity indicators
 inline constexpr int listSpinner = 9;
 inline constexpr int emptySpinner = 10;
@@ -223,6 +234,13 @@ inline constexpr Shadow panel{velmoraArgb(0x55000000), {0, 10}, 30}; // sheets a
 inline constexpr Shadow menu{velmoraArgb(0x40000000), {0, 6}, 16};
 inline constexpr Shadow segmentThumb{velmoraArgb(0x1E000000), {0, 1}, 2};
 inline constexpr Shadow switchKnob{velmoraArgb(0x28000000), {0, 1}, 2};
+
+// How a panel shadow's blur becomes the Gaussian it is blurred with, as
+// the platforms' box shadows do (sigma = blur × blurToSigma + sigmaBias),
+// and how many sigmas beyond the panel the blurred picture reaches.
+inline constexpr qreal blurToSigma = 0.57735;
+inline constexpr qreal sigmaBias = 0.5;
+inline constexpr qreal reachInSigmas = 3;
 } // namespace shadow
 
 // Alpha factors applied to a role's colour.

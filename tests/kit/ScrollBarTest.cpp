@@ -93,7 +93,7 @@ TEST_P(ScrollBarLooks, handleStandsOutFromTheTrack)
 
     QScrollBar* bar = c.bar(view);
     ASSERT_TRUE(bar->isVisible()) << "the content does not fit";
-    EXPECT_LE(bar->width(), VelmoraScrollBars::extent);
+    EXPECT_LE(bar->width(), tokens::size::scrollBar);
     QStyleOptionSlider option;
     option.initFrom(bar);
     option.orientation = bar->orientation();
