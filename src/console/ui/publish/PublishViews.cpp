@@ -15,9 +15,11 @@
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/Children.h"
+#include "kit/FocusRing.h"
 #include "kit/FormRow.h"
 #include "kit/Icon.h"
 #include "kit/List.h"
+#include "kit/Pressable.h"
 #include "kit/ScrollArea.h"
 #include "kit/Table.h"
 #include "kit/TextField.h"
@@ -27,7 +29,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -110,26 +111,19 @@ protected:
     }
 };
 
-// A row that runs an action on a click anywhere in it.
-class ClickRow : public QWidget {
-public:
-    explicit ClickRow(std::function<void()> onClick) : m_onClick(std::move(onClick))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick) {
-            const auto action = m_onClick;
-            action();
-        }
-    }
-
-private:
-    std::function<void()> m_onClick;
-};
+// A row that runs an action on a click anywhere in it, or on Space, Return
+// or Enter while it holds the focus (a Tab stop, ringed inside its edge).
+QWidget* pressableRow(std::function<void()> action)
+{
+    auto* row = new QWidget;
+    (new VelmoraPressable(row))->setAction(std::move(action));
+    VelmoraFocusRing::attach(row, [row] {
+        constexpr qreal inset = VelmoraFocusRing::reach;
+        return VelmoraFocusRing::Shape{QRectF(row->rect()).adjusted(inset, inset, -inset, -inset),
+                                       tokens::radius::rowFocusRing};
+    });
+    return row;
+}
 
 QStringList names(const google::protobuf::RepeatedPtrField<std::string>& list)
 {
@@ -317,7 +311,7 @@ void ValidateTab::refresh()
     for (const FindingGroup& group : m_groups) {
         const QString key = groupKey(group);
         auto* box = new BorderBox;
-        auto* header = new ClickRow([this, key] { toggle(key); });
+        QWidget* header = pressableRow([this, key] { toggle(key); });
         header->setObjectName("group-" + group.code);
         auto* headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(12, 8, 12, 8);
@@ -337,7 +331,7 @@ void ValidateTab::refresh()
                                                    .tone = VelmoraTone::warning}));
         headerRow->addWidget(new VelmoraBadge({.text = QString::number(group.findings.size())}));
         box->add(header);
-        m_boxes.insert(key, {.code = group.code, .box = box, .chevron = chevron, .listing = nullptr});
+        m_boxes.insert(key, {.code = group.code, .box = box, .header = header, .chevron = chevron, .listing = nullptr});
         parts.append(box);
     }
     // A group left open shows the rows of the new validation.
@@ -350,15 +344,17 @@ void ValidateTab::refresh()
 void ValidateTab::orderTabStops()
 {
     // A group opened later joins the end of the window's focus chain; Tab
-    // goes through the open groups top to bottom all the same.
-    FindingListing* previous = nullptr;
+    // goes through the headers and open groups top to bottom all the same.
+    QWidget* previous = nullptr;
     for (const FindingGroup& group : m_groups) {
-        FindingListing* next = m_boxes.value(groupKey(group)).listing;
-        if (!next || next->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (previous)
-            QWidget::setTabOrder(previous, next);
-        previous = next;
+        const GroupBox box = m_boxes.value(groupKey(group));
+        for (QWidget* next : {box.header.data(), static_cast<QWidget*>(box.listing.data())}) {
+            if (!next || next->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, next);
+            previous = next;
+        }
     }
 }
 

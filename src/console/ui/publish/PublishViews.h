@@ -68,6 +68,7 @@ private:
     struct GroupBox {
         QString code;
         QPointer<QWidget> box;
+        QPointer<QWidget> header;
         QPointer<VelmoraIcon> chevron;
         QPointer<FindingListing> listing;
     };

@@ -295,10 +295,54 @@ TEST_F(PublishScreenTest, TabFromOneOpenGroupToTheNextShowsTheRowItLandsOn)
 
     alpha->setFocus(Qt::BacktabFocusReason);
     QTest::keyClick(alpha, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // past the header of "many"
     ASSERT_TRUE(many->hasFocus());
     EXPECT_EQ(many->current(), 0);
     const QRect row(many->mapTo(area->viewport(), many->rowRect(0).topLeft()), many->rowRect(0).size());
     EXPECT_TRUE(area->viewport()->rect().contains(row)) << "the first row is in view, not the middle of the group";
+}
+
+TEST_F(PublishScreenTest, KeysOpenAGroupAndTabGoesThroughHeadersAndRowsInTheOrderShown)
+{
+    std::vector<cv1::Finding> findings;
+    for (const char* id : {"a1", "a2"})
+        findings.push_back(finding(cv1::SEVERITY_ERROR, "alpha", "channel", id));
+    findings.push_back(finding(cv1::SEVERITY_WARNING, "many", "channel", "c0"));
+    findings.push_back(finding(cv1::SEVERITY_WARNING, "odd", "", ""));
+    openFirst(validation(2, 2, findings));
+    auto* tab = in<ValidateTab>("validate-tab");
+    // Where the focus is: a header's name, or a listing's name and row.
+    auto focus = [&]() -> QString {
+        QWidget* w = QApplication::focusWidget();
+        if (auto* listing = qobject_cast<FindingListing*>(w))
+            return listing->objectName() + "/" + QString::number(listing->current());
+        return w ? w->objectName() : QString();
+    };
+
+    // Opened from the bottom up, by keys.
+    in<QWidget>("group-odd")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    in<QWidget>("group-many")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    in<QWidget>("group-alpha")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    pumpEvents();
+    for (const char* code : {"alpha", "many", "odd"})
+        EXPECT_NE(tab->listing(code), nullptr) << code;
+
+    QStringList stops{focus()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops.append(focus());
+    }
+    // The rows of "odd" open nothing and are no stop.
+    EXPECT_EQ(stops, QStringList({"group-alpha", "findings-alpha/0", "findings-alpha/1", "group-many",
+                                  "findings-many/0", "group-odd"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), "group-many");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(tab->listing("many"), nullptr) << "closed again";
 }
 
 // A group of 5,000 findings, open: 300 rows, painted as they come into view.
