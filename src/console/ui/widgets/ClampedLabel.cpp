@@ -1,5 +1,6 @@
 #include "console/ui/widgets/ClampedLabel.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -27,6 +28,8 @@ int lineWidthFor(int width)
 // form's caption.
 constexpr int preferredChars = 60;
 
+constexpr qsizetype maxCountedWidths = 16;
+
 } // namespace
 
 ClampedLabel::ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* parent)
@@ -47,6 +50,25 @@ QString ClampedLabel::shownPart(int width) const
 }
 
 int ClampedLabel::lineCount(int width) const
+{
+    const QString current = text();
+    if (!current.isSharedWith(m_countedText)) {
+        if (current != m_countedText)
+            m_lineCounts.clear();
+        m_countedText = current;
+    }
+    // Widths come and go as the window is resized: only the recent ones.
+    if (m_lineCounts.size() > maxCountedWidths)
+        m_lineCounts.clear();
+    const auto known = m_lineCounts.constFind(width);
+    if (known != m_lineCounts.cend())
+        return *known;
+    const int lines = layOutLines(width);
+    m_lineCounts.insert(width, lines);
+    return lines;
+}
+
+int ClampedLabel::layOutLines(int width) const
 {
     if (text().isEmpty())
         return 0;
@@ -85,6 +107,13 @@ QSize ClampedLabel::minimumSizeHint() const
 {
     const QMargins margins = contentsMargins();
     return {0, (text().isEmpty() ? 0 : fontMetrics().lineSpacing()) + margins.top() + margins.bottom()};
+}
+
+void ClampedLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_lineCounts.clear();
+    VelmoraLabel::changeEvent(event);
 }
 
 void ClampedLabel::paintEvent(QPaintEvent*)

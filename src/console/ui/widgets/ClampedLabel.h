@@ -6,6 +6,8 @@
 
 #include "kit/Text.h"
 
+#include <QHash>
+
 namespace quillane {
 
 class ClampedLabel : public VelmoraLabel {
@@ -19,6 +21,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // The start of the text that `maxLines` lines of `width` can show, with
@@ -26,8 +29,14 @@ private:
     QString shownPart(int width) const;
     // The lines the text takes at `width` (contents), at most maxLines.
     int lineCount(int width) const;
+    int layOutLines(int width) const;
 
     int m_maxLines;
+    // Layouts ask for the height at the same few widths many times over
+    // while the text stays; each answer lays out text, so they are kept
+    // for the text they were counted for, until it or the font changes.
+    mutable QString m_countedText;
+    mutable QHash<int, int> m_lineCounts;
 };
 
 } // namespace quillane

@@ -2,7 +2,11 @@
 
 #include "kit/KitTestSupport.h"
 
+#include <QFontInfo>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quillane::test {
 namespace {
@@ -35,6 +39,55 @@ TEST_F(ClampedLabelTest, TakesTheLinesItsTextNeedsUpToItsLimit)
         EXPECT_EQ(label.text(), c.text);
         EXPECT_EQ(label.heightForWidth(c.width), c.lines * label.fontMetrics().lineSpacing());
         EXPECT_LE(label.sizeHint().height(), 4 * label.fontMetrics().lineSpacing());
+    }
+}
+
+// Layouts ask for heights over and over; an answer kept for one text or
+// font must not be given for another.
+TEST_F(ClampedLabelTest, HeightFollowsTheTextAndTheFont)
+{
+    ClampedLabel label(4, VelmoraTextRole::secondary);
+    const QString oneLine = QStringLiteral("News, Sports, Kids");
+    const int width = label.fontMetrics().horizontalAdvance(oneLine) + 4;
+    const auto lines = [&] { return label.heightForWidth(width) / label.fontMetrics().lineSpacing(); };
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("Channel %1").arg(i);
+    // A label made afresh with the same text and font counts without
+    // anything kept from before.
+    const auto freshLines = [&] {
+        ClampedLabel fresh(4, VelmoraTextRole::secondary);
+        fresh.setFont(label.font());
+        fresh.setText(label.text());
+        return fresh.heightForWidth(width) / fresh.fontMetrics().lineSpacing();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int lines; // 0: as many as a fresh label takes, more than one
+    };
+    const Step steps[] = {
+        {"one line", [&] { label.setText(oneLine); }, 1},
+        {"many names", [&] { label.setText(names.join(QStringLiteral(", "))); }, 4},
+        {"a line break", [&] { label.setText(QStringLiteral("News\nSports")); }, 2},
+        {"the same text anew", [&] { label.setText(QStringLiteral("News\nSports")); }, 2},
+        {"one line again", [&] { label.setText(QString(oneLine)); }, 1},
+        {"a larger font",
+         [&] {
+             QFont larger = label.font();
+             larger.setPixelSize(QFontInfo(larger).pixelSize() * 2);
+             label.setFont(larger);
+         },
+         0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        if (step.lines > 0)
+            EXPECT_EQ(lines(), step.lines);
+        else
+            EXPECT_GT(lines(), 1);
+        EXPECT_EQ(lines(), freshLines()) << "asked again";
     }
 }
 
