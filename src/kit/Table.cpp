@@ -175,6 +175,12 @@ void VelmoraTableView::configureView(ViewConfig config, Source source, const QSt
     viewport()->update();
 }
 
+void VelmoraTableView::showSelection(const VelmoraKeySet& selection)
+{
+    m_core.setSelection(selection);
+    viewport()->update();
+}
+
 QList<int> VelmoraTableView::columnWidths() const
 {
     QList<VelmoraColumnSize> sizes;

@@ -4,7 +4,8 @@
 // and keyboard, the current row kept in view and a menu per row.
 //
 // The owner holds the records and the selected keys and configures the
-// table again whenever either changes; the table owns its sort order,
+// table again whenever either changes (or, when only the selection did,
+// sets it alone, which costs no pass over the rows); the table owns its sort order,
 // anchor, cursor, scroll position and focus, which survive a configure.
 // Rows are painted, never widgets: cells are data (`VelmoraCell`) asked
 // for only for the rows in view. The rules live in `VelmoraTableCore`.
@@ -110,6 +111,10 @@ public:
     const VelmoraTableCore& core() const { return m_core; }
     const QStringList& shownKeys() const { return m_core.shown(); }
 
+    // The owner's selection alone changed: rows, order, cursor and scroll
+    // stay as they are, and the rows are painted again.
+    void showSelection(const VelmoraKeySet& selection);
+
     // The header cell of column `id` and the row of `key`, in this widget's
     // coordinates (the "col-" and "row-" identifiers); empty when unknown.
     QRect headerRect(const QString& id) const;
@@ -209,6 +214,12 @@ public:
     }
 
     const Config& config() const { return m_typed; }
+    // As configure with the same configuration and another selection.
+    void setSelection(VelmoraKeySet selection)
+    {
+        m_typed.selection = std::move(selection);
+        showSelection(m_typed.selection);
+    }
     // The record shown at `position`.
     const T& shownRow(int position) const { return m_typed.rows.at(m_order.at(position)); }
 

@@ -191,6 +191,40 @@ TEST_F(TableTest, headerClicksSortWithoutTakingTheFocus)
     EXPECT_EQ(table->sortState(), (VelmoraSortState{"name", true}));
 }
 
+// An owner may set the selection alone when nothing else changed (a screen
+// of thousands of rows does): the table then acts on it as after a
+// configure, and its order and scroll stay.
+TEST_F(TableTest, aSelectionSetAloneActsAsAfterAConfigure)
+{
+    VelmoraTable<Record>::Config owner = config();
+    owner.onSelectionChanged = [this](const VelmoraKeySet& next) {
+        selection = next;
+        table->setSelection(next);
+    };
+    table->configure(owner);
+    table->clickHeader("id");
+    ASSERT_EQ(table->shownKeys().first(), "199");
+    clickRow("198");
+    clickRow("196", Qt::ShiftModifier);
+    clickRow("193", Qt::ControlModifier);
+    EXPECT_EQ(selection.keys(), (QStringList{"198", "197", "196", "193"}));
+    EXPECT_EQ(table->shownKeys().first(), "199") << "the order stays";
+    const QColor selected = VelmoraTheme::of(table).selection;
+    EXPECT_EQ(table->rowFill(table->core().position("193")), selected);
+    EXPECT_NE(table->rowFill(table->core().position("195")), selected);
+
+    key(Qt::Key_End);
+    const int scrolled = table->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    table->setSelection(VelmoraKeySet{"3", "5"});
+    EXPECT_EQ(table->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(table->config().selection, (VelmoraKeySet{"3", "5"}));
+    EXPECT_EQ(table->rowFill(table->core().position("5")), selected);
+    EXPECT_NE(table->rowFill(table->core().position("0")), selected) << "the row selected before";
+    clickRow("1", Qt::ControlModifier);
+    EXPECT_EQ(selection.keys(), (QStringList{"3", "5", "1"})) << "a toggle adds to the selection set";
+}
+
 TEST_F(TableTest, headerShowsTheHandOnlyOverSortableColumns)
 {
     QWidget* header = table->childAt(table->headerRect("name").center());
