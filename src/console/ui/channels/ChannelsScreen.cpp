@@ -75,6 +75,12 @@ VelmoraCell statusCell(int status)
     }
 }
 
+// Whether `held` refers to `list` itself (not to a list since freed).
+bool isList(const std::weak_ptr<const std::vector<cv1::Channel>>& held, const ChannelList& list)
+{
+    return !held.owner_before(list) && !list.owner_before(held);
+}
+
 } // namespace
 
 QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLabels)
@@ -268,14 +274,18 @@ void ChannelsScreen::refresh()
         for (const cv1::Bundle& bundle : *m_store->bundles())
             labels.insert(qs(bundle.id()), qs(bundle.label()));
     }
+    updateRowKeys();
     m_table->configure({.columns = channelColumns(std::move(labels)),
                         .rows = QList<ChannelRow>(filtered.begin(), filtered.end()),
-                        .rowKey = [](ChannelRow c) { return qs(c->id()); },
+                        .rowKey = [this](ChannelRow c) { return rowKey(c); },
                         .selection = m_selected,
                         .onSelectionChanged =
                             [this](const VelmoraKeySet& keys) {
+                                // Rows and sort are as they were: only the
+                                // selection and the detail change.
                                 select(keys);
-                                refresh();
+                                m_table->setSelection(m_selected);
+                                showDetail();
                             },
                         .rowMenu = [this](ChannelRow, const VelmoraKeySet& keys) { return rowMenu(keys.keys()); },
                         .initialSortColumn = QStringLiteral("row"),
@@ -338,6 +348,30 @@ void ChannelsScreen::revealPending()
     m_reveal.reset();
 }
 
+void ChannelsScreen::updateRowKeys()
+{
+    const ChannelList* list = m_store ? &m_store->channels() : nullptr;
+    if (!list || !*list) {
+        m_rowKeys.clear();
+        m_rowKeysOf.reset();
+        return;
+    }
+    if (isList(m_rowKeysOf, *list) && m_rowKeys.size() == (*list)->size())
+        return;
+    m_rowKeys.clear();
+    m_rowKeys.reserve((*list)->size());
+    for (const cv1::Channel& channel : **list)
+        m_rowKeys.push_back(qs(channel.id()));
+    m_rowKeysOf = *list;
+}
+
+QString ChannelsScreen::rowKey(ChannelRow channel) const
+{
+    // The rows point into the list the keys were made for (see refresh).
+    const ChannelList& list = m_store->channels();
+    return m_rowKeys[size_t(channel - list->data())];
+}
+
 std::vector<ChannelRow> ChannelsScreen::channelsFor(const std::vector<std::string>& ids) const
 {
     std::vector<ChannelRow> found(ids.size(), nullptr);
@@ -365,8 +399,7 @@ std::vector<ChannelRow> ChannelsScreen::channelsFor(const std::vector<std::strin
 const std::vector<ChannelRow>& ChannelsScreen::selectedChannels()
 {
     const ChannelList* list = m_store ? &m_store->channels() : nullptr;
-    const bool sameList = list && !m_resolvedIn.owner_before(*list) && !list->owner_before(m_resolvedIn);
-    if (!m_resolvedValid || !sameList) {
+    if (!m_resolvedValid || !list || !isList(m_resolvedIn, *list)) {
         m_resolved = channelsFor(m_selectedIds);
         m_resolvedIn = list ? std::weak_ptr<const std::vector<cv1::Channel>>(*list) : std::weak_ptr<const std::vector<cv1::Channel>>();
         m_resolvedValid = true;
@@ -490,51 +523,25 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
-    auto ids = std::make_shared<QStringList>();
-    ids->reserve(qsizetype(content.channels.size()));
-    QStringList names;
-    names.reserve(qsizetype(content.channels.size()));
+    // Joined before the one conversion: thousands of names.
+    std::string names;
     for (const auto& [id, name] : content.channels) {
-        ids->append(qs(id));
-        names << (name.empty() ? ids->back() : qs(name));
+        if (!names.empty())
+            names += ", ";
+        names += name.empty() ? id : name;
     }
     // Thousands of names would fill the pane many times over: the label
     // shows the lines that fit and lays out no more than those.
     auto* namesLabel = new ClampedLabel(summaryNameLines, {VelmoraTextRole::secondary});
-    namesLabel->setText(names.join(QStringLiteral(", ")));
+    namesLabel->setText(qs(names));
     namesLabel->setObjectName(QStringLiteral("summary-names"));
     column->addWidget(namesLabel);
     if (content.canEdit) {
         column->addWidget(new VelmoraLabel(QStringLiteral("Put them in a bundle (each gets the next free LCN of its range)"),
                                            {VelmoraTextRole::body, std::nullopt, 600}));
-        auto* buttons = new QWidget;
-        auto* flow = new FlowLayout(buttons);
-        flow->setContentsMargins(0, 0, 0, 0);
-        QPointer<ChannelsScreen> self(this);
-        // The buttons share the ids; each resolves the bundle when pressed.
-        for (const auto& [bundleId, label] : content.bundles) {
-            const QString id = qs(bundleId);
-            auto* button = new VelmoraButton({.label = qs(label),
-                                              .icon = VelmoraGlyph::stack,
-                                              .kind = VelmoraButtonKind::secondary,
-                                              .onPressed = [self, ids, id] {
-                                                  if (!self || !self->m_store)
-                                                      return;
-                                                  if (std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id))
-                                                      detach(self->assign(*ids, std::move(bundle)));
-                                              }});
-            button->setObjectName("summary-bundle-" + id);
-            flow->addWidget(button);
-        }
-        auto* remove = new VelmoraButton({.label = QStringLiteral("Remove from bundle"),
-                                          .kind = VelmoraButtonKind::destructive,
-                                          .onPressed = [self, ids] {
-                                              if (self)
-                                                  detach(self->assign(*ids, std::nullopt));
-                                          }});
-        remove->setObjectName(QStringLiteral("summary-remove"));
-        flow->addWidget(remove);
+        QWidget* buttons = bundleButtons(content.bundles);
         column->addWidget(buttons);
+        buttons->show();
     } else {
         column->addWidget(new VelmoraLabel(QStringLiteral("Your role cannot change bundles.")));
     }
@@ -546,6 +553,60 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
     return summary;
 }
 
+QWidget* ChannelsScreen::bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles)
+{
+    if (m_bundleButtons && m_bundleButtonsFor == bundles)
+        return m_bundleButtons;
+    if (m_bundleButtons)
+        m_bundleButtons->deleteLater();
+    m_bundleButtonsFor = bundles;
+    m_bundleButtons = new QWidget(this);
+    m_bundleButtons->hide();
+    auto* flow = new FlowLayout(m_bundleButtons);
+    flow->setContentsMargins(0, 0, 0, 0);
+    QPointer<ChannelsScreen> self(this);
+    // The buttons outlive one selection: each acts on the channels
+    // selected when it is pressed, which the summary around it shows, and
+    // resolves its bundle then.
+    for (const auto& [bundleId, label] : bundles) {
+        const QString id = qs(bundleId);
+        auto* button = new VelmoraButton({.label = qs(label),
+                                          .icon = VelmoraGlyph::stack,
+                                          .kind = VelmoraButtonKind::secondary,
+                                          .onPressed = [self, id] {
+                                              if (!self || !self->m_store)
+                                                  return;
+                                              if (std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id))
+                                                  detach(self->assign(self->m_selected.keys(), std::move(bundle)));
+                                          }});
+        button->setObjectName("summary-bundle-" + id);
+        flow->addWidget(button);
+    }
+    auto* remove = new VelmoraButton({.label = QStringLiteral("Remove from bundle"),
+                                      .kind = VelmoraButtonKind::destructive,
+                                      .onPressed = [self] {
+                                          if (self)
+                                              detach(self->assign(self->m_selected.keys(), std::nullopt));
+                                      }});
+    remove->setObjectName(QStringLiteral("summary-remove"));
+    flow->addWidget(remove);
+    return m_bundleButtons;
+}
+
+void ChannelsScreen::setDetail(QWidget* detail, const QString& key)
+{
+    m_detailKey = key;
+    m_detail = detail;
+    m_split->setDetail(detail);
+}
+
+void ChannelsScreen::parkBundleButtons()
+{
+    // Out of the summary that goes, kept hidden for the next one.
+    if (m_bundleButtons && m_bundleButtons->parentWidget() != this)
+        m_bundleButtons->setParent(this);
+}
+
 void ChannelsScreen::showDetail()
 {
     // Mapped through the store, not the filtered rows: a channel the search
@@ -555,9 +616,9 @@ void ChannelsScreen::showDetail()
     if (channels.empty()) {
         m_summary.reset();
         if (m_detailKey != QLatin1String("none") || !m_detail) {
-            m_detailKey = QStringLiteral("none");
-            m_detail = new VelmoraEmpty({.message = QStringLiteral("Select a channel to see and edit it")});
-            m_split->setDetail(m_detail);
+            parkBundleButtons();
+            setDetail(new VelmoraEmpty({.message = QStringLiteral("Select a channel to see and edit it")}),
+                      QStringLiteral("none"));
         }
         return;
     }
@@ -569,19 +630,17 @@ void ChannelsScreen::showDetail()
             static_cast<ChannelEditor*>(m_detail.data())->setChannel(channel);
             return;
         }
-        m_detailKey = key;
-        m_detail = new ChannelEditor(channel, this);
-        m_split->setDetail(m_detail);
+        parkBundleButtons();
+        setDetail(new ChannelEditor(channel, this), key);
         return;
     }
     // The summary is made again only when what it shows changed: a search
     // keystroke with thousands selected leaves it as it is.
     if (m_detail && m_detailKey == QLatin1String("summary") && summaryShows(channels))
         return;
+    parkBundleButtons();
     m_summary = summaryContent(channels);
-    m_detailKey = QStringLiteral("summary");
-    m_detail = makeSummary(*m_summary);
-    m_split->setDetail(m_detail);
+    setDetail(makeSummary(*m_summary), QStringLiteral("summary"));
 }
 
 } // namespace quillane

@@ -74,6 +74,11 @@ private:
     };
 
     void select(VelmoraKeySet keys);
+    // The table's key of each channel, by its place in the store's list,
+    // made again only when the list is replaced: a keystroke then costs no
+    // new string per row.
+    void updateRowKeys();
+    QString rowKey(ChannelRow channel) const;
     // The store's channels for `ids`, in their order; unknown ids skipped.
     // Valid until the store next notifies.
     std::vector<ChannelRow> channelsFor(const std::vector<std::string>& ids) const;
@@ -84,6 +89,13 @@ private:
     // Whether the summary shown holds what `channels` would give.
     bool summaryShows(const std::vector<ChannelRow>& channels) const;
     QWidget* makeSummary(const SummaryContent& content);
+    // A button per bundle and "Remove from bundle": made once for the
+    // bundles and moved from one summary to the next, since hundreds of
+    // buttons cost more to make and measure than anything else a new
+    // selection shows.
+    QWidget* bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles);
+    void parkBundleButtons();
+    void setDetail(QWidget* detail, const QString& key);
     // Puts the store's channels for `ids` in `bundle` (none: out of theirs).
     QCoro::Task<> assign(QStringList ids, std::optional<cv1::Bundle> bundle);
 
@@ -100,6 +112,8 @@ private:
     std::vector<ChannelRow> m_resolved;
     std::weak_ptr<const std::vector<cv1::Channel>> m_resolvedIn;
     bool m_resolvedValid = false;
+    std::vector<QString> m_rowKeys;
+    std::weak_ptr<const std::vector<cv1::Channel>> m_rowKeysOf;
     std::optional<SummaryContent> m_summary; // what the shown summary shows
     std::optional<QString> m_reveal;
 
@@ -114,6 +128,8 @@ private:
     VelmoraTable<ChannelRow>* m_table;
     QPointer<QWidget> m_detail;
     QString m_detailKey;
+    QPointer<QWidget> m_bundleButtons;
+    std::vector<std::pair<std::string, std::string>> m_bundleButtonsFor; // the bundles it has buttons for
 };
 
 } // namespace quillane

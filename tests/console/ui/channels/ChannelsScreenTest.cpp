@@ -325,6 +325,59 @@ TEST_F(ChannelsScreenTest, SummaryIsMadeAgainOnlyWhenWhatItShowsChanges)
     }
 }
 
+// The summary's buttons are kept from one summary to the next: they must
+// act on the channels the summary shows now, in their order.
+TEST_F(ChannelsScreenTest, SummaryButtonsActOnTheSelectionShownNow)
+{
+    struct Case {
+        const char* button;
+        const char* bundle;
+        int firstLcn;
+    };
+    const Case cases[] = {{"summary-bundle-b1", "b1", 100}, {"summary-remove", "", 0}};
+    await(catalog().reloadAll());
+    open();
+    replies.hold("assignChannel");
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ctrlClick("c1");
+        ctrlClick("c2");
+        ASSERT_EQ(screen->detail()->objectName(), "channel-summary");
+        // One channel alone (its editor), then a summary of two others.
+        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {},
+                          screen->table()->viewport()->mapFrom(screen->table(), screen->table()->rowRect("c4").center()));
+        pumpEvents();
+        ASSERT_NE(screen->detail()->objectName(), "channel-summary");
+        ctrlClick("c3");
+        ASSERT_EQ(screen->detail()->objectName(), "channel-summary");
+        auto* button = screen->detail()->findChild<VelmoraButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        int lcn = c.firstLcn;
+        for (const char* id : {"c4", "c3"}) {
+            ASSERT_TRUE(waitUntil([&] { return session().count("assignChannel") > made; }));
+            ++made;
+            FakeCall& call = session().next("assignChannel");
+            const auto& sent = call.requestAs<cv1::AssignChannelRequest>();
+            EXPECT_EQ(sent.channel_id(), id);
+            EXPECT_EQ(sent.bundle_id(), c.bundle);
+            EXPECT_EQ(sent.lcn(), lcn);
+            cv1::Channel done = channel(id, id, sent.lcn(), c.bundle);
+            done.set_version(catalog().channelById(id)->version() + 1);
+            call.reply(done);
+            if (lcn > 0)
+                ++lcn;
+        }
+        pumpEvents();
+        // Back to no selection for the next case.
+        ctrlClick("c4");
+        ctrlClick("c3");
+    }
+    EXPECT_EQ(session().count("assignChannel"), made);
+}
+
 TEST_F(ChannelsScreenTest, RightClickOnAnUnselectedRowActsOnItAlone)
 {
     await(catalog().reloadAll());
