@@ -1,5 +1,6 @@
 #include "console/ui/bundles/BoardColumn.h"
 
+#include "console/ui/bundles/BoardCardAccessible.h"
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/widgets/Format.h"
 #include "kit/Badge.h"
@@ -173,6 +174,7 @@ BoardCard BoardCard::of(const cv1::Channel& channel)
 
 BoardCardList::BoardCardList(BoardColumn* column) : QWidget(column), m_column(column)
 {
+    BoardCardAccessible::install();
     VelmoraTheme::follow(this);
     m_line = new VelmoraInsertionLine(this);
     m_line->hide();
@@ -192,6 +194,55 @@ void BoardCardList::cardsChanged()
     if (m_lineCard >= m_column->m_config.cards.size())
         setInsertion(-1, false);
     update();
+}
+
+void BoardCardList::selectionChanged()
+{
+    update();
+    BoardCardAccessible::selectionChanged(this, m_reported);
+}
+
+const QList<BoardCard>& BoardCardList::cards() const
+{
+    return m_column->m_config.cards;
+}
+
+qsizetype BoardCardList::indexOf(const QString& channelId) const
+{
+    return m_column->m_index.value(channelId, -1);
+}
+
+bool BoardCardList::outOfRange(const BoardCard& card) const
+{
+    return isOutOfRange(card.lcn, m_column->m_config.bundle);
+}
+
+bool BoardCardList::isSelected(const QString& channelId) const
+{
+    const QSet<QString>* selected = m_column->m_config.selected;
+    return selected && selected->contains(channelId);
+}
+
+QSet<QString> BoardCardList::selectedCards() const
+{
+    QSet<QString> mine;
+    if (const QSet<QString>* selected = m_column->m_config.selected) {
+        for (const QString& id : *selected) {
+            if (m_column->hasCard(id))
+                mine.insert(id);
+        }
+    }
+    return mine;
+}
+
+QString BoardCardList::focusedCard() const
+{
+    // The board is the column's parent; it steps the only selected card.
+    const QSet<QString>* selected = m_column->m_config.selected;
+    if (!selected || selected->size() != 1 || QApplication::focusWidget() != m_column->parentWidget())
+        return {};
+    const QString& id = *selected->cbegin();
+    return m_column->hasCard(id) ? id : QString();
 }
 
 qsizetype BoardCardList::cardAt(QPoint point) const
@@ -247,10 +298,9 @@ void BoardCardList::paintEvent(QPaintEvent* event)
 
 void BoardCardList::paintCard(QPainter& painter, const BoardCard& card, const QRect& rect) const
 {
-    const BoardColumn::Config& config = m_column->m_config;
     const VelmoraPalette& palette = VelmoraTheme::of(this);
-    const bool out = isOutOfRange(card.lcn, config.bundle);
-    const bool selected = config.selected && config.selected->contains(card.id);
+    const bool out = outOfRange(card);
+    const bool selected = isSelected(card.id);
     const QRectF box = QRectF(rect).adjusted(0.5, 2.5, -0.5, -2.5);
     const QColor border = selected ? palette.accent : out ? palette.warning : palette.separator;
     painter.setPen(QPen(border, 1));
@@ -526,7 +576,7 @@ std::optional<BoardColumn::Insertion> BoardColumn::insertion() const
 
 void BoardColumn::selectionChanged()
 {
-    m_list->update();
+    m_list->selectionChanged();
 }
 
 QString BoardColumn::draggedCard() const

@@ -17,6 +17,7 @@
 // one shows the insertion line on that card's edge, anything else falls
 // through to the column.
 
+#include "console/ui/bundles/BoardCardAccessible.h"
 #include "wire/Wire.h"
 
 #include <QPointer>
@@ -194,6 +195,20 @@ public:
     VelmoraInsertionLine* line() const { return m_line; }
     const QString& dragged() const { return m_dragged; }
     void cardsChanged();
+    // The board's selection changed: repaints and tells assistive tools.
+    void selectionChanged();
+
+    // The cards as they are painted, top to bottom, and the index of one
+    // (-1 when the column has none of that id).
+    const QList<BoardCard>& cards() const;
+    qsizetype indexOf(const QString& channelId) const;
+    bool outOfRange(const BoardCard& card) const;
+    bool isSelected(const QString& channelId) const;
+    // The selected cards of this column.
+    QSet<QString> selectedCards() const;
+    // The card the board's keys act on while the board holds the focus
+    // (the only selected card), or empty.
+    QString focusedCard() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -214,6 +229,7 @@ private:
     VelmoraInsertionLine* m_line;
     qsizetype m_lineCard = -1;
     bool m_lineAfter = false;
+    BoardCardAccessible::Reported m_reported;
 };
 
 } // namespace quillane

@@ -1,10 +1,7 @@
 #include "console/ui/publish/FindingListingAccessible.h"
 
 #include "console/ui/publish/FindingListing.h"
-
-#include <QAccessibleWidget>
-#include <QHash>
-#include <QPointer>
+#include "console/ui/widgets/PaintedListAccessible.h"
 
 namespace quillane::FindingListingAccessible {
 
@@ -12,22 +9,14 @@ namespace {
 
 const QString press = QAccessibleActionInterface::pressAction();
 
-// One row: no object of its own, so the list interface makes, keeps and
-// drops it.
-class RowInterface : public QAccessibleInterface, public QAccessibleActionInterface {
+// One row, by its index.
+class RowInterface : public PaintedItemAccessible, public QAccessibleActionInterface {
 public:
-    RowInterface(FindingListing* listing, int index) : m_listing(listing), m_index(index) {}
+    RowInterface(FindingListing* listing, int index) : PaintedItemAccessible(listing), m_listing(listing), m_index(index)
+    {
+    }
 
     bool isValid() const override { return m_listing && m_index < m_listing->count(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_listing ? m_listing->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_listing); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -44,13 +33,7 @@ public:
         }
     }
 
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = m_listing->rowRect(m_index);
-        return QRect(m_listing->mapToGlobal(r.topLeft()), r.size());
-    }
+    QRect rect() const override { return isValid() ? onScreen(m_listing->rowRect(m_index)) : QRect(); }
 
     QAccessible::State state() const override
     {
@@ -89,70 +72,28 @@ private:
     int m_index;
 };
 
-class ListInterface : public QAccessibleWidget {
+class ListInterface : public PaintedListAccessible<int> {
 public:
-    explicit ListInterface(FindingListing* listing) : QAccessibleWidget(listing, QAccessible::List) {}
-
-    ~ListInterface() override
-    {
-        for (QAccessible::Id id : std::as_const(m_rows))
-            QAccessible::deleteAccessibleInterface(id);
-    }
+    explicit ListInterface(FindingListing* listing) : PaintedListAccessible(listing) {}
 
     int childCount() const override { return listing()->count(); }
 
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        if (const auto id = m_rows.constFind(index); id != m_rows.cend())
-            return QAccessible::accessibleInterface(*id);
-        auto* row = new RowInterface(listing(), index);
-        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-        return row;
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
-
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        return child(listing()->rowAt(listing()->mapFromGlobal(QPoint(x, y))));
-    }
-
-    QAccessibleInterface* focusChild() const override
-    {
-        return listing()->hasFocus() ? child(listing()->current()) : nullptr;
-    }
+protected:
+    int keyAt(int index) const override { return index; }
+    int indexOfKey(const int& index) const override { return index < listing()->count() ? index : -1; }
+    QAccessibleInterface* makeItem(const int& index) const override { return new RowInterface(listing(), index); }
+    int itemAt(QPoint pos) const override { return listing()->rowAt(pos); }
+    int focusedIndex() const override { return listing()->hasFocus() ? listing()->current() : -1; }
 
 private:
     FindingListing* listing() const { return static_cast<FindingListing*>(widget()); }
-
-    // The rows asked for so far, by index.
-    mutable QHash<int, QAccessible::Id> m_rows;
 };
-
-QAccessibleInterface* factory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(FindingListing::staticMetaObject.className()) && object->isWidgetType())
-        return new ListInterface(static_cast<FindingListing*>(object));
-    return nullptr;
-}
 
 } // namespace
 
 void install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(factory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installPaintedListAccessible<FindingListing, ListInterface>();
 }
 
 void focusMoved(FindingListing* listing, int index)
