@@ -27,8 +27,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <string_view>
-#include <unordered_map>
 
 namespace quillane {
 
@@ -176,44 +174,126 @@ Permissions BundlesScreen::rights() const
     return m_rights.current();
 }
 
-BoardColumn* BundlesScreen::column(const QString& bundleId) const
+BoardColumn* BundlesScreen::column(const QString& bundleId)
 {
     const qsizetype index = m_place.value(bundleId.isEmpty() ? unbundledKey : bundleId, -1);
     return index < 0 ? nullptr : ensureColumn(index);
 }
 
-BoardColumn* BundlesScreen::columnOfCard(const QString& channelId) const
+BoardColumn* BundlesScreen::columnOfCard(const QString& channelId)
 {
-    for (qsizetype i = 0; i < qsizetype(m_model.size()); ++i) {
-        const QList<BoardCard>& cards = m_model[size_t(i)].cards;
-        if (std::any_of(cards.cbegin(), cards.cend(), [&](const BoardCard& card) { return card.id == channelId; }))
-            return ensureColumn(i);
+    // A column configured from the current model answers for itself; for
+    // any other card the catalogue tells which column to make.
+    for (auto it = m_made.cbegin(); it != m_made.cend(); ++it) {
+        if (it.value() && m_configured.value(it.key()) == m_generation && it.value()->hasCard(channelId))
+            return it.value();
     }
-    return nullptr;
+    if (!m_store || !m_store->loaded())
+        return nullptr;
+    const std::optional<cv1::Channel> channel = m_store->channelById(channelId);
+    BoardColumn* made = channel ? column(qs(channel->bundle_id())) : nullptr;
+    return made && made->hasCard(channelId) ? made : nullptr;
 }
 
-BoardColumn* BundlesScreen::ensureColumn(qsizetype index) const
+BoardColumn* BundlesScreen::ensureColumn(qsizetype index)
 {
-    const QString& key = m_keys[index];
-    BoardColumn* made = m_made.value(key);
-    if (!made) {
-        made = new BoardColumn(m_board);
-        made->setGeometry(m_board->columnRect(index));
-        m_made.insert(key, made);
-        made->show();
+    ensureColumns({index});
+    return m_made.value(m_keys[index]);
+}
+
+void BundlesScreen::ensureColumns(const QList<qsizetype>& indices)
+{
+    QList<qsizetype> stale;
+    for (const qsizetype index : indices) {
+        const QString& key = m_keys[index];
+        if (!m_made.value(key)) {
+            auto* made = new BoardColumn(m_board);
+            made->setGeometry(m_board->columnRect(index));
+            m_made.insert(key, made);
+            made->show();
+        }
+        if (m_configured.value(key) != m_generation)
+            stale.append(index);
     }
-    if (m_configured.value(key) != m_generation) {
-        configureColumn(index, made);
+    if (stale.isEmpty())
+        return;
+    std::vector<std::string> bundleIds;
+    bundleIds.reserve(size_t(stale.size()));
+    for (const qsizetype index : std::as_const(stale))
+        bundleIds.push_back(index == 0 ? std::string() : m_model.sorted[size_t(index - 1)]->id());
+    // The store's current channels: the model is derived anew on each of
+    // its notifications, except under a drag, which shows only columns made
+    // before it.
+    std::vector<QList<BoardCard>> cards = m_store ? boardCards(*m_store->channels(), bundleIds)
+                                                  : std::vector<QList<BoardCard>>(bundleIds.size());
+    for (qsizetype i = 0; i < stale.size(); ++i) {
+        BoardColumn* made = m_made.value(m_keys[stale[i]]);
+        configureColumn(stale[i], made, std::move(cards[size_t(i)]));
         // Laid out now, so that its cards lie where they will be drawn.
         made->layout()->activate();
     }
-    return made;
 }
 
-void BundlesScreen::configureColumn(qsizetype index, BoardColumn* made) const
+BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard> cards)
+{
+    const auto onTap = [this](const QString& id, Qt::KeyboardModifiers modifiers) { tap(id, modifiers); };
+    const auto payload = [this](const QString& id) { return payloadFor(id); };
+    // A card reports the end of its drag after the drag's own event loop,
+    // in which this screen may have been deleted.
+    const auto dragging = [self = QPointer<BundlesScreen>(this)](bool on) {
+        if (self)
+            self->setDragging(on);
+    };
+    if (index == 0) {
+        const qsizetype count = cards.size();
+        return {.title = QStringLiteral("Unbundled"),
+                .subtitle = unbundledSubtitle(count),
+                .cards = std::move(cards),
+                .selected = &m_selectedSet,
+                .canEdit = m_canEdit,
+                .onTap = onTap,
+                .onDrop = [this](const QStringList& ids) { drop(ids, std::nullopt); },
+                .payload = payload,
+                .onDragging = dragging};
+    }
+    const cv1::Bundle& bundle = *m_model.sorted[size_t(index - 1)];
+    BoardColumn::Config config{.bundle = bundle,
+                               .title = qs(bundle.label()),
+                               .subtitle = bundleSubtitle(bundle),
+                               .count = bundle.channel_count(),
+                               .cards = std::move(cards),
+                               .selected = &m_selectedSet,
+                               .canEdit = m_canEdit,
+                               .onTap = onTap,
+                               .onDrop = [this, bundle](const QStringList& ids) { drop(ids, bundle); },
+                               .onEdit =
+                                   [this, bundle] {
+                                       if (m_store)
+                                           detach(showBundleSheet(this, m_store.get(), m_rights, bundle));
+                                   },
+                               .payload = payload,
+                               .onDragging = dragging};
+    if (m_canEdit) {
+        config.onReorder = [this, bundle](const QString& moved, const QString& target, bool after) {
+            reorder(bundle, moved, target, after);
+        };
+        config.onChangeNumber = [this, bundle](const QString& channelId) {
+            const std::optional<cv1::Channel> channel = m_store ? m_store->channelById(channelId) : std::nullopt;
+            if (channel)
+                detach(showChangeNumberSheet(this, m_store.get(), bundle, *channel));
+        };
+        config.onRenumber = [this, bundle] {
+            if (m_store)
+                detach(showRenumberInOrder(this, m_store.get(), bundle));
+        };
+    }
+    return config;
+}
+
+void BundlesScreen::configureColumn(qsizetype index, BoardColumn* made, QList<BoardCard> cards)
 {
     const QString& key = m_keys[index];
-    BoardColumn::Config config = m_model[size_t(index)];
+    BoardColumn::Config config = columnConfig(index, std::move(cards));
     if (config.bundle) {
         const BundleRangeRow::Config rowConfig{.bundle = *config.bundle, .canEdit = config.canEdit};
         QPointer<BundleRangeRow> row = m_rangeRows.value(key);
@@ -228,15 +308,15 @@ void BundlesScreen::configureColumn(qsizetype index, BoardColumn* made) const
     m_configured.insert(key, m_generation);
 }
 
-void BundlesScreen::updateLive() const
+void BundlesScreen::updateLive()
 {
     // A jump passes columns it need not make: they are made where it ends.
-    if (m_model.empty() || m_stack->currentWidget() != m_content
+    if (m_keys.isEmpty() || m_stack->currentWidget() != m_content
         || (m_jump && m_jump->state() == QAbstractAnimation::Running))
         return;
     const int left = m_scroll->horizontalScrollBar()->value();
     const int right = left + m_scroll->viewport()->width();
-    const qsizetype last = qsizetype(m_model.size()) - 1;
+    const qsizetype last = m_keys.size() - 1;
     // Columns are made one beyond the view on either side, ready before
     // they show; range rows evaluate only while their column shows.
     const qsizetype first = std::clamp<qsizetype>((left - boardPadding) / jumpStep - 1, 0, last);
@@ -245,8 +325,10 @@ void BundlesScreen::updateLive() const
         const int x = boardPadding + int(index) * jumpStep;
         return index >= 0 && x < right && x + BoardColumn::width > left;
     };
+    QList<qsizetype> near;
     for (qsizetype i = first; i <= end; ++i)
-        ensureColumn(i);
+        near.append(i);
+    ensureColumns(near);
     for (auto it = m_rangeRows.cbegin(); it != m_rangeRows.cend(); ++it) {
         if (it.value())
             it.value()->setLive(shown(m_place.value(it.key(), -1)));
@@ -319,118 +401,16 @@ void BundlesScreen::rebuild()
         return;
     }
 
-    // One pass over the channels.
-    const auto& channels = *m_store->channels();
-    const auto& bundles = *m_store->bundles();
-    m_sorted.assign(bundles.begin(), bundles.end());
-    std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                     [](const cv1::Bundle& a, const cv1::Bundle& b) { return a.lcn_start() < b.lcn_start(); });
-    // Keyed by the wire's own strings: no conversion per channel.
-    std::unordered_map<std::string_view, qsizetype> place;
-    place.reserve(m_sorted.size());
-    for (qsizetype i = 0; i < qsizetype(m_sorted.size()); ++i)
-        place.emplace(m_sorted[size_t(i)].id(), i);
-    std::vector<std::vector<const cv1::Channel*>> members(m_sorted.size());
-    QList<RangeRulerBlock> blocks(qsizetype(m_sorted.size()));
-    std::vector<const cv1::Channel*> unbundled;
-    QList<qint64> strays;
-    qsizetype inBundle = 0;
-    for (const cv1::Channel& channel : channels) {
-        const std::string& bundleId = channel.bundle_id();
-        if (bundleId.empty()) {
-            unbundled.push_back(&channel);
-            if (channel.lcn() > 0)
-                strays.append(channel.lcn());
-            continue;
-        }
-        ++inBundle;
-        const auto it = place.find(bundleId);
-        if (it == place.end())
-            continue;
-        members[size_t(it->second)].push_back(&channel);
-        if (channel.lcn() > 0)
-            blocks[it->second].numbers.append(channel.lcn());
-    }
-
-    m_inBundle = inBundle;
-    m_channelCount = qsizetype(channels.size());
+    m_canEdit = canEdit;
+    m_model = boardModel(*m_store->channels(), m_store->bundles());
     showSubtitle();
-
-    for (qsizetype i = 0; i < qsizetype(m_sorted.size()); ++i) {
-        const cv1::Bundle& bundle = m_sorted[size_t(i)];
-        blocks[i].id = qs(bundle.id());
-        blocks[i].label = qs(bundle.label());
-        blocks[i].start = bundle.lcn_start();
-        blocks[i].end = bundle.lcn_end();
-    }
-    m_ruler->configure({.blocks = blocks, .otherNumbers = strays, .onJump = [this](const QString& id) { jumpTo(id); }});
-
-    // The columns' model: each column's cards, copied out of the catalogue.
-    const auto cardsOf = [](const std::vector<const cv1::Channel*>& channels) {
-        QList<BoardCard> cards;
-        cards.reserve(qsizetype(channels.size()));
-        for (const cv1::Channel* channel : channels)
-            cards.append(BoardCard::of(*channel));
-        return cards;
-    };
-    const auto onTap = [this](const QString& id, Qt::KeyboardModifiers modifiers) { tap(id, modifiers); };
-    const auto payload = [this](const QString& id) { return payloadFor(id); };
-    // A card reports the end of its drag after the drag's own event loop,
-    // in which this screen may have been deleted.
-    const auto dragging = [self = QPointer<BundlesScreen>(this)](bool on) {
-        if (self)
-            self->setDragging(on);
-    };
-    m_model.clear();
-    m_model.reserve(m_sorted.size() + 1);
+    m_ruler->configure({.blocks = m_model.blocks,
+                        .otherNumbers = m_model.strays,
+                        .onJump = [this](const QString& id) { jumpTo(id); }});
     m_keys = QStringList{unbundledKey};
-    m_model.push_back({.title = QStringLiteral("Unbundled"),
-                       .subtitle = unbundledSubtitle(qsizetype(unbundled.size())),
-                       .cards = cardsOf(unbundled),
-                       .selected = &m_selectedSet,
-                       .canEdit = canEdit,
-                       .onTap = onTap,
-                       .onDrop = [this](const QStringList& ids) { drop(ids, std::nullopt); },
-                       .payload = payload,
-                       .onDragging = dragging});
-    for (qsizetype i = 0; i < qsizetype(m_sorted.size()); ++i) {
-        const cv1::Bundle& bundle = m_sorted[size_t(i)];
-        const QString id = qs(bundle.id());
-        std::vector<const cv1::Channel*>& cards = members[size_t(i)];
-        std::sort(cards.begin(), cards.end(), planOrderLess);
-        m_keys.append(id);
-        BoardColumn::Config config{.bundle = bundle,
-                                   .title = qs(bundle.label()),
-                                   .subtitle = bundleSubtitle(bundle),
-                                   .count = bundle.channel_count(),
-                                   .cards = cardsOf(cards),
-                                   .selected = &m_selectedSet,
-                                   .canEdit = canEdit,
-                                   .onTap = onTap,
-                                   .onDrop = [this, bundle](const QStringList& ids) { drop(ids, bundle); },
-                                   .onEdit =
-                                       [this, bundle] {
-                                           if (m_store)
-                                               detach(showBundleSheet(this, m_store.get(), m_rights, bundle));
-                                       },
-                                   .payload = payload,
-                                   .onDragging = dragging};
-        if (canEdit) {
-            config.onReorder = [this, bundle](const QString& moved, const QString& target, bool after) {
-                reorder(bundle, moved, target, after);
-            };
-            config.onChangeNumber = [this, bundle](const QString& channelId) {
-                const std::optional<cv1::Channel> channel = m_store ? m_store->channelById(channelId) : std::nullopt;
-                if (channel)
-                    detach(showChangeNumberSheet(this, m_store.get(), bundle, *channel));
-            };
-            config.onRenumber = [this, bundle] {
-                if (m_store)
-                    detach(showRenumberInOrder(this, m_store.get(), bundle));
-            };
-        }
-        m_model.push_back(std::move(config));
-    }
+    m_keys.reserve(qsizetype(m_model.sorted.size()) + 1);
+    for (const RangeRulerBlock& block : std::as_const(m_model.blocks))
+        m_keys.append(block.id);
     m_place.clear();
     m_place.reserve(m_keys.size());
     for (qsizetype i = 0; i < m_keys.size(); ++i)
@@ -458,7 +438,7 @@ void BundlesScreen::rebuild()
 
 void BundlesScreen::showSubtitle()
 {
-    QString subtitle = QString::number(m_inBundle) + QStringLiteral(" of ") + QString::number(m_channelCount)
+    QString subtitle = QString::number(m_model.inBundle) + QStringLiteral(" of ") + QString::number(m_model.channelCount)
                        + QStringLiteral(" channels in a bundle");
     if (!m_selected.isEmpty())
         subtitle += QStringLiteral("  ·  ") + QString::number(m_selected.size()) + QStringLiteral(" selected");
@@ -596,13 +576,12 @@ QCoro::Task<> BundlesScreen::assignThenClear(std::optional<cv1::Bundle> bundle, 
 
 void BundlesScreen::jumpTo(const QString& bundleId)
 {
-    const auto it = std::find_if(m_sorted.cbegin(), m_sorted.cend(),
-                                 [&](const cv1::Bundle& b) { return qs(b.id()) == bundleId; });
-    if (it == m_sorted.cend())
+    // Bundle i (by start) is column i + 1, after Unbundled: (i + 1) × the step.
+    const qsizetype column = bundleId.isEmpty() ? -1 : m_place.value(bundleId, -1);
+    if (column < 1)
         return;
-    const int i = int(it - m_sorted.cbegin());
     QScrollBar* bar = m_scroll->horizontalScrollBar();
-    const int target = std::clamp((i + 1) * jumpStep, 0, bar->maximum());
+    const int target = std::clamp(int(column) * jumpStep, 0, bar->maximum());
     if (m_jump)
         m_jump->stop();
     m_jump = new QPropertyAnimation(bar, "value", this);

@@ -9,10 +9,12 @@
 // change and keeps its columns by bundle id, so typing in a range row,
 // scroll positions, focus and a drag survive. Columns are made as they come
 // into view (the board keeps the width of those not made yet, so scrolling
-// and jumping land right); only the columns in view are configured again on
-// a change and only their range rows evaluate previews.
+// and jumping land right); only the columns in view work out their cards
+// and are configured again on a change, and only their range rows evaluate
+// previews. A column that comes into view later works out its cards then.
 
 #include "console/ui/bundles/BoardColumn.h"
+#include "console/ui/bundles/BoardModel.h"
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/bundles/RenumberActions.h"
 #include "kit/Scaffold.h"
@@ -73,9 +75,9 @@ public:
     QScrollArea* boardScroll() const { return m_scroll; }
     VelmoraRangeRuler* ruler() const { return m_ruler; }
     // The column of a bundle (empty: Unbundled), made when it is not yet.
-    BoardColumn* column(const QString& bundleId) const;
+    BoardColumn* column(const QString& bundleId);
     // The column that shows the card of `channelId`, or null.
-    BoardColumn* columnOfCard(const QString& channelId) const;
+    BoardColumn* columnOfCard(const QString& channelId);
     // How many columns are made (those that have come into view).
     int madeColumns() const { return int(m_made.size()); }
     void setJumpDuration(int ms) { m_jumpMs = ms; }
@@ -102,9 +104,14 @@ private:
     void showSubtitle();
     // Makes and configures the columns in view (and one on either side),
     // and tells the range rows which of them are in view.
-    void updateLive() const;
-    BoardColumn* ensureColumn(qsizetype index) const;
-    void configureColumn(qsizetype index, BoardColumn* column) const;
+    void updateLive();
+    BoardColumn* ensureColumn(qsizetype index);
+    // Makes the columns at `indices` that are not made yet and configures
+    // those not configured from the current model, their cards from one
+    // pass over the channels.
+    void ensureColumns(const QList<qsizetype>& indices);
+    BoardColumn::Config columnConfig(qsizetype index, QList<BoardCard> cards);
+    void configureColumn(qsizetype index, BoardColumn* column, QList<BoardCard> cards);
     Permissions rights() const;
     void openPending();
     void setDragging(bool dragging);
@@ -118,10 +125,8 @@ private:
     QPointer<AppCommands> m_cmds;
     QStringList m_selected;
     QSet<QString> m_selectedSet;
-    std::vector<cv1::Bundle> m_sorted;
     bool m_renumbering = false;
-    qsizetype m_inBundle = 0;     // channels with a bundle, at the last rebuild
-    qsizetype m_channelCount = 0; // all channels, at the last rebuild
+    bool m_canEdit = false; // at the last rebuild
     int m_dragging = 0;
     bool m_dirty = false;
     int m_jumpMs = 250;
@@ -134,16 +139,16 @@ private:
     VelmoraRangeRuler* m_ruler;
     QScrollArea* m_scroll;
     BundlesBoard* m_board;
-    // The model of the last rebuild: one configuration per column (without
-    // its range row), by place, and the place of each key.
-    std::vector<BoardColumn::Config> m_model;
+    // The model of the last rebuild, the key of each column by place and
+    // the place of each key.
+    BoardModel m_model;
     QStringList m_keys;
     QHash<QString, qsizetype> m_place;
     quint64 m_generation = 0;
     // The columns made so far, by key, and the model each was configured from.
-    mutable QHash<QString, QPointer<BoardColumn>> m_made;
-    mutable QHash<QString, quint64> m_configured;
-    mutable QHash<QString, QPointer<BundleRangeRow>> m_rangeRows;
+    QHash<QString, QPointer<BoardColumn>> m_made;
+    QHash<QString, quint64> m_configured;
+    QHash<QString, QPointer<BundleRangeRow>> m_rangeRows;
     QPointer<QPropertyAnimation> m_jump;
 };
 

@@ -380,6 +380,32 @@ TEST_F(BoardInViewTest, aRangeRowOutOfViewCatchesUpWhenItComesBack)
     EXPECT_EQ(screen->column("b00")->cardIds(), (QStringList{"b00-0", "b00-1", "extra"}));
 }
 
+TEST_F(BoardInViewTest, aCardIsFoundInItsColumnWhetherMadeOrNot)
+{
+    loadManyBundles();
+    open();
+    ASSERT_FALSE(screen->findChild<BoardColumn*>("col-b20"));
+    BoardColumn* b20 = screen->columnOfCard("b20-1");
+    ASSERT_TRUE(b20) << "a column out of view is made for its card";
+    EXPECT_EQ(b20->objectName(), "col-b20");
+    EXPECT_EQ(b20->cardIds(), (QStringList{"b20-0", "b20-1"}));
+
+    // b00 was made and is now out of view; one of its cards moves to b30.
+    screen->jumpTo("b30");
+    pumpEvents();
+    std::vector<cv1::Channel> channels(store.channels()->begin(), store.channels()->end());
+    for (cv1::Channel& channel : channels) {
+        if (channel.id() == "b00-0") {
+            channel.set_bundle_id("b30");
+            channel.set_lcn(3150);
+        }
+    }
+    load(channels, std::vector<cv1::Bundle>(store.bundles()->begin(), store.bundles()->end()));
+    pumpEvents();
+    EXPECT_EQ(screen->columnOfCard("b00-0"), screen->column("b30")) << "not the column left out of view";
+    EXPECT_EQ(screen->column("b00")->cardIds(), QStringList{"b00-1"});
+}
+
 TEST_F(BundlesScreenTest, aDragRepaintsOnlyTheLineAndTheBordersThatChange)
 {
     loadBoard();
