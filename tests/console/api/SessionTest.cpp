@@ -248,6 +248,49 @@ TEST_F(Session, MissingOrUnreadableRepliesAreFailures)
     }
 }
 
+// A reply the server follows with a failing status is no success: the call
+// fails with that status, and the reply decoded before the status came is
+// dropped, for a call with one request and for one with many.
+TEST_F(Session, AReplyFollowedByAFailingStatusFailsTheCall)
+{
+    cv1::ListBundlesResponse listed;
+    listed.add_bundles()->set_id("b1");
+    cv1::UploadLogoResponse uploaded;
+    uploaded.set_asset_id("a1");
+    auto channel = createConsoleChannel(server.endpoint(), test::TestPki::shared().caPem());
+    rpc::CallOptions options;
+    options.timeout = 5s;
+    const struct {
+        const char* name;
+        const char* path;
+        const google::protobuf::MessageLite* reply;
+        std::function<grpc::Status()> run;
+    } cases[] = {
+        {"one request", methods::listBundles.path, &listed,
+         [&] {
+             auto outcome = await(rpc::call(channel, methods::listBundles, cv1::ListBundlesRequest(), options));
+             EXPECT_EQ(outcome.reply.bundles_size(), 0);
+             return outcome.status;
+         }},
+        {"many requests", methods::uploadLogo.path, &uploaded,
+         [&] {
+             const std::vector<cv1::UploadLogoRequest> parts(3);
+             auto outcome = await(rpc::call(channel, methods::uploadLogo, parts, options));
+             EXPECT_EQ(outcome.reply.asset_id(), "");
+             return outcome.status;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedReply reply = ScriptedReply::with(*c.reply);
+        reply.status = grpc::Status(grpc::StatusCode::DATA_LOSS, "disk error");
+        server.reply(c.path, reply);
+        const grpc::Status status = c.run();
+        EXPECT_EQ(status.error_code(), grpc::StatusCode::DATA_LOSS);
+        EXPECT_EQ(status.error_message(), "disk error");
+    }
+}
+
 // The second message fails the call at once: neither the server's end of
 // the call nor the deadline is waited for, and the call is cancelled.
 TEST_F(Session, ASecondReplyFailsAUnaryCallAtOnce)
