@@ -4,11 +4,17 @@
 //  - one listChannels of 20,000 realistic channels, from the request to the
 //    decoded list on the main thread;
 //  - both again side by side, in alternating rounds, with the ratio of the
-//    medians (the figure to quote on a shared, noisy machine).
+//    medians (the figure to quote on a shared, noisy machine);
+//  - for reference, side by side with the bare client in the same way: the
+//    library's callback API with the console's hand-over to the main thread
+//    but without its call layer, reading the reply as a unary call and as a
+//    stream whose messages are counted (as the console must, to fail a
+//    second reply at once).
 // Run from a Release build: console_api_bench
 
 #include "console/api/GrpcConsoleApi.h"
 #include "rpc/Connections.h"
+#include "rpc/RpcCall.h"
 #include "rpc/RpcMethods.h"
 
 #include "support/TestConsoleServer.h"
@@ -22,7 +28,9 @@
 #include <benchmark/benchmark.h>
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
+#include <grpcpp/impl/rpc_method.h>
 #include <grpcpp/security/credentials.h>
+#include <grpcpp/support/client_callback.h>
 
 #include <algorithm>
 #include <chrono>
@@ -240,6 +248,105 @@ struct BareClient {
     }
 };
 
+// A call of the library's callback API whose end is handed to the main
+// thread by a queued invocation and awaited in an event loop, as the
+// console's calls are.
+template <class StartCall>
+void callbackCall(StartCall start)
+{
+    QEventLoop loop;
+    bool done = false;
+    start([&] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                done = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!done)
+        loop.exec();
+}
+
+// The reply read as a unary call: one completion, when the status arrives.
+struct UnaryCallbackClient {
+    std::unique_ptr<cv1::CatalogService::Stub> stub = cv1::CatalogService::NewStub(bench().bareChannel());
+
+    UnaryCallbackClient() { listBundles(); }
+
+    void listBundles()
+    {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+        context.AddMetadata("authorization", "Bearer bench-token");
+        cv1::ListBundlesRequest request;
+        cv1::ListBundlesResponse reply;
+        callbackCall([&](std::function<void()> ended) {
+            stub->async()->ListBundles(&context, &request, &reply, [ended](grpc::Status) { ended(); });
+        });
+    }
+};
+
+// The reply read as a stream whose messages are counted: completions for
+// the headers and the message, then for the end of the stream and the
+// status.
+class CountedReader final : public grpc::ClientReadReactor<grpc::ByteBuffer> {
+public:
+    explicit CountedReader(std::function<void()> ended) : m_ended(std::move(ended)) {}
+
+    void start(grpc::Channel& channel)
+    {
+        m_context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+        m_context.AddMetadata("authorization", "Bearer bench-token");
+        m_request = rpc::encode(cv1::ListBundlesRequest());
+        grpc::internal::ClientCallbackReaderFactory<grpc::ByteBuffer>::Create(
+            &channel,
+            grpc::internal::RpcMethod(rpc::console::listBundles.path, grpc::internal::RpcMethod::SERVER_STREAMING),
+            &m_context, &m_request, this);
+        StartRead(&m_incoming);
+        StartCall();
+    }
+
+    void OnReadDone(bool ok) override
+    {
+        if (!ok)
+            return;
+        if (++m_messages == 1 && !rpc::decodeInto(m_incoming, m_reply))
+            std::abort();
+        m_incoming.Clear();
+        StartRead(&m_incoming);
+    }
+    void OnDone(const grpc::Status& status) override
+    {
+        if (!status.ok() || m_messages != 1)
+            std::abort();
+        // A copy: the main thread may destroy this reader once it is told.
+        auto ended = m_ended;
+        ended();
+    }
+
+private:
+    std::function<void()> m_ended;
+    grpc::ClientContext m_context;
+    grpc::ByteBuffer m_request;
+    grpc::ByteBuffer m_incoming;
+    cv1::ListBundlesResponse m_reply;
+    int m_messages = 0;
+};
+
+struct CountedStreamCallbackClient {
+    std::shared_ptr<grpc::Channel> channel = bench().bareChannel();
+
+    CountedStreamCallbackClient() { listBundles(); }
+
+    void listBundles()
+    {
+        std::optional<CountedReader> reader;
+        callbackCall([&](std::function<void()> ended) { reader.emplace(std::move(ended)).start(*channel); });
+    }
+};
+
 // Times `calls` runs of `once`, appended to `micros`.
 template <class F>
 void timeCalls(int calls, F once, std::vector<double>& micros)
@@ -288,12 +395,13 @@ void BareListChannels20k(benchmark::State& state)
     report(state, micros);
 }
 
-// Both clients in alternating rounds, so that the load of a shared machine
-// falls on both alike; ratio_p50 is the console's median over the bare one.
-template <class Call>
+// Two clients in alternating rounds, so that the load of a shared machine
+// falls on both alike; ratio_p50 is the first client's median (the
+// console's unless another is named) over the bare one's.
+template <class Client = ConsoleClient, class Call>
 void sideBySide(benchmark::State& state, int rounds, int callsPerRound, Call call)
 {
-    ConsoleClient console;
+    Client console;
     BareClient bare;
     std::vector<double> consoleMicros;
     std::vector<double> bareMicros;
@@ -313,6 +421,17 @@ void ListBundlesSideBySide(benchmark::State& state)
     sideBySide(state, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
 }
 
+void UnaryCallbackSideBySide(benchmark::State& state)
+{
+    sideBySide<UnaryCallbackClient>(state, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
+}
+
+void CountedStreamCallbackSideBySide(benchmark::State& state)
+{
+    sideBySide<CountedStreamCallbackClient>(state, 20, sequentialCalls / 20,
+                                            [](auto& client) { client.listBundles(); });
+}
+
 void ListChannels20kSideBySide(benchmark::State& state)
 {
     sideBySide(state, 10, 1, [](auto& client) { client.listChannels(); });
@@ -324,6 +443,8 @@ BENCHMARK(ConsoleListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond)
 BENCHMARK(BareListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListBundlesSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListChannels20kSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(UnaryCallbackSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountedStreamCallbackSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
