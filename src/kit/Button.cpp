@@ -41,6 +41,8 @@ void VelmoraButton::configure(Config config)
 {
     const bool resized = config.label != m_config.label || config.icon != m_config.icon
         || config.compact != m_config.compact || config.busy != m_config.busy;
+    if (config.label != m_config.label)
+        m_labelWidth.reset();
     m_config = std::move(config);
     apply();
     if (resized)
@@ -126,10 +128,17 @@ QSize VelmoraButton::contentSize() const
         h = tokens::size::buttonGlyph;
     }
     if (hasLabel) {
-        w += int(std::ceil(QFontMetricsF(text.font).horizontalAdvance(m_config.label)));
+        w += labelWidth(text.font);
         h = std::max(h, text.lineHeightPx());
     }
     return {w, h};
+}
+
+int VelmoraButton::labelWidth(const QFont& font) const
+{
+    if (!m_labelWidth || m_labelWidth->font != font)
+        m_labelWidth = MeasuredLabel{font, int(std::ceil(QFontMetricsF(font).horizontalAdvance(m_config.label)))};
+    return m_labelWidth->width;
 }
 
 QSize VelmoraButton::sizeHint() const

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 
 #include <functional>
+#include <optional>
 
 namespace quillane {
 
@@ -74,10 +75,19 @@ protected:
 private:
     void apply();
     QSize contentSize() const;
+    // The label's width in `font`. Layouts ask a button for its size many
+    // times over (hundreds of buttons in a flow), and each measure shapes
+    // the text: it is kept until the label or the font changes.
+    int labelWidth(const QFont& font) const;
     QMargins padding() const;
 
     Config m_config;
     VelmoraPressable* m_pointer;
+    struct MeasuredLabel {
+        QFont font;
+        int width = 0;
+    };
+    mutable std::optional<MeasuredLabel> m_labelWidth;
 };
 
 } // namespace quillane

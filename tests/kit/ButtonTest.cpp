@@ -4,9 +4,12 @@
 #include "kit/Button.h"
 #include "kit/Text.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace quillane::test {
 namespace {
@@ -244,6 +247,40 @@ TEST_F(ButtonTest, sizeFollowsItsContent)
         VelmoraButton button(c.config);
         EXPECT_EQ(button.sizeHint(), c.size) << c.name;
     }
+}
+
+// A button keeps its label's width between measures: a new label or a new
+// application font must measure as a button made afresh would.
+TEST_F(ButtonTest, sizeFollowsChangesOfLabelAndFont)
+{
+    const QFont before = QApplication::font();
+    VelmoraButton button({.label = "Save"});
+    const auto fresh = [&] { return VelmoraButton(button.config()).sizeHint(); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"as made", [] {}},
+        {"a longer label", [&] { button.configure({.label = "Save all channels"}); }},
+        {"busy", [&] { button.setBusy(true); }},
+        {"the first label again", [&] { button.configure({.label = "Save"}); }},
+        {"capitals from the application's font",
+         [&] {
+             QFont capitals = before;
+             capitals.setCapitalization(QFont::AllUppercase);
+             QApplication::setFont(capitals);
+         }},
+    };
+    QSize last;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(button.sizeHint(), fresh());
+        EXPECT_NE(button.sizeHint(), last) << "the step changed nothing";
+        last = button.sizeHint();
+    }
+    QApplication::setFont(before);
 }
 
 using Decorations = KitTest;
