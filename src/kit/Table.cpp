@@ -461,21 +461,21 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
             markWidths.append(w);
             marks += tokens::gap::tableMark + w;
         }
-        const int natural = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}).width()
-                                       : textWidth(body.font, cell.text);
+        const QSize badge = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}) : QSize();
+        const int natural = cell.badge ? badge.width() : textWidth(body.font, cell.text);
         const int textW = std::clamp(space.width() - marks, 0, natural);
         int x = alignedLeft(space, textW + marks, m_config.columns.at(c).align);
         painter.save();
         painter.setClipRect(space);
         if (cell.badge) {
-            const QSize size = VelmoraBadge::sizeFor(this, {cell.text, *cell.badge});
-            VelmoraBadge::paint(painter, QRect(x, rect.top() + (rect.height() - size.height()) / 2, textW, size.height()),
+            VelmoraBadge::paint(painter, QRect(x, rect.top() + (rect.height() - badge.height()) / 2, textW, badge.height()),
                                 this, {cell.text, *cell.badge});
         } else if (!cell.text.isEmpty()) {
             painter.setFont(body.font);
             painter.setPen(body.color);
+            // Only text wider than its room is cut: cutting measures it again.
             painter.drawText(QRect(x, rect.top(), textW, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             bodyMetrics.elidedText(cell.text, Qt::ElideRight, textW));
+                             textW < natural ? bodyMetrics.elidedText(cell.text, Qt::ElideRight, textW) : cell.text);
         }
         x += textW;
         for (int m = 0; m < int(cell.marks.size()); ++m) {
