@@ -1,6 +1,8 @@
 #include "console/ui/publish/DiffListing.h"
 
 #include "console/state/PublishStore.h"
+#include "console/ui/publish/DiffListingAccessible.h"
+#include "console/ui/widgets/ElidedLine.h"
 #include "kit/Paint.h"
 #include "kit/Text.h"
 #include "kit/Theme.h"
@@ -10,6 +12,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextDocument>
+
+#include <string>
+#include <string_view>
 #include <QToolTip>
 
 #include <algorithm>
@@ -29,28 +34,36 @@ constexpr int sectionGap = 16;    // under each box
 constexpr qreal radius = 8;
 
 const QString arrow = QStringLiteral("→");
+const QString noFieldChanges = QStringLiteral("No field changes.");
 
-QString kindWord(int kind)
+const char* kindWord(int kind)
 {
     switch (kind) {
     case cv1::CHANGE_KIND_ADDED:
-        return QStringLiteral("added");
+        return "added";
     case cv1::CHANGE_KIND_REMOVED:
-        return QStringLiteral("removed");
+        return "removed";
     default:
-        return QStringLiteral("changed");
+        return "changed";
     }
 }
 
-QString title(const cv1::ObjectChange& change)
+std::string title(const cv1::ObjectChange& change)
 {
-    return qs(change.object_type()) + QLatin1Char(' ') + qs(change.object_id()) + QStringLiteral("  (")
-           + kindWord(change.kind()) + QLatin1Char(')');
+    return change.object_type() + ' ' + change.object_id() + "  (" + kindWord(change.kind()) + ')';
 }
 
-QString value(const std::string& v)
+std::string_view value(const std::string& v)
 {
-    return v.empty() ? QStringLiteral("(empty)") : qs(v);
+    return v.empty() ? std::string_view("(empty)") : std::string_view(v);
+}
+
+// A field line as one text, its values whole: its tool tip, and what
+// assistive tools read of it.
+QString lineText(const cv1::FieldChange& field)
+{
+    return qs(field.field()) + QStringLiteral(": ") + qs(value(field.before())) + QLatin1Char(' ') + arrow
+           + QLatin1Char(' ') + qs(value(field.after()));
 }
 
 int lineCount(const cv1::ObjectChange& change)
@@ -79,6 +92,7 @@ DiffListing::DiffListing(PublishStore* store, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("diff-changes"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    DiffListingAccessible::install();
     VelmoraTheme::follow(this, [this] {
         layoutChanges();
         update();
@@ -95,8 +109,10 @@ const google::protobuf::RepeatedPtrField<cv1::ObjectChange>& DiffListing::change
 
 void DiffListing::sync()
 {
-    if (m_store && m_store->diffRevision() != m_revision)
+    if (m_store && m_store->diffRevision() != m_revision) {
         layoutChanges();
+        DiffListingAccessible::changesReplaced(this);
+    }
 }
 
 void DiffListing::layoutChanges()
@@ -135,16 +151,46 @@ QRect DiffListing::changeRect(int index) const
 
 QStringList DiffListing::texts(int index) const
 {
-    const auto& list = changes();
-    if (index < 0 || index >= list.size())
+    if (index < 0 || index >= count())
         return {};
-    const cv1::ObjectChange& change = list[index];
-    QStringList out{title(change)};
+    const cv1::ObjectChange& change = changes()[index];
+    QStringList out{qs(title(change))};
     if (change.fields().empty())
-        out.append(QStringLiteral("No field changes."));
+        out.append(noFieldChanges);
     for (const cv1::FieldChange& field : change.fields())
-        out << qs(field.field()) << value(field.before()) << arrow << value(field.after());
+        out << qs(field.field()) << qs(value(field.before())) << arrow << qs(value(field.after()));
     return out;
+}
+
+QString DiffListing::readText(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const cv1::ObjectChange& change = changes()[index];
+    QStringList lines{qs(title(change))};
+    if (change.fields().empty())
+        lines.append(noFieldChanges);
+    for (const cv1::FieldChange& field : change.fields())
+        lines.append(lineText(field));
+    return lines.join(QLatin1Char('\n'));
+}
+
+int DiffListing::boxTop(int index) const
+{
+    return m_tops[size_t(index)] + m_metrics.title + titleGap;
+}
+
+DiffListing::FieldLine DiffListing::fieldLine(int index, int line) const
+{
+    if (index < 0 || index >= count() || line < 0 || line >= changes()[index].fields_size())
+        return {};
+    const int y = boxTop(index) + border + line * (m_metrics.line + 1); // a 1 px separator above each but the first
+    const LineColumns at = columns(width(), m_metrics.arrow);
+    const auto cell = [&](int x, int w) { return QRect(x, y, w, m_metrics.line); };
+    return {.name = cell(at.name, fieldColumn),
+            .before = cell(at.before, at.valueWidth),
+            .arrow = cell(at.arrow, m_metrics.arrow),
+            .after = cell(at.after, at.valueWidth)};
 }
 
 int DiffListing::indexAt(int y) const
@@ -152,6 +198,11 @@ int DiffListing::indexAt(int y) const
     // The last change whose top is at or above y.
     const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
     return std::max(0, int(after - m_tops.begin()) - 1);
+}
+
+int DiffListing::changeAt(QPoint pos) const
+{
+    return rect().contains(pos) ? indexAt(pos.y()) : -1;
 }
 
 void DiffListing::paintEvent(QPaintEvent* event)
@@ -168,72 +219,62 @@ void DiffListing::paintEvent(QPaintEvent* event)
     int index = indexAt(exposed.top());
     const int first = index;
     for (; index < count() && m_tops[size_t(index)] <= exposed.bottom(); ++index)
-        paintChange(painter, styles, index, width());
+        paintChange(painter, styles, index);
     m_lastPainted = {first, index};
 }
 
-void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index, int width) const
+void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index) const
 {
     const cv1::ObjectChange& change = changes()[index];
     const VelmoraPalette& palette = VelmoraTheme::of(this);
-    const int top = m_tops[size_t(index)];
+    const auto cell = [&](const VelmoraTextStyle& style, const QRect& r, std::string_view text) {
+        painter.setFont(style.font);
+        painter.setPen(style.color);
+        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, elidedLine(painter.fontMetrics(), text, r.width()));
+    };
+    cell(styles.heading, QRect(titleIndent, m_tops[size_t(index)], width() - titleIndent, m_metrics.title),
+         title(change));
 
-    painter.setFont(styles.heading.font);
-    painter.setPen(styles.heading.color);
-    const QRect titleRect(titleIndent, top, width - titleIndent, m_metrics.title);
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(title(change), Qt::ElideRight, titleRect.width()));
-
-    const int boxTop = top + m_metrics.title + titleGap;
     const int lines = lineCount(change);
-    const int boxHeight = 2 * border + lines * m_metrics.line + (lines - 1);
+    const QRectF box(0, boxTop(index), width(), 2 * border + lines * m_metrics.line + (lines - 1));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    kitpaint::box(painter, QRectF(0, boxTop, width, boxHeight), radius, palette.group, palette.separator);
+    kitpaint::box(painter, box, radius, palette.group, palette.separator);
     painter.restore();
 
     if (change.fields().empty()) {
         painter.setFont(styles.caption.font);
         painter.setPen(styles.caption.color);
-        painter.drawText(QRect(border + inset, boxTop + border, width - 2 * (border + inset), m_metrics.line),
-                         Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("No field changes."));
+        const QRect line(border + inset, boxTop(index) + border, width() - 2 * (border + inset), m_metrics.line);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, noFieldChanges);
         return;
     }
-    const LineColumns at = columns(width, m_metrics.arrow);
-    const auto cell = [&](const VelmoraTextStyle& style, int x, int w, int y, const QString& text) {
-        painter.setFont(style.font);
-        painter.setPen(style.color);
-        painter.drawText(QRect(x, y, w, m_metrics.line), Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(text, Qt::ElideRight, w));
-    };
-    int y = boxTop + border;
     for (int i = 0; i < change.fields_size(); ++i) {
-        if (i > 0) {
-            painter.fillRect(QRect(border + inset, y, width - 2 * border - inset, 1), palette.separator);
-            ++y;
-        }
+        const FieldLine at = fieldLine(index, i);
+        if (i > 0)
+            painter.fillRect(QRect(border + inset, at.name.top() - 1, width() - 2 * border - inset, 1),
+                             palette.separator);
         const cv1::FieldChange& field = change.fields(i);
-        cell(styles.caption, at.name, fieldColumn, y, qs(field.field()));
-        cell(styles.before, at.before, at.valueWidth, y, value(field.before()));
-        cell(styles.arrow, at.arrow, m_metrics.arrow, y, arrow);
-        cell(styles.after, at.after, at.valueWidth, y, value(field.after()));
-        y += m_metrics.line;
+        cell(styles.caption, at.name, field.field());
+        cell(styles.before, at.before, value(field.before()));
+        painter.setFont(styles.arrow.font);
+        painter.setPen(styles.arrow.color);
+        painter.drawText(at.arrow, Qt::AlignLeft | Qt::AlignVCenter, arrow);
+        cell(styles.after, at.after, value(field.after()));
     }
 }
 
 QString DiffListing::toolTipAt(QPoint pos) const
 {
-    const int index = indexAt(pos.y());
-    if (index >= count())
+    const int index = changeAt(pos);
+    if (index < 0)
         return {};
     const cv1::ObjectChange& change = changes()[index];
-    const int boxTop = m_tops[size_t(index)] + m_metrics.title + titleGap + border;
-    const int line = (pos.y() - boxTop) / (m_metrics.line + 1);
-    if (pos.y() < boxTop || line >= change.fields_size())
+    const int firstLine = boxTop(index) + border;
+    const int line = (pos.y() - firstLine) / (m_metrics.line + 1);
+    if (pos.y() < firstLine || line >= change.fields_size())
         return {};
-    const cv1::FieldChange& field = change.fields(line);
-    return qs(field.field()) + QStringLiteral(": ") + value(field.before()) + QLatin1Char(' ') + arrow
-           + QLatin1Char(' ') + value(field.after());
+    return lineText(change.fields(line));
 }
 
 bool DiffListing::event(QEvent* event)

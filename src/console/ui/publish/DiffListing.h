@@ -12,7 +12,10 @@
 //            16 px
 //
 // The two values share what the line leaves equally; a value too long for
-// its half ends in "…" and shows whole in the line's tool tip.
+// its half ends in "…" and shows whole in the line's tool tip. Only a start
+// of a long value is laid out, so values of any length scroll alike.
+// Assistive tools see a list with one item per change, named by its title
+// and its lines (see DiffListingAccessible).
 
 #include "console/api/ConsoleApi.h"
 #include "kit/Text.h"
@@ -42,6 +45,17 @@ public:
     // then per field line the name, before, "→" and after, or "No field
     // changes.".
     QStringList texts(int index) const;
+    // Change `index` as one text, as a person reads it: the title, then each
+    // field line as "name: before → after" with the values whole, or "No
+    // field changes.", one line each.
+    QString readText(int index) const;
+    // The change at `pos`, or -1 outside the listing.
+    int changeAt(QPoint pos) const;
+    // Where the parts of field line `line` of change `index` are drawn.
+    struct FieldLine {
+        QRect name, before, arrow, after;
+    };
+    FieldLine fieldLine(int index, int line) const;
     // The changes the last paint drew: [first, last).
     std::pair<int, int> lastPainted() const { return m_lastPainted; }
 
@@ -64,7 +78,9 @@ private:
     const google::protobuf::RepeatedPtrField<cv1::ObjectChange>& changes() const;
     void layoutChanges();
     int indexAt(int y) const;
-    void paintChange(QPainter& painter, const Styles& styles, int index, int width) const;
+    // Top of the box of change `index`, under its title.
+    int boxTop(int index) const;
+    void paintChange(QPainter& painter, const Styles& styles, int index) const;
     QString toolTipAt(QPoint pos) const;
 
     QPointer<PublishStore> m_store;
