@@ -562,6 +562,10 @@ QWidget* ChannelsScreen::bundleButtons(const std::vector<std::pair<std::string, 
     m_bundleButtonsFor = bundles;
     m_bundleButtons = new QWidget(this);
     m_bundleButtons->hide();
+    // Its natural width is every button on one line: the summary's size
+    // hint would measure the names at that width for nothing, since the
+    // pane decides the width.
+    m_bundleButtons->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* flow = new FlowLayout(m_bundleButtons);
     flow->setContentsMargins(0, 0, 0, 0);
     QPointer<ChannelsScreen> self(this);

@@ -354,6 +354,7 @@ TEST_F(ChannelsScreenTest, SummaryButtonsActOnTheSelectionShownNow)
         auto* button = screen->detail()->findChild<VelmoraButton*>(c.button);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
+        EXPECT_FALSE(button->visibleRegion().isEmpty()) << "laid out where it shows";
         QTest::mouseClick(button, Qt::LeftButton);
         int lcn = c.firstLcn;
         for (const char* id : {"c4", "c3"}) {
