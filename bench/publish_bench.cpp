@@ -8,6 +8,8 @@
 //   beside as many frames of one unchanging page; QUILLANE_FRAME_TRACE=<file>
 //   writes every frame of the last run (its parts, processor time and page
 //   faults) as CSV;
+// - the same scroll over 300 changes whose values are 30 characters long,
+//   and 200,000;
 // - opening a group of 5,000 findings on the Validate tab, to its frame,
 //   beside the same rows built as one widget each.
 //
@@ -83,6 +85,31 @@ cv1::DiffResponse bigDiff(const std::string& tag)
         status->set_field("status");
         status->set_before("draft");
         status->set_after("live");
+    }
+    return diff;
+}
+
+// `changes` changed channels whose name changes from one value of
+// `length` characters to another: the scroll beside the same diff with
+// short values tells what a value's length adds to a frame.
+cv1::DiffResponse valueDiff(int changes, size_t length)
+{
+    std::string before;
+    while (before.size() < length)
+        before += "News and sports around the clock, ";
+    before.resize(length);
+    std::string after = before;
+    after.back() = '!';
+    cv1::DiffResponse diff;
+    for (int i = 0; i < changes; ++i) {
+        auto* change = diff.add_changes();
+        change->set_object_type("channel");
+        change->set_object_id(numbered("ch-", i));
+        change->set_kind(cv1::CHANGE_KIND_CHANGED);
+        auto* name = change->add_fields();
+        name->set_field("name");
+        name->set_before(before);
+        name->set_after(after);
     }
     return diff;
 }
@@ -280,9 +307,10 @@ void reportFrames(benchmark::State& state, const std::vector<FrameTrace>& frames
 }
 
 // As many frames as a page-by-page scroll has, frame `i` at `position(i)`.
-void runDiffFrames(benchmark::State& state, const std::function<int(QScrollBar*, int)>& position)
+void runDiffFrames(benchmark::State& state, const std::function<int(QScrollBar*, int)>& position,
+                   const cv1::DiffResponse& diff = bigDiff("a"))
 {
-    Bench bench(bigGroup(), bigDiff("a"));
+    Bench bench(bigGroup(), diff);
     bench.choose(PublishScreen::Tab::diff);
     bench.frame();
     QScrollBar* bar = bench.diffScrollBar();
@@ -312,6 +340,20 @@ void BM_DiffSamePageWorstFrame(benchmark::State& state)
     runDiffFrames(state, [](QScrollBar* bar, int) { return bar->maximum() / 2; });
 }
 BENCHMARK(BM_DiffSamePageWorstFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The scroll of 300 changes whose values are 30 characters long, then
+// 200,000: the frames should match.
+void BM_DiffScrollValuesOfLength(benchmark::State& state)
+{
+    runDiffFrames(state, [](QScrollBar* bar, int i) { return i * bar->pageStep(); },
+                  valueDiff(300, size_t(state.range(0))));
+}
+BENCHMARK(BM_DiffScrollValuesOfLength)
+    ->Arg(30)
+    ->Arg(200000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_OpenGroupOf5000(benchmark::State& state)
 {
