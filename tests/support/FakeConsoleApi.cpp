@@ -130,7 +130,7 @@ private:
 
 FakeConsoleApi::FakeConsoleApi() : m_state(std::make_shared<State>()) {}
 
-FakeConsoleApi::FakeConsoleApi(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+FakeConsoleApi::FakeConsoleApi(std::shared_ptr<State> state) : m_state(std::move(state)), m_isShare(true) {}
 
 std::unique_ptr<FakeConsoleApi> FakeConsoleApi::share() const
 {
@@ -139,9 +139,10 @@ std::unique_ptr<FakeConsoleApi> FakeConsoleApi::share() const
 
 FakeConsoleApi::~FakeConsoleApi()
 {
-    if (m_state.use_count() > 1)
-        return; // another client still records
-    // A completion always fires: whatever still waits ends with CANCELLED.
+    if (m_isShare)
+        return; // the test's own fake fails what is pending when it goes
+    // A completion always fires: whatever still waits ends with CANCELLED,
+    // and calls made on a share from now on fail at once.
     m_state->destroying = true;
     const auto calls = m_state->calls;
     for (const auto& call : calls) {

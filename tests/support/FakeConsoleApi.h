@@ -149,8 +149,11 @@ public:
 
     // Another client on the same record: calls, watches, token and settings
     // are shared, so the test can keep this fake while the code under test
-    // owns (and deletes) the one it was handed. Pending calls fail only when
-    // the last of them goes.
+    // owns (and deletes) the one it was handed. Deleting a share fails
+    // nothing; pending calls fail when this fake (the test's) goes, even
+    // while the code under test still holds a share: nobody is left to
+    // answer them, and a coroutine waiting on one would keep its share, and
+    // so itself, alive for ever.
     std::unique_ptr<FakeConsoleApi> share() const;
 
     // Every call in the order made. The calls stay alive while the fake
@@ -254,6 +257,7 @@ private:
     explicit FakeConsoleApi(std::shared_ptr<State> state);
 
     std::shared_ptr<State> m_state;
+    bool m_isShare = false;
 };
 
 // The session controller's API factory for tests: one fake per session
