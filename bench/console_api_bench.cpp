@@ -10,7 +10,14 @@
 //    but without its call layer, reading the reply as a unary call and as a
 //    stream whose messages are counted (as the console must, to fail a
 //    second reply at once).
+// The side-by-side cases run twice: with the server in this process, where
+// it shares the library's callback threads with the clients, and with the
+// same server in a process of its own (console_api_server, started from the
+// build tree for the run), as a server on another machine would be.
 // Run from a Release build: console_api_bench
+
+#include "ConsoleApiReplies.h"
+#include "ServerProcess.h"
 
 #include "console/api/GrpcConsoleApi.h"
 #include "rpc/Connections.h"
@@ -45,8 +52,9 @@ namespace {
 using namespace quillane;
 using Clock = std::chrono::steady_clock;
 
+using bench::catalogueChannels;
+
 constexpr int sequentialCalls = 2000;
-constexpr int catalogueChannels = 20000;
 
 // Runs `task` on the event loop until it finishes.
 template <class T>
@@ -81,103 +89,46 @@ void run(QCoro::Task<> task)
     }(std::move(task)));
 }
 
-cv1::ListBundlesResponse bundles()
-{
-    cv1::ListBundlesResponse reply;
-    for (int i = 0; i < 12; ++i) {
-        cv1::Bundle* b = reply.add_bundles();
-        b->set_id("bundle-" + std::to_string(i));
-        b->set_version(3 + i);
-        b->set_label("Bundle " + std::to_string(i));
-        b->set_kind(cv1::BundleKind(1 + i % 3));
-        b->set_lcn_start(100 * (i + 1));
-        b->set_lcn_end(100 * (i + 1) + 99);
-        b->set_price_centavos(12900 + i);
-        b->set_channel_count(40);
-        b->mutable_updated_at()->set_seconds(1'700'000'000 + i);
-        b->set_updated_by("ana");
-    }
-    return reply;
-}
-
-cv1::ListChannelsResponse catalogue()
-{
-    cv1::ListChannelsResponse reply;
-    for (int i = 0; i < catalogueChannels; ++i) {
-        const std::string n = std::to_string(i);
-        cv1::Channel* c = reply.add_channels();
-        c->set_id("ch-" + n);
-        c->set_version(1 + i % 17);
-        c->set_bundle_id("bundle-" + std::to_string(i % 12));
-        c->set_lcn(100 + i);
-        c->set_updated_by("catalogue.editor");
-        c->mutable_updated_at()->set_seconds(1'700'000'000 + i);
-        cv1::ChannelProfile* p = c->mutable_profile();
-        p->set_display_name("Channel " + n + " HD");
-        p->set_short_name("CH" + n);
-        p->mutable_description_short()->set_en("News and current affairs around the clock.");
-        p->mutable_description_short()->set_tl("Balita at kasalukuyang pangyayari buong araw.");
-        p->mutable_description_long()->set_en(
-            "A general entertainment channel with news, drama, films and live events from the region.");
-        p->set_genre("News");
-        p->add_languages("en");
-        p->add_languages("tl");
-        p->set_content_rating("PG");
-        p->set_carriage_class(cv1::CarriageClass(1 + i % 3));
-        p->mutable_content_cost()->set_licensor("Licensor " + std::to_string(i % 50));
-        p->mutable_content_cost()->set_contract_ref("CR-2024-" + n);
-        p->mutable_content_cost()->set_start_date("2024-01-01");
-        p->mutable_content_cost()->set_end_date("2026-12-31");
-        p->mutable_content_cost()->set_amount_centavos(250000);
-        p->mutable_territory()->add_include_psgc("1380600000");
-        p->mutable_rights()->set_dvr(true);
-        p->mutable_rights()->set_catch_up(i % 2 == 0);
-        p->set_epg_source_id("epg-" + n);
-        cv1::ChannelTechnical* t = c->mutable_technical();
-        t->set_kind("linear");
-        t->set_source_group("sg-" + std::to_string(i % 8));
-        t->set_encoder_host("enc-" + std::to_string(i % 20) + ".headend.local");
-        t->set_row_index(i);
-        t->set_tsi(1000 + i);
-        for (int v = 0; v < 2; ++v) {
-            cv1::Logo* logo = c->add_logos();
-            logo->set_variant(cv1::LogoVariant(1 + v));
-            logo->set_asset_id("asset-" + n + "-" + std::to_string(v));
-            logo->set_mime_type("image/png");
-            logo->set_size_bytes(24000);
-        }
-    }
-    reply.set_total(catalogueChannels);
-    return reply;
-}
-
+// The server in this process.
 struct Bench {
     test::TestConsoleServer server;
-    size_t catalogueBytes = 0;
-
-    Bench()
-    {
-        server.reply(rpc::console::listBundles.path, test::ScriptedReply::with(bundles()));
-        const cv1::ListChannelsResponse all = catalogue();
-        catalogueBytes = all.ByteSizeLong();
-        server.reply(rpc::console::listChannels.path, test::ScriptedReply::with(all));
-    }
-
-    // The same channel a bare client would use: same trust and options,
-    // without the console's call layer.
-    std::shared_ptr<grpc::Channel> bareChannel() const
-    {
-        grpc::SslCredentialsOptions tls;
-        tls.pem_root_certs = test::TestPki::shared().caPem().toStdString();
-        return grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(server.port()), grpc::SslCredentials(tls),
-                                         connectionArguments(server.endpoint(), QString()));
-    }
+    size_t catalogueBytes = bench::scriptReplies(server);
 };
 
-Bench& bench()
+Bench& inProcess()
 {
     static Bench instance;
     return instance;
+}
+
+// The same server in a process of its own, started on first use and
+// stopped by main().
+std::optional<bench::ServerProcess>& separateProcess()
+{
+    static std::optional<bench::ServerProcess> instance;
+    return instance;
+}
+
+enum class Server { inProcess, separateProcess };
+
+Endpoint endpointOf(Server server)
+{
+    if (server == Server::inProcess)
+        return inProcess().server.endpoint();
+    auto& process = separateProcess();
+    if (!process)
+        process.emplace(QStringLiteral(CONSOLE_API_SERVER_EXE), test::TestConsoleServer::tlsName);
+    return process->endpoint();
+}
+
+// The same channel a bare client would use: same trust and options,
+// without the console's call layer.
+std::shared_ptr<grpc::Channel> bareChannel(const Endpoint& endpoint)
+{
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = test::TestPki::shared().caPem().toStdString();
+    return grpc::CreateCustomChannel(endpoint.text().toStdString(), grpc::SslCredentials(tls),
+                                     connectionArguments(endpoint, QString()));
 }
 
 // Percentiles of one client's calls, as counters named `prefix`mean_us etc.
@@ -200,9 +151,9 @@ double since(Clock::time_point start)
 
 // The console client, connected before the first timed call.
 struct ConsoleClient {
-    GrpcConsoleApi api{test::TestPki::shared().caPem(), bench().server.endpoint(), [] {}};
+    GrpcConsoleApi api;
 
-    ConsoleClient()
+    explicit ConsoleClient(const Endpoint& endpoint) : api(test::TestPki::shared().caPem(), endpoint, [] {})
     {
         api.setToken("bench-token");
         run(api.listBundles());
@@ -219,9 +170,12 @@ struct ConsoleClient {
 
 // The bare client: a blocking stub, the same deadline and metadata.
 struct BareClient {
-    std::unique_ptr<cv1::CatalogService::Stub> stub = cv1::CatalogService::NewStub(bench().bareChannel());
+    std::unique_ptr<cv1::CatalogService::Stub> stub;
 
-    BareClient() { listBundles(); }
+    explicit BareClient(const Endpoint& endpoint) : stub(cv1::CatalogService::NewStub(bareChannel(endpoint)))
+    {
+        listBundles();
+    }
 
     void prepare(grpc::ClientContext& context)
     {
@@ -271,9 +225,13 @@ void callbackCall(StartCall start)
 
 // The reply read as a unary call: one completion, when the status arrives.
 struct UnaryCallbackClient {
-    std::unique_ptr<cv1::CatalogService::Stub> stub = cv1::CatalogService::NewStub(bench().bareChannel());
+    std::unique_ptr<cv1::CatalogService::Stub> stub;
 
-    UnaryCallbackClient() { listBundles(); }
+    explicit UnaryCallbackClient(const Endpoint& endpoint)
+        : stub(cv1::CatalogService::NewStub(bareChannel(endpoint)))
+    {
+        listBundles();
+    }
 
     void listBundles()
     {
@@ -336,9 +294,9 @@ private:
 };
 
 struct CountedStreamCallbackClient {
-    std::shared_ptr<grpc::Channel> channel = bench().bareChannel();
+    std::shared_ptr<grpc::Channel> channel;
 
-    CountedStreamCallbackClient() { listBundles(); }
+    explicit CountedStreamCallbackClient(const Endpoint& endpoint) : channel(bareChannel(endpoint)) { listBundles(); }
 
     void listBundles()
     {
@@ -360,7 +318,7 @@ void timeCalls(int calls, F once, std::vector<double>& micros)
 
 void ConsoleListBundles(benchmark::State& state)
 {
-    ConsoleClient client;
+    ConsoleClient client(endpointOf(Server::inProcess));
     std::vector<double> micros;
     for (auto _ : state)
         timeCalls(sequentialCalls, [&] { client.listBundles(); }, micros);
@@ -369,7 +327,7 @@ void ConsoleListBundles(benchmark::State& state)
 
 void BareListBundles(benchmark::State& state)
 {
-    BareClient client;
+    BareClient client(endpointOf(Server::inProcess));
     std::vector<double> micros;
     for (auto _ : state)
         timeCalls(sequentialCalls, [&] { client.listBundles(); }, micros);
@@ -378,17 +336,17 @@ void BareListBundles(benchmark::State& state)
 
 void ConsoleListChannels20k(benchmark::State& state)
 {
-    ConsoleClient client;
+    ConsoleClient client(endpointOf(Server::inProcess));
     std::vector<double> micros;
     for (auto _ : state)
         timeCalls(1, [&] { client.listChannels(); }, micros);
     report(state, micros);
-    state.counters["reply_MB"] = double(bench().catalogueBytes) / 1e6;
+    state.counters["reply_MB"] = double(inProcess().catalogueBytes) / 1e6;
 }
 
 void BareListChannels20k(benchmark::State& state)
 {
-    BareClient client;
+    BareClient client(endpointOf(Server::inProcess));
     std::vector<double> micros;
     for (auto _ : state)
         timeCalls(1, [&] { client.listChannels(); }, micros);
@@ -399,10 +357,11 @@ void BareListChannels20k(benchmark::State& state)
 // falls on both alike; ratio_p50 is the first client's median (the
 // console's unless another is named) over the bare one's.
 template <class Client = ConsoleClient, class Call>
-void sideBySide(benchmark::State& state, int rounds, int callsPerRound, Call call)
+void sideBySide(benchmark::State& state, Server server, int rounds, int callsPerRound, Call call)
 {
-    Client console;
-    BareClient bare;
+    const Endpoint endpoint = endpointOf(server);
+    Client console(endpoint);
+    BareClient bare(endpoint);
     std::vector<double> consoleMicros;
     std::vector<double> bareMicros;
     for (auto _ : state) {
@@ -416,35 +375,40 @@ void sideBySide(benchmark::State& state, int rounds, int callsPerRound, Call cal
     state.counters["ratio_p50"] = consoleP50 / bareP50;
 }
 
-void ListBundlesSideBySide(benchmark::State& state)
+void ListBundlesSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide(state, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
+    sideBySide(state, server, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
 }
 
-void UnaryCallbackSideBySide(benchmark::State& state)
+void UnaryCallbackSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide<UnaryCallbackClient>(state, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
+    sideBySide<UnaryCallbackClient>(state, server, 20, sequentialCalls / 20,
+                                    [](auto& client) { client.listBundles(); });
 }
 
-void CountedStreamCallbackSideBySide(benchmark::State& state)
+void CountedStreamCallbackSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide<CountedStreamCallbackClient>(state, 20, sequentialCalls / 20,
+    sideBySide<CountedStreamCallbackClient>(state, server, 20, sequentialCalls / 20,
                                             [](auto& client) { client.listBundles(); });
 }
 
-void ListChannels20kSideBySide(benchmark::State& state)
+void ListChannels20kSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide(state, 10, 1, [](auto& client) { client.listChannels(); });
+    sideBySide(state, server, 10, 1, [](auto& client) { client.listChannels(); });
 }
 
 BENCHMARK(ConsoleListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsoleListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListBundlesSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListChannels20kSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(UnaryCallbackSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(CountedStreamCallbackSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond);
+#define SIDE_BY_SIDE(name)                                                                                      \
+    BENCHMARK_CAPTURE(name, in_process, Server::inProcess)->Iterations(1)->Unit(benchmark::kMillisecond);         \
+    BENCHMARK_CAPTURE(name, separate_process, Server::separateProcess)->Iterations(1)->Unit(benchmark::kMillisecond)
+
+SIDE_BY_SIDE(ListBundlesSideBySide);
+SIDE_BY_SIDE(ListChannels20kSideBySide);
+SIDE_BY_SIDE(UnaryCallbackSideBySide);
+SIDE_BY_SIDE(CountedStreamCallbackSideBySide);
 
 } // namespace
 
@@ -454,5 +418,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    separateProcess().reset();
     return 0;
 }
