@@ -14,6 +14,8 @@
 // it shares the library's callback threads with the clients, and with the
 // same server in a process of its own (console_api_server, started from the
 // build tree for the run), as a server on another machine would be.
+// Every client also reports the processor time and the context switches of
+// this process per call: each hand-over between threads costs both.
 // Run from a Release build: console_api_bench
 
 #include "ConsoleApiReplies.h"
@@ -33,6 +35,7 @@
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/impl/rpc_method.h>
@@ -45,6 +48,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,22 +135,36 @@ std::shared_ptr<grpc::Channel> bareChannel(const Endpoint& endpoint)
                                      connectionArguments(endpoint, QString()));
 }
 
-// Percentiles of one client's calls, as counters named `prefix`mean_us etc.
-double report(benchmark::State& state, std::vector<double> micros, const std::string& prefix = "")
-{
-    std::sort(micros.begin(), micros.end());
-    const double mean = std::accumulate(micros.begin(), micros.end(), 0.0) / double(micros.size());
-    const double p50 = micros[micros.size() / 2];
-    state.counters[prefix + "mean_us"] = mean;
-    state.counters[prefix + "p50_us"] = p50;
-    state.counters[prefix + "p99_us"] = micros[size_t(double(micros.size()) * 0.99)];
-    state.counters[prefix + "calls"] = double(micros.size());
-    return p50;
-}
+// One client's calls: the latency of each, and what the whole process
+// spent on this side while they ran (processor time of every thread and
+// context switches: a hand-over between threads costs both).
+struct Timings {
+    std::vector<double> micros;
+    double cpuMicros = 0;
+    double switches = 0;
+};
 
 double since(Clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// Percentiles of one client's calls and its costs per call, as counters
+// named `prefix`mean_us etc.
+double report(benchmark::State& state, Timings timings, const std::string& prefix = "")
+{
+    std::vector<double>& micros = timings.micros;
+    std::sort(micros.begin(), micros.end());
+    const double calls = double(micros.size());
+    const double mean = std::accumulate(micros.begin(), micros.end(), 0.0) / calls;
+    const double p50 = micros[micros.size() / 2];
+    state.counters[prefix + "mean_us"] = mean;
+    state.counters[prefix + "p50_us"] = p50;
+    state.counters[prefix + "p99_us"] = micros[size_t(calls * 0.99)];
+    state.counters[prefix + "calls"] = calls;
+    state.counters[prefix + "cpu_us"] = timings.cpuMicros / calls;
+    state.counters[prefix + "switches"] = timings.switches / calls;
+    return p50;
 }
 
 // The console client, connected before the first timed call.
@@ -305,52 +323,65 @@ struct CountedStreamCallbackClient {
     }
 };
 
-// Times `calls` runs of `once`, appended to `micros`.
-template <class F>
-void timeCalls(int calls, F once, std::vector<double>& micros)
+// This process's processor time (all threads) and context switches so far.
+std::pair<double, double> processUsage()
 {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto micros = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+    return {micros(usage.ru_utime) + micros(usage.ru_stime), double(usage.ru_nvcsw + usage.ru_nivcsw)};
+}
+
+// Times `calls` runs of `once`, added to `timings`.
+template <class F>
+void timeCalls(int calls, F once, Timings& timings)
+{
+    const auto [cpuBefore, switchesBefore] = processUsage();
     for (int i = 0; i < calls; ++i) {
         const auto start = Clock::now();
         once();
-        micros.push_back(since(start));
+        timings.micros.push_back(since(start));
     }
+    const auto [cpuAfter, switchesAfter] = processUsage();
+    timings.cpuMicros += cpuAfter - cpuBefore;
+    timings.switches += switchesAfter - switchesBefore;
 }
 
 void ConsoleListBundles(benchmark::State& state)
 {
     ConsoleClient client(endpointOf(Server::inProcess));
-    std::vector<double> micros;
+    Timings timings;
     for (auto _ : state)
-        timeCalls(sequentialCalls, [&] { client.listBundles(); }, micros);
-    report(state, micros);
+        timeCalls(sequentialCalls, [&] { client.listBundles(); }, timings);
+    report(state, std::move(timings));
 }
 
 void BareListBundles(benchmark::State& state)
 {
     BareClient client(endpointOf(Server::inProcess));
-    std::vector<double> micros;
+    Timings timings;
     for (auto _ : state)
-        timeCalls(sequentialCalls, [&] { client.listBundles(); }, micros);
-    report(state, micros);
+        timeCalls(sequentialCalls, [&] { client.listBundles(); }, timings);
+    report(state, std::move(timings));
 }
 
 void ConsoleListChannels20k(benchmark::State& state)
 {
     ConsoleClient client(endpointOf(Server::inProcess));
-    std::vector<double> micros;
+    Timings timings;
     for (auto _ : state)
-        timeCalls(1, [&] { client.listChannels(); }, micros);
-    report(state, micros);
+        timeCalls(1, [&] { client.listChannels(); }, timings);
+    report(state, std::move(timings));
     state.counters["reply_MB"] = double(inProcess().catalogueBytes) / 1e6;
 }
 
 void BareListChannels20k(benchmark::State& state)
 {
     BareClient client(endpointOf(Server::inProcess));
-    std::vector<double> micros;
+    Timings timings;
     for (auto _ : state)
-        timeCalls(1, [&] { client.listChannels(); }, micros);
-    report(state, micros);
+        timeCalls(1, [&] { client.listChannels(); }, timings);
+    report(state, std::move(timings));
 }
 
 // Two clients in alternating rounds, so that the load of a shared machine
@@ -362,16 +393,16 @@ void sideBySide(benchmark::State& state, Server server, int rounds, int callsPer
     const Endpoint endpoint = endpointOf(server);
     Client console(endpoint);
     BareClient bare(endpoint);
-    std::vector<double> consoleMicros;
-    std::vector<double> bareMicros;
+    Timings consoleTimings;
+    Timings bareTimings;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            timeCalls(callsPerRound, [&] { call(console); }, consoleMicros);
-            timeCalls(callsPerRound, [&] { call(bare); }, bareMicros);
+            timeCalls(callsPerRound, [&] { call(console); }, consoleTimings);
+            timeCalls(callsPerRound, [&] { call(bare); }, bareTimings);
         }
     }
-    const double consoleP50 = report(state, std::move(consoleMicros), "console_");
-    const double bareP50 = report(state, std::move(bareMicros), "bare_");
+    const double consoleP50 = report(state, std::move(consoleTimings), "console_");
+    const double bareP50 = report(state, std::move(bareTimings), "bare_");
     state.counters["ratio_p50"] = consoleP50 / bareP50;
 }
 
