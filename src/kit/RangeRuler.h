@@ -32,6 +32,7 @@ struct RangeRulerBlock {
     QList<qint64> numbers{};
 
     bool contains(qint64 n) const { return start <= n && (end == 0 || n <= end); }
+    bool operator==(const RangeRulerBlock&) const = default;
 };
 
 struct RangeRulerLayout {

@@ -289,10 +289,20 @@ RenumberPlan CatalogStore::planFor(const cv1::Bundle& bundle) const
 RangeCheck CatalogStore::checkRange(const std::optional<cv1::Bundle>& bundle, qint64 start, qint64 end,
                                     bool moveChannels) const
 {
+    return checkBundleRange(bundle, *bundles(), numberIndex(), start, end, moveChannels);
+}
+
+qsizetype CatalogStore::numberedCount(const cv1::Bundle& bundle) const
+{
+    return qsizetype(numberIndex().numberedOf(bundle.id()).size());
+}
+
+const ChannelNumberIndex& CatalogStore::numberIndex() const
+{
     ChannelCache& cache = channelCache();
     if (!cache.numbers)
         cache.numbers.emplace(*channels());
-    return checkBundleRange(bundle, *bundles(), *cache.numbers, start, end, moveChannels);
+    return *cache.numbers;
 }
 
 QCoro::Task<cv1::Channel> CatalogStore::saveProfile(cv1::Channel channel, cv1::ChannelProfile profile)

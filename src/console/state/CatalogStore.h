@@ -117,6 +117,8 @@ public:
     RenumberPlan planFor(const cv1::Bundle& bundle) const;
     RangeCheck checkRange(const std::optional<cv1::Bundle>& bundle, qint64 start, qint64 end,
                           bool moveChannels) const;
+    // How many channels of `bundle` hold a number.
+    qsizetype numberedCount(const cv1::Bundle& bundle) const;
 
     // Changes. Each raises the ApiError of the failing call; the steps done
     // before it stay done and notified. Every change to an existing object
@@ -176,10 +178,12 @@ private:
         // narrows, not a lower-casing of every channel.
         std::optional<ChannelSearchIndex> search;
         std::deque<std::pair<ChannelFilters, std::vector<quint32>>> answers; // the latest first
-        // Built on the first range check after the channels change.
+        // Built on the first range check or count after the channels change.
         std::optional<ChannelNumberIndex> numbers;
     };
     ChannelCache& channelCache() const;
+    // Where the numbers of the current channel list are held, built on first use.
+    const ChannelNumberIndex& numberIndex() const;
     mutable ChannelCache m_channelCache;
 };
 

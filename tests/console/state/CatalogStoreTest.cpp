@@ -812,6 +812,19 @@ TEST_F(CatalogStoreTest, RangeChecksFollowAChannelPutInPlaceAndAReloadedList)
     EXPECT_EQ(check.message(), "203 is taken by v (no bundle)");
 }
 
+TEST_F(CatalogStoreTest, NumberedCountsFollowAChannelPutInPlace)
+{
+    load({channel("a", "b", 101), channel("z", "b", 0), channel("c", "b", 103), channel("u", "", 201)},
+         {bundle("b", 100, 199)});
+    EXPECT_EQ(store.numberedCount(bundle("b", 100, 199)), 2) << "z has no number";
+    EXPECT_EQ(store.numberedCount(bundle("o", 300, 399)), 0);
+    auto assigning = store.assign((*store.channels())[2], QString(), 0);
+    api.next("assignChannel").reply(channel("c", "", 0, 2));
+    EXPECT_EQ(store.numberedCount(bundle("b", 100, 199)), 1) << "c has left";
+    api.next("listBundles").reply(bundlesReply({bundle("b", 100, 199)}));
+    await(std::move(assigning));
+}
+
 // --- lifetime ------------------------------------------------------------------
 
 TEST(CatalogStoreLifetime, AnOperationWhoseStoreWentAwayEndsWithoutTouchingIt)

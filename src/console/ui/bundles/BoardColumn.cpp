@@ -24,6 +24,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quillane {
 
 namespace {
@@ -68,6 +70,14 @@ QPixmap pillPixmap(const QWidget* context, const QString& text)
     painter.setFont(font);
     painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
     return pixmap;
+}
+
+// The range a column's cards are judged against (out of range or not).
+std::optional<std::pair<qint64, qint64>> rangeOf(const BoardColumn::Config& config)
+{
+    if (!config.bundle)
+        return std::nullopt;
+    return std::pair<qint64, qint64>(config.bundle->lcn_start(), config.bundle->lcn_end());
 }
 
 } // namespace
@@ -481,6 +491,9 @@ BoardColumn::BoardColumn(QWidget* parent) : QWidget(parent)
 
 void BoardColumn::configure(Config config)
 {
+    // The board configures its columns in view on every change of the
+    // catalogue; cards that look as before are not drawn again.
+    const bool cardsChanged = config.cards != m_config.cards || rangeOf(config) != rangeOf(m_config);
     m_config = std::move(config);
     const QString bundleId = m_config.bundle ? qs(m_config.bundle->id()) : QString();
     setObjectName(m_config.bundle ? QStringLiteral("col-") + bundleId : QStringLiteral("col-unbundled"));
@@ -526,11 +539,13 @@ void BoardColumn::configure(Config config)
     }
     m_rangeBox->setVisible(bool(m_rangeRow));
 
-    m_index.clear();
-    m_index.reserve(m_config.cards.size());
-    for (qsizetype i = 0; i < m_config.cards.size(); ++i)
-        m_index.insert(m_config.cards[i].id, i);
-    m_list->cardsChanged();
+    if (cardsChanged) {
+        m_index.clear();
+        m_index.reserve(m_config.cards.size());
+        for (qsizetype i = 0; i < m_config.cards.size(); ++i)
+            m_index.insert(m_config.cards[i].id, i);
+        m_list->cardsChanged();
+    }
 
     m_empty->setText(m_config.canEdit ? QStringLiteral("Drop channels here") : QStringLiteral("No channels"));
     m_stack->setCurrentWidget(m_config.cards.isEmpty() ? static_cast<QWidget*>(m_empty) : m_scroll);

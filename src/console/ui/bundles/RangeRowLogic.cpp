@@ -35,11 +35,7 @@ RangePreview rangePreview(const std::optional<QString>& serverMessage, const Ran
 
 QString capacityText(const CatalogStore& store, const cv1::Bundle& bundle, const RangeEvaluation& evaluation)
 {
-    qint64 used = 0;
-    for (const cv1::Channel& channel : *store.channels()) {
-        if (channel.lcn() > 0 && channel.bundle_id() == bundle.id())
-            ++used;
-    }
+    const qint64 used = store.numberedCount(bundle);
     const bool fieldsRead = evaluation.start && evaluation.end;
     const qint64 start = fieldsRead ? *evaluation.start : bundle.lcn_start();
     const qint64 end = fieldsRead ? *evaluation.end : bundle.lcn_end();

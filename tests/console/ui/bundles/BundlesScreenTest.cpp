@@ -454,5 +454,44 @@ TEST_F(BundlesScreenTest, aDragRepaintsOnlyTheLineAndTheBordersThatChange)
     QApplication::sendEvent(handle, &leave);
 }
 
+TEST_F(BundlesScreenTest, aChangeDrawsAgainOnlyTheCardsAndThePlanThatLookDifferent)
+{
+    const auto catalogue = [this](const char* filmName, int newsEnd) {
+        load({channelAt("a", 100, "news", 1, "Alpha"), channelAt("c", 102, "news", 3, "Gamma"),
+              channelAt("f", 300, "films", 1, filmName)},
+             {bundleOf("films", "Films", 300, 399), bundleOf("news", "News", 100, newsEnd)});
+        pumpEvents();
+    };
+    catalogue("Film", 199);
+    open();
+    const auto cardsOf = [this](const QString& bundleId) {
+        QWidget* viewport = screen->column(bundleId)->cardScroll()->viewport();
+        return QRect(viewport->mapTo(viewport->window(), QPoint()), viewport->size());
+    };
+    struct Case {
+        const char* name;
+        const char* filmName;
+        int newsEnd;
+        bool newsDrawn;
+        bool filmsDrawn;
+        bool rulerDrawn;
+    };
+    const Case cases[] = {
+        {"a film renamed", "Film 2", 199, false, true, false},
+        {"nothing changed", "Film 2", 199, false, false, false},
+        {"news' range narrowed: c is out of it", "Film 2", 101, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaintRecorder recorder;
+        catalogue(c.filmName, c.newsEnd);
+        const QRegion cards = recorder.painted.value("quillane::BoardCardList");
+        EXPECT_EQ(cards.intersects(cardsOf("news")), c.newsDrawn);
+        EXPECT_EQ(cards.intersects(cardsOf("films")), c.filmsDrawn);
+        EXPECT_EQ(recorder.painted.contains("quillane::VelmoraRangeRuler"), c.rulerDrawn);
+    }
+    EXPECT_TRUE(isOutOfRange(102, screen->column("news")->config().bundle));
+}
+
 } // namespace
 } // namespace quillane::test
