@@ -19,11 +19,22 @@ VelmoraKeySet::VelmoraKeySet(std::initializer_list<QString> keys)
 VelmoraKeySet::VelmoraKeySet(const QStringList& keys)
 {
     m_lookup.reserve(keys.size());
+    for (const QString& key : keys)
+        m_lookup.insert(key);
+    // Distinct keys (every row of a table) share the list as it is; only
+    // duplicates make a list of their own.
+    if (m_lookup.size() == keys.size()) {
+        m_keys = keys;
+        return;
+    }
+    QSet<QString> seen;
+    seen.reserve(m_lookup.size());
+    m_keys.reserve(m_lookup.size());
     for (const QString& key : keys) {
-        if (!m_lookup.contains(key)) {
-            m_lookup.insert(key);
+        const qsizetype before = seen.size();
+        seen.insert(key);
+        if (seen.size() != before)
             m_keys.append(key);
-        }
     }
 }
 

@@ -180,6 +180,40 @@ TEST(TableKeys, keySetKeepsItsOrder)
     EXPECT_FALSE(set.contains("b"));
 }
 
+// A set made from a list keeps the first of duplicate keys, in order, and
+// answers for exactly its keys.
+TEST(TableKeys, keySetFromAListKeepsTheFirstOfDuplicates)
+{
+    struct Case {
+        const char* name;
+        QStringList list;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"distinct", {"c", "a", "b"}, {"c", "a", "b"}},
+        {"a duplicate later", {"c", "a", "c", "b"}, {"c", "a", "b"}},
+        {"all the same", {"a", "a", "a"}, {"a"}},
+        {"duplicates next to each other", {"b", "b", "a", "a", "c"}, {"b", "a", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelmoraKeySet set(c.list);
+        EXPECT_EQ(set.keys(), c.keys);
+        EXPECT_EQ(set.size(), c.keys.size());
+        for (const QString& key : c.list)
+            EXPECT_TRUE(set.contains(key)) << key.toStdString();
+        EXPECT_FALSE(set.contains("z"));
+        // Removing and adding again moves a key last.
+        if (!c.keys.isEmpty()) {
+            EXPECT_TRUE(set.remove(c.keys.front()));
+            EXPECT_TRUE(set.insert(c.keys.front()));
+            EXPECT_EQ(set.keys().back(), c.keys.front());
+            EXPECT_EQ(set.size(), c.keys.size());
+        }
+    }
+}
+
 // One input to a core in a given state, and what it answers.
 struct Step {
     const char* name;

@@ -49,38 +49,36 @@ QString ClampedLabel::shownPart(int width) const
     return part;
 }
 
-int ClampedLabel::lineCount(int width) const
+const ClampedLabel::Lines& ClampedLabel::linesAt(int width) const
 {
     const QString current = text();
     if (!current.isSharedWith(m_countedText)) {
         if (current != m_countedText)
-            m_lineCounts.clear();
+            m_lines.clear();
         m_countedText = current;
     }
     // Widths come and go as the window is resized: only the recent ones.
-    if (m_lineCounts.size() > maxCountedWidths)
-        m_lineCounts.clear();
-    const auto known = m_lineCounts.constFind(width);
-    if (known != m_lineCounts.cend())
-        return *known;
-    const int lines = layOutLines(width);
-    m_lineCounts.insert(width, lines);
-    return lines;
+    if (m_lines.size() > maxCountedWidths)
+        m_lines.clear();
+    auto known = m_lines.constFind(width);
+    if (known == m_lines.cend())
+        known = m_lines.insert(width, layOutLines(width));
+    return *known;
 }
 
-int ClampedLabel::layOutLines(int width) const
+ClampedLabel::Lines ClampedLabel::layOutLines(int width) const
 {
+    Lines lines;
     if (text().isEmpty())
-        return 0;
+        return lines;
     QTextLayout layout(shownPart(width), font());
     layout.beginLayout();
-    int lines = 0;
-    while (lines < m_maxLines) {
+    while (lines.size() < m_maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(lineWidthFor(width));
-        ++lines;
+        lines.append({line.textStart(), line.textLength()});
     }
     layout.endLayout();
     return lines;
@@ -89,7 +87,7 @@ int ClampedLabel::layOutLines(int width) const
 int ClampedLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    return lineCount(width - margins.left() - margins.right()) * fontMetrics().lineSpacing() + margins.top() +
+    return int(linesAt(width - margins.left() - margins.right()).size()) * fontMetrics().lineSpacing() + margins.top() +
            margins.bottom();
 }
 
@@ -112,7 +110,7 @@ QSize ClampedLabel::minimumSizeHint() const
 void ClampedLabel::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        m_lineCounts.clear();
+        m_lines.clear();
     VelmoraLabel::changeEvent(event);
 }
 
@@ -124,19 +122,15 @@ void ClampedLabel::paintEvent(QPaintEvent*)
     const QFontMetrics metrics = fontMetrics();
     const QString shown = shownPart(area.width());
     const bool cut = shown.size() < text().size();
-    QTextLayout layout(shown, font());
-    layout.beginLayout();
+    // The lines the layout found for the height at this width.
+    const Lines& lines = linesAt(area.width());
     int y = 0;
-    for (int line = 0; line < m_maxLines; ++line) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLineWidth(lineWidthFor(area.width()));
-        const int from = textLine.textStart();
+    for (qsizetype line = 0; line < lines.size(); ++line) {
+        const auto [from, length] = lines[line];
         const bool last = line == m_maxLines - 1;
         // The last line shown takes the rest of the text, cut with "…" (a
         // rest that was left out before the layout is cut in any case).
-        QString part = last ? shown.mid(from) : shown.mid(from, textLine.textLength());
+        QString part = last ? shown.mid(from) : shown.mid(from, length);
         if (last) {
             const QString whole = part;
             part = metrics.elidedText(whole, Qt::ElideRight, area.width());
@@ -148,7 +142,6 @@ void ClampedLabel::paintEvent(QPaintEvent*)
                          int(alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, part.trimmed());
         y += metrics.lineSpacing();
     }
-    layout.endLayout();
 }
 
 } // namespace quillane

@@ -7,6 +7,9 @@
 #include "kit/Text.h"
 
 #include <QHash>
+#include <QList>
+
+#include <utility>
 
 namespace quillane {
 
@@ -27,16 +30,19 @@ private:
     // The start of the text that `maxLines` lines of `width` can show, with
     // line breaks as the layout reads them.
     QString shownPart(int width) const;
+    // Where each line starts in shownPart(width) and how long it is.
+    using Lines = QList<std::pair<int, int>>;
     // The lines the text takes at `width` (contents), at most maxLines.
-    int lineCount(int width) const;
-    int layOutLines(int width) const;
+    const Lines& linesAt(int width) const;
+    Lines layOutLines(int width) const;
 
     int m_maxLines;
     // Layouts ask for the height at the same few widths many times over
-    // while the text stays; each answer lays out text, so they are kept
-    // for the text they were counted for, until it or the font changes.
+    // while the text stays, and painting needs the lines at one of them;
+    // each answer lays out text, so they are kept for the text they were
+    // found for, until it or the font changes.
     mutable QString m_countedText;
-    mutable QHash<int, int> m_lineCounts;
+    mutable QHash<int, Lines> m_lines;
 };
 
 } // namespace quillane

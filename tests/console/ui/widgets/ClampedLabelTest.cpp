@@ -3,6 +3,7 @@
 #include "kit/KitTestSupport.h"
 
 #include <QFontInfo>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,69 @@ TEST_F(ClampedLabelTest, HeightFollowsTheTextAndTheFont)
         else
             EXPECT_GT(lines(), 1);
         EXPECT_EQ(lines(), freshLines()) << "asked again";
+    }
+}
+
+// The lines that hold any drawn pixel, of `lineSpacing` pixels each.
+int inkedLines(const QImage& image, int lineSpacing)
+{
+    const QRgb background = image.pixel(0, 0);
+    int lines = 0;
+    for (int top = 0; top + lineSpacing <= image.height(); top += lineSpacing) {
+        bool inked = false;
+        for (int y = top; y < top + lineSpacing && !inked; ++y) {
+            for (int x = 0; x < image.width() && !inked; ++x)
+                inked = image.pixel(x, y) != background;
+        }
+        lines += inked ? 1 : 0;
+    }
+    return lines;
+}
+
+// Painting uses the lines found for the height: after the text or the font
+// changes it draws what a label made afresh draws, never the lines of before.
+TEST_F(ClampedLabelTest, DrawsTheLinesOfItsTextNow)
+{
+    ClampedLabel label(4, VelmoraTextRole::secondary);
+    label.setAutoFillBackground(true);
+    QStringList names;
+    for (int i = 0; i < 200; ++i)
+        names << QStringLiteral("Channel %1").arg(i);
+    const int width = 240;
+    const auto drawn = [width](ClampedLabel& shown) {
+        shown.resize(width, 4 * shown.fontMetrics().lineSpacing());
+        shown.heightForWidth(width);
+        return shown.grab().toImage();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int lines;
+    };
+    const Step steps[] = {
+        {"one line", [&] { label.setText(QStringLiteral("News, Sports")); }, 1},
+        {"many names", [&] { label.setText(names.join(QStringLiteral(", "))); }, 4},
+        {"a line break", [&] { label.setText(QStringLiteral("News\nSports")); }, 2},
+        {"many names again", [&] { label.setText(names.join(QStringLiteral(", "))); }, 4},
+        {"a larger font",
+         [&] {
+             QFont larger = label.font();
+             larger.setPixelSize(QFontInfo(larger).pixelSize() * 2);
+             label.setFont(larger);
+         },
+         4},
+        {"one line in it", [&] { label.setText(QStringLiteral("News")); }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const QImage image = drawn(label);
+        EXPECT_EQ(inkedLines(image, label.fontMetrics().lineSpacing()), step.lines);
+        ClampedLabel fresh(4, VelmoraTextRole::secondary);
+        fresh.setAutoFillBackground(true);
+        fresh.setFont(label.font());
+        fresh.setText(label.text());
+        EXPECT_EQ(image, drawn(fresh));
     }
 }
 
