@@ -25,8 +25,9 @@ namespace {
 
 class PublishEndToEnd : public WindowEndToEndTest {
 protected:
-    // The catalogue errors of the seed fixed by a catalogue editor, so that
-    // only the warnings stand between the change and its export.
+    // Mends, as a catalogue editor would, every channel the development
+    // server's catalogue holds with an error, so that only warnings stand
+    // between the change and its export.
     void fixErrorsAs(const std::string& user)
     {
         auto api = client(user);
