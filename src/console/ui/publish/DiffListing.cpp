@@ -12,12 +12,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextDocument>
-
-#include <string>
-#include <string_view>
 #include <QToolTip>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace quillane {
 
