@@ -4,11 +4,13 @@
 #include "kit/Text.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace quillane {
@@ -94,6 +96,29 @@ QString strayText(const QList<qint64>& strays)
     if (n > previewCount)
         text += QStringLiteral(" \u2026");
     return text;
+}
+
+// Beyond this many changed ticks between two paints the tick layer is
+// drawn anew rather than strip by strip.
+constexpr qsizetype maxPatchedTicks = 256;
+
+qreal tickX(qint64 n, qint64 extent, qreal width)
+{
+    return (qreal(n) - 0.5) / qreal(extent) * width;
+}
+
+// The whole pixels a tick at `x` can touch (1.2 px wide, not antialiased),
+// with room to spare on either side.
+QRect tickStrip(qreal x)
+{
+    return {int(std::floor(x)) - 2, 0, 5, rangeRulerBarHeight};
+}
+
+// The rectangle to draw again for a box that appears, goes or changes; one
+// pixel wider for its antialiased edge.
+QRect boxArea(const QRectF& rect)
+{
+    return rect.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 qint64 nextStep(qint64 step)
@@ -238,17 +263,83 @@ VelmoraRangeRuler::VelmoraRangeRuler(Config config, QWidget* parent) : QWidget(p
 
 void VelmoraRangeRuler::configure(Config config)
 {
+    const bool samePlan = !m_layout.info.isNull() && config.blocks == m_config.blocks
+        && config.otherNumbers == m_config.otherNumbers;
     m_config = std::move(config);
-    relayout();
+    if (!samePlan)
+        relayout();
 }
 
 void VelmoraRangeRuler::relayout()
 {
-    const int before = m_layout.info.isNull() ? -1 : infoHeight(width(), m_layout.info);
-    m_layout = computeRangeRuler(m_config.blocks, m_config.otherNumbers, width(), m_hovered);
-    if (infoHeight(width(), m_layout.info) != before)
+    RangeRulerLayout next = computeRangeRuler(m_config.blocks, m_config.otherNumbers, width(), m_hovered);
+    const QRegion dirty = changedRegion(next);
+    const bool newInfo = next.info != m_layout.info;
+    const int before = !newInfo ? 0 : m_layout.info.isNull() ? -1 : infoHeight(width(), m_layout.info);
+    m_layout = std::move(next);
+    if (newInfo && infoHeight(width(), m_layout.info) != before)
         updateGeometry();
-    update();
+    update(dirty);
+}
+
+// What looks different in `next` than in the current layout: the boxes,
+// overlaps and ticks that changed, the labels and the line when they did.
+QRegion VelmoraRangeRuler::changedRegion(const RangeRulerLayout& next)
+{
+    if (m_layout.info.isNull() || next.extent != m_layout.extent || next.blocks.size() != m_layout.blocks.size()) {
+        m_usedSorted = next.used;
+        std::sort(m_usedSorted.begin(), m_usedSorted.end());
+        m_allTicksStale = true;
+        m_staleTicks.clear();
+        return rect();
+    }
+    QRegion dirty;
+    for (qsizetype i = 0; i < next.blocks.size(); ++i) {
+        if (!(next.blocks[i] == m_layout.blocks[i])) {
+            dirty += boxArea(m_layout.blocks[i].rect);
+            dirty += boxArea(next.blocks[i].rect);
+        }
+    }
+    if (next.overlaps != m_layout.overlaps) {
+        for (const RangeRulerLayout* layout : {&std::as_const(m_layout), &next}) {
+            for (const RangeRulerLayout::Overlap& o : layout->overlaps)
+                dirty += boxArea(o.rect);
+        }
+    }
+    if (next.labels != m_layout.labels)
+        dirty += QRect(0, rangeRulerBarHeight, width(), rangeRulerLabelsHeight);
+    if (next.info != m_layout.info || next.infoIsWarning != m_layout.infoIsWarning) {
+        const int top = rangeRulerBarHeight + rangeRulerLabelsHeight;
+        dirty += QRect(0, top, width(), std::max(0, height() - top));
+    }
+    return dirty + changedTicks(next);
+}
+
+// The strips of the ticks that `next` adds, drops or draws with another
+// count than the current layout; noted for the tick layer's next paint.
+QRegion VelmoraRangeRuler::changedTicks(const RangeRulerLayout& next)
+{
+    QList<qint64> used = next.used;
+    std::sort(used.begin(), used.end());
+    QList<qint64> changed;
+    std::set_symmetric_difference(m_usedSorted.cbegin(), m_usedSorted.cend(), used.cbegin(), used.cend(),
+                                  std::back_inserter(changed));
+    std::set_symmetric_difference(m_layout.strays.cbegin(), m_layout.strays.cend(), next.strays.cbegin(),
+                                  next.strays.cend(), std::back_inserter(changed));
+    m_usedSorted = std::move(used);
+    if (changed.isEmpty())
+        return {};
+    const QRect bar(0, 0, width(), rangeRulerBarHeight);
+    if (m_allTicksStale || m_staleTicks.size() + changed.size() > maxPatchedTicks) {
+        m_allTicksStale = true;
+        m_staleTicks.clear();
+        return bar;
+    }
+    QRegion strips;
+    for (const qint64 n : std::as_const(changed))
+        strips += tickStrip(tickX(n, next.extent, width()));
+    m_staleTicks += changed;
+    return strips.intersected(bar);
 }
 
 void VelmoraRangeRuler::setHovered(const QString& id)
@@ -373,35 +464,69 @@ void VelmoraRangeRuler::paintTicks(QPainter& painter)
     const VelmoraPalette& p = VelmoraTheme::of(this);
     const qreal ratio = devicePixelRatioF();
     TickKey key{m_layout.extent, QSize(width(), rangeRulerBarHeight), ratio, kitpaint::withAlpha(p.text, 0.75),
-                p.danger, m_layout.used, m_layout.strays};
+                p.danger};
     if (!(key == m_tickKey) || m_ticks.isNull()) {
         m_tickKey = std::move(key);
         m_ticks = QPixmap(QSize(std::max(1, width()), rangeRulerBarHeight) * ratio);
         m_ticks.setDevicePixelRatio(ratio);
-        m_ticks.fill(Qt::transparent);
+        m_ticks.fill(Qt::transparent); // with an alpha channel
+        m_allTicksStale = true;
+    }
+    if (m_allTicksStale || !m_staleTicks.isEmpty()) {
+        // Left to right, the strips to draw again (all: one strip).
+        std::vector<std::pair<qreal, qreal>> strips;
+        if (m_allTicksStale) {
+            strips.emplace_back(-std::numeric_limits<qreal>::infinity(), std::numeric_limits<qreal>::infinity());
+        } else {
+            QRegion area;
+            for (const qint64 n : std::as_const(m_staleTicks))
+                area += tickStrip(tickX(n, m_layout.extent, width()));
+            for (const QRect& r : area)
+                strips.emplace_back(r.left(), r.right() + 1);
+            std::sort(strips.begin(), strips.end());
+        }
+        const auto inStrip = [&](qreal x) {
+            // A tick touches a strip when its x lies within 2 px of it.
+            const auto it = std::upper_bound(strips.begin(), strips.end(), x + 2,
+                                             [](qreal v, const std::pair<qreal, qreal>& s) { return v < s.first; });
+            return it != strips.begin() && x - 2 < std::prev(it)->second;
+        };
         QPainter tp(&m_ticks);
+        tp.setCompositionMode(QPainter::CompositionMode_Source);
+        if (!m_allTicksStale) {
+            QRegion clip;
+            for (const auto& [left, right] : strips)
+                clip += QRect(int(left), 0, int(right - left), rangeRulerBarHeight);
+            tp.setClipRegion(clip);
+        }
+        tp.fillRect(QRect(0, 0, width(), rangeRulerBarHeight), Qt::transparent);
+        tp.setCompositionMode(QPainter::CompositionMode_SourceOver);
         // Crisp lines on whole pixels: far cheaper for thousands of ticks.
         tp.setRenderHint(QPainter::Antialiasing, false);
         const qreal bottom = rangeRulerBarHeight - tickBottomGap;
-        const qreal e = qreal(m_layout.extent);
         auto draw = [&](const QList<qint64>& numbers, qreal length, const QColor& colour) {
             QList<QLineF> lines;
-            lines.reserve(numbers.size());
+            lines.reserve(m_allTicksStale ? numbers.size() : 0);
             for (qint64 n : numbers) {
-                const qreal x = (qreal(n) - 0.5) / e * width();
-                lines.append(QLineF(x, bottom - length, x, bottom));
+                const qreal x = tickX(n, m_layout.extent, width());
+                if (m_allTicksStale || inStrip(x))
+                    lines.append(QLineF(x, bottom - length, x, bottom));
             }
             tp.setPen(QPen(colour, tickWidth));
             tp.drawLines(lines);
         };
         draw(m_layout.used, usedTickLength, m_tickKey.used);
         draw(m_layout.strays, strayTickLength, m_tickKey.stray);
+        m_allTicksStale = false;
+        m_staleTicks.clear();
     }
     painter.drawPixmap(0, 0, m_ticks);
 }
 
-void VelmoraRangeRuler::paintEvent(QPaintEvent*)
+void VelmoraRangeRuler::paintEvent(QPaintEvent* event)
 {
+    // A change draws again only what it changed (see changedRegion).
+    const QRegion& dirty = event->region();
     QPainter painter(this);
     const VelmoraPalette& p = VelmoraTheme::of(this);
     const QRectF bar(0, 0, width(), rangeRulerBarHeight);
@@ -416,6 +541,8 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent*)
     // border, then the border as a pen), no path arithmetic.
     painter.setRenderHint(QPainter::Antialiasing);
     for (const RangeRulerLayout::Box& b : std::as_const(m_layout.blocks)) {
+        if (!dirty.intersects(boxArea(b.rect)))
+            continue;
         const QColor colour = blockColour(b.colour);
         painter.setPen(Qt::NoPen);
         painter.setBrush(kitpaint::withAlpha(colour, b.hovered ? 0.38 : 0.22));
@@ -435,8 +562,10 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent*)
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(kitpaint::withAlpha(p.danger, 0.65));
-    for (const RangeRulerLayout::Overlap& o : std::as_const(m_layout.overlaps))
-        painter.drawRoundedRect(o.rect, boxRadius, boxRadius);
+    for (const RangeRulerLayout::Overlap& o : std::as_const(m_layout.overlaps)) {
+        if (dirty.intersects(boxArea(o.rect)))
+            painter.drawRoundedRect(o.rect, boxRadius, boxRadius);
+    }
     paintTicks(painter);
     painter.restore();
 
@@ -446,14 +575,19 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent*)
     painter.setPen(p.textTertiary);
     painter.save();
     painter.setClipRect(QRectF(0, rangeRulerBarHeight, width(), rangeRulerLabelsHeight));
-    for (const RangeRulerLayout::Label& l : std::as_const(m_layout.labels))
-        painter.drawText(l.rect, Qt::AlignCenter, QString::number(l.value));
+    for (const RangeRulerLayout::Label& l : std::as_const(m_layout.labels)) {
+        // A long number may spill out of its box.
+        if (dirty.intersects(l.rect.toAlignedRect().adjusted(-int(labelBoxWidth), 0, int(labelBoxWidth), 0)))
+            painter.drawText(l.rect, Qt::AlignCenter, QString::number(l.value));
+    }
     painter.restore();
 
+    const QRect info = infoRect();
+    if (!dirty.intersects(info))
+        return;
     const VelmoraTextStyle caption = VelmoraText::caption(this);
     painter.setFont(caption.font);
     painter.setPen(m_layout.infoIsWarning ? p.danger : p.textSecondary);
-    const QRect info = infoRect();
     QTextLayout layout(m_layout.info, caption.font);
     layout.beginLayout();
     QList<QTextLine> lines;

@@ -42,15 +42,18 @@ struct RangeRulerLayout {
         QRectF rect{};
         int colour = 0; // index into the six block colours
         bool hovered = false;
+        bool operator==(const Box&) const = default;
     };
     struct Overlap {
         QString first{};
         QString second{};
         QRectF rect{};
+        bool operator==(const Overlap&) const = default;
     };
     struct Label {
         qint64 value = 0;
         QRectF rect{};
+        bool operator==(const Label&) const = default;
     };
 
     qint64 extent = 0;
@@ -128,21 +131,27 @@ private:
     void setHovered(const QString& id);
     QString blockAt(QPointF point) const;
     int infoHeight(int width, const QString& text) const;
+    QRegion changedRegion(const RangeRulerLayout& next);
+    QRegion changedTicks(const RangeRulerLayout& next);
     void paintTicks(QPainter& painter);
 
     Config m_config;
     QString m_hovered;
     RangeRulerLayout m_layout;
-    // The tick layer, drawn again only when what it shows changes.
+    QList<qint64> m_usedSorted; // the layout's used numbers, ascending
+    // The tick layer. Between two paints it collects the numbers whose
+    // ticks changed and then draws again only the strips they lie in; a new
+    // extent, size or colour draws it all.
     QPixmap m_ticks;
     struct TickKey {
         qint64 extent = -1;
         QSize size;
         qreal ratio = 0;
         QColor used, stray;
-        QList<qint64> usedNumbers, strayNumbers;
         bool operator==(const TickKey&) const = default;
     } m_tickKey;
+    QList<qint64> m_staleTicks;
+    bool m_allTicksStale = true;
 };
 
 } // namespace quillane

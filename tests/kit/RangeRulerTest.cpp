@@ -2,7 +2,11 @@
 
 #include "kit/RangeRuler.h"
 
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 namespace quillane::test {
 namespace {
@@ -194,6 +198,60 @@ TEST_F(RangeRulerWidgetTest, hoverAndClickTakeTheTopmostBlock)
     EXPECT_EQ(jumps, QStringList{"B"}) << "only block boxes take clicks";
     EXPECT_EQ(ruler->infoRect().top(), 54);
     EXPECT_EQ(ruler->height(), ruler->heightForWidth(ruler->width()));
+}
+
+// What the window shows now, as the platform holds it: after a change only
+// the changed parts are drawn again, and the rest must still be right.
+QImage shownImage(QWidget* window)
+{
+    pumpEvents();
+    return window->screen()->grabWindow(window->winId()).toImage();
+}
+
+struct PlanChange {
+    const char* name;
+    QList<RangeRulerBlock> beforeBlocks;
+    QList<qint64> beforeOthers;
+    QList<RangeRulerBlock> afterBlocks;
+    QList<qint64> afterOthers;
+};
+
+// A ruler changed from one plan to another shows what a ruler made on the
+// second plan shows, pixel for pixel.
+TEST_F(RangeRulerWidgetTest, aChangedPlanLooksLikeOneDrawnAfresh)
+{
+    const QList<RangeRulerBlock> plan = {block("A", 1, 100, {10, 20, 30}), block("B", 200, 300, {210})};
+    const QList<PlanChange> changes = {
+        {"a number moves within its block", plan, {350, 400},
+         {block("A", 1, 100, {10, 25, 30}), block("B", 200, 300, {210})}, {350, 400}},
+        {"a number leaves its range, a stray goes", plan, {350, 400},
+         {block("A", 1, 100, {10, 20, 30}), block("B", 200, 300, {210, 150})}, {400}},
+        {"two channels share a number, then one leaves it", {block("A", 1, 100, {10, 20, 20})}, {400},
+         {block("A", 1, 100, {10, 20, 21})}, {400}},
+        {"a block is renamed and its range moves", plan, {400},
+         {block("A", 1, 100, {10, 20, 30}), {"B", "B renamed", 180, 320, {210}}}, {400}},
+        {"the largest number grows", plan, {400}, plan, {900}},
+    };
+    for (const PlanChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto shownRuler = [](const QList<RangeRulerBlock>& blocks, const QList<qint64>& others) {
+            auto window = std::make_unique<KitWindow>(QSize(640, 160));
+            auto* ruler = new VelmoraRangeRuler({.blocks = blocks, .otherNumbers = others});
+            auto* layout = new QVBoxLayout(window->home());
+            layout->setContentsMargins(20, 20, 20, 20);
+            layout->addWidget(ruler);
+            layout->addStretch(1);
+            window->show();
+            return std::pair(std::move(window), ruler);
+        };
+        const auto [changed, ruler] = shownRuler(change.beforeBlocks, change.beforeOthers);
+        const QImage before = shownImage(changed->window.get());
+        ruler->configure({.blocks = change.afterBlocks, .otherNumbers = change.afterOthers});
+        const QImage after = shownImage(changed->window.get());
+        const auto [fresh, freshRuler] = shownRuler(change.afterBlocks, change.afterOthers);
+        ASSERT_TRUE(before != after) << "the change shows";
+        EXPECT_TRUE(after == shownImage(fresh->window.get())) << "drawn as a new ruler draws it";
+    }
 }
 
 } // namespace
