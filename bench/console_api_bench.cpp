@@ -9,7 +9,8 @@
 //    library's callback API with the console's hand-over to the main thread
 //    but without its call layer, reading the reply as a unary call and as a
 //    stream whose messages are counted (as the console must, to fail a
-//    second reply at once).
+//    second reply at once); and the console's own call for one reply
+//    without the client's coroutines above it.
 // The side-by-side cases run twice: with the server in this process, where
 // it shares the library's callback threads with the clients, and with the
 // same server in a process of its own (console_api_server, started from the
@@ -323,6 +324,40 @@ struct CountedStreamCallbackClient {
     }
 };
 
+// The console's call for one reply (its batches, the decoding and the end
+// on the main thread) without the client's coroutines above it.
+struct SingleCallClient {
+    std::shared_ptr<grpc::Channel> channel;
+
+    explicit SingleCallClient(const Endpoint& endpoint) : channel(bareChannel(endpoint)) { listBundles(); }
+
+    void listBundles()
+    {
+        rpc::CallOptions options;
+        options.timeout = std::chrono::seconds(20);
+        options.metadata.emplace_back("authorization", "Bearer bench-token");
+        auto reply = std::make_shared<cv1::ListBundlesResponse>();
+        QEventLoop loop;
+        bool done = false;
+        rpc::StreamHandlers handlers;
+        handlers.onMessage = [reply](grpc::ByteBuffer& bytes) {
+            return rpc::decodeInto(bytes, *reply) ? grpc::Status::OK : rpc::unreadableReply();
+        };
+        handlers.onDone = [&](grpc::Status status, int messages) -> std::function<void()> {
+            if (!status.ok() || messages != 1)
+                std::abort();
+            return [&] {
+                done = true;
+                loop.quit();
+            };
+        };
+        rpc::startSingle(channel, rpc::console::listBundles.path, rpc::encode(cv1::ListBundlesRequest()), options,
+                         std::move(handlers));
+        if (!done)
+            loop.exec();
+    }
+};
+
 // This process's processor time (all threads) and context switches so far.
 std::pair<double, double> processUsage()
 {
@@ -423,6 +458,11 @@ void CountedStreamCallbackSideBySide(benchmark::State& state, Server server)
                                             [](auto& client) { client.listBundles(); });
 }
 
+void SingleCallSideBySide(benchmark::State& state, Server server)
+{
+    sideBySide<SingleCallClient>(state, server, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
+}
+
 void ListChannels20kSideBySide(benchmark::State& state, Server server)
 {
     sideBySide(state, server, 10, 1, [](auto& client) { client.listChannels(); });
@@ -440,6 +480,7 @@ SIDE_BY_SIDE(ListBundlesSideBySide);
 SIDE_BY_SIDE(ListChannels20kSideBySide);
 SIDE_BY_SIDE(UnaryCallbackSideBySide);
 SIDE_BY_SIDE(CountedStreamCallbackSideBySide);
+SIDE_BY_SIDE(SingleCallSideBySide);
 
 } // namespace
 
