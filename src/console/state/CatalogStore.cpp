@@ -299,10 +299,12 @@ qsizetype CatalogStore::numberedCount(const cv1::Bundle& bundle) const
 
 const ChannelNumberIndex& CatalogStore::numberIndex() const
 {
-    ChannelCache& cache = channelCache();
-    if (!cache.numbers)
-        cache.numbers.emplace(*channels());
-    return *cache.numbers;
+    if (!m_numberIndex)
+        m_numberIndex.emplace(*channels());
+    else if (m_numberIndexRevision != m_channels.revision())
+        m_numberIndex->follow(*channels());
+    m_numberIndexRevision = m_channels.revision();
+    return *m_numberIndex;
 }
 
 QCoro::Task<cv1::Channel> CatalogStore::saveProfile(cv1::Channel channel, cv1::ChannelProfile profile)

@@ -119,6 +119,10 @@ public:
                           bool moveChannels) const;
     // How many channels of `bundle` hold a number.
     qsizetype numberedCount(const cv1::Bundle& bundle) const;
+    // Where the numbers and bundles of the current channel list are held:
+    // built on first use, then brought up to the list of the moment on each
+    // later use (a change moves a few entries, not all of them).
+    const ChannelNumberIndex& numberIndex() const;
 
     // Changes. Each raises the ApiError of the failing call; the steps done
     // before it stay done and notified. Every change to an existing object
@@ -178,13 +182,11 @@ private:
         // narrows, not a lower-casing of every channel.
         std::optional<ChannelSearchIndex> search;
         std::deque<std::pair<ChannelFilters, std::vector<quint32>>> answers; // the latest first
-        // Built on the first range check or count after the channels change.
-        std::optional<ChannelNumberIndex> numbers;
     };
     ChannelCache& channelCache() const;
-    // Where the numbers of the current channel list are held, built on first use.
-    const ChannelNumberIndex& numberIndex() const;
     mutable ChannelCache m_channelCache;
+    mutable std::optional<ChannelNumberIndex> m_numberIndex;
+    mutable quint64 m_numberIndexRevision = 0; // of m_channels, when last brought up
 };
 
 } // namespace quillane

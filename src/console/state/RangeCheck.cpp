@@ -297,23 +297,130 @@ RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
 ChannelNumberIndex::ChannelNumberIndex(std::span<const cv1::Channel> channels)
     : m_channels(channels)
 {
+    build();
+}
+
+void ChannelNumberIndex::build()
+{
+    const std::span<const cv1::Channel> channels = m_channels;
+    m_heldNumber.assign(channels.size(), 0);
+    m_heldSlot.assign(channels.size(), 0);
+    m_slots.clear();
+    m_slotIds.clear();
+    m_members.clear();
+    m_numbered.clear();
     std::vector<std::pair<qint64, quint32>> byNumber;
     byNumber.reserve(channels.size());
     for (size_t i = 0; i < channels.size(); ++i) {
         const cv1::Channel& channel = channels[i];
+        const quint32 slot = bundleSlot(channel.bundle_id());
+        m_heldNumber[i] = channel.lcn();
+        m_heldSlot[i] = slot;
+        m_members[slot].push_back(quint32(i));
         if (channel.lcn() != 0)
             byNumber.emplace_back(channel.lcn(), quint32(i));
         if (channel.lcn() > 0)
-            m_numbered[channel.bundle_id()].push_back(quint32(i));
+            m_numbered[slot].push_back(quint32(i));
     }
     std::sort(byNumber.begin(), byNumber.end());
+    m_numbers.clear();
+    m_positions.clear();
     m_numbers.reserve(byNumber.size());
     m_positions.reserve(byNumber.size());
     for (const auto& [number, position] : byNumber) {
-        if (!m_numbers.empty() && m_numbers.back() == number && (m_shared.empty() || m_shared.back() != number))
-            m_shared.push_back(number);
         m_numbers.push_back(number);
         m_positions.push_back(position);
+    }
+    findShared();
+}
+
+void ChannelNumberIndex::follow(std::span<const cv1::Channel> channels)
+{
+    m_channels = channels;
+    if (channels.size() != m_heldNumber.size()) {
+        build();
+        return;
+    }
+    // Beyond this many changes, moving entries one by one (each shifts the
+    // arrays behind it) costs more than sorting them all again.
+    constexpr size_t mostMoved = 32;
+    std::vector<quint32> moved;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const cv1::Channel& channel = channels[i];
+        if (channel.lcn() == m_heldNumber[i] && channel.bundle_id() == *m_slotIds[m_heldSlot[i]])
+            continue;
+        if (moved.size() == mostMoved) {
+            build();
+            return;
+        }
+        moved.push_back(quint32(i));
+    }
+    if (moved.empty())
+        return;
+    for (const quint32 position : moved) {
+        drop(position);
+        m_heldNumber[position] = channels[position].lcn();
+        m_heldSlot[position] = bundleSlot(channels[position].bundle_id());
+        add(position);
+    }
+    findShared();
+}
+
+quint32 ChannelNumberIndex::bundleSlot(std::string_view bundleId)
+{
+    const auto it = m_slots.find(bundleId);
+    if (it != m_slots.end())
+        return it->second;
+    const auto slot = quint32(m_numbered.size());
+    m_slotIds.push_back(&m_slots.emplace(std::string(bundleId), slot).first->first);
+    m_members.emplace_back();
+    m_numbered.emplace_back();
+    return slot;
+}
+
+// Takes out the entries of `position` as last seen.
+void ChannelNumberIndex::drop(quint32 position)
+{
+    std::vector<quint32>& members = m_members[m_heldSlot[position]];
+    members.erase(std::lower_bound(members.begin(), members.end(), position));
+    const qint64 number = m_heldNumber[position];
+    if (number != 0) {
+        const auto at = std::lower_bound(m_numbers.begin(), m_numbers.end(), number) - m_numbers.begin();
+        const auto holder = std::find(m_positions.begin() + at, m_positions.end(), position);
+        m_numbers.erase(m_numbers.begin() + (holder - m_positions.begin()));
+        m_positions.erase(holder);
+    }
+    if (number > 0) {
+        std::vector<quint32>& numbered = m_numbered[m_heldSlot[position]];
+        numbered.erase(std::lower_bound(numbered.begin(), numbered.end(), position));
+    }
+}
+
+// Puts in the entries of `position` as now held.
+void ChannelNumberIndex::add(quint32 position)
+{
+    std::vector<quint32>& members = m_members[m_heldSlot[position]];
+    members.insert(std::lower_bound(members.begin(), members.end(), position), position);
+    const qint64 number = m_heldNumber[position];
+    if (number != 0) {
+        auto at = std::lower_bound(m_numbers.begin(), m_numbers.end(), number) - m_numbers.begin();
+        while (at < qsizetype(m_numbers.size()) && m_numbers[size_t(at)] == number && m_positions[size_t(at)] < position)
+            ++at;
+        m_numbers.insert(m_numbers.begin() + at, number);
+        m_positions.insert(m_positions.begin() + at, position);
+    }
+    if (number > 0) {
+        std::vector<quint32>& numbered = m_numbered[m_heldSlot[position]];
+        numbered.insert(std::lower_bound(numbered.begin(), numbered.end(), position), position);
+    }
+}
+
+void ChannelNumberIndex::findShared()
+{
+    m_shared.clear();
+    for (size_t i = 1; i < m_numbers.size(); ++i) {
+        if (m_numbers[i] == m_numbers[i - 1] && (m_shared.empty() || m_shared.back() != m_numbers[i]))
+            m_shared.push_back(m_numbers[i]);
     }
 }
 
@@ -324,10 +431,16 @@ std::span<const quint32> ChannelNumberIndex::holdersOf(qint64 number) const
                                                          size_t(last - first));
 }
 
+std::span<const quint32> ChannelNumberIndex::membersOf(std::string_view bundleId) const
+{
+    const auto it = m_slots.find(bundleId);
+    return it == m_slots.end() ? std::span<const quint32>{} : std::span<const quint32>(m_members[it->second]);
+}
+
 std::span<const quint32> ChannelNumberIndex::numberedOf(std::string_view bundleId) const
 {
-    const auto it = m_numbered.find(bundleId);
-    return it == m_numbered.end() ? std::span<const quint32>{} : std::span<const quint32>(it->second);
+    const auto it = m_slots.find(bundleId);
+    return it == m_slots.end() ? std::span<const quint32>{} : std::span<const quint32>(m_numbered[it->second]);
 }
 
 QString formatRange(qint64 start, qint64 end)

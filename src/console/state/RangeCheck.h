@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -72,13 +74,19 @@ RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
                             std::span<const cv1::Channel> channels,
                             qint64 start, qint64 end, bool moveChannels);
 
-// Where the numbers of one channel list are held, so that the many range
-// checks asked between two changes of the list (one per shown range row)
-// need not go through every channel. Refers to the list it was built over
-// (positions and bundle ids): valid while that list is unchanged.
+// Where the numbers and the bundles of one channel list are held, so that
+// the many range checks asked between two changes of the list (one per shown
+// range row) and the board's columns need not go through every channel. Refers to the list it was built over or
+// last followed (positions): valid while that list is unchanged.
 class ChannelNumberIndex {
 public:
     explicit ChannelNumberIndex(std::span<const cv1::Channel> channels);
+
+    // Brings the index up to `channels`, a later version of its list: the
+    // entries of the channels whose number or bundle changed move, the rest
+    // stay. A list of another length, or one with many changes, is indexed
+    // anew. The list before need not exist any more.
+    void follow(std::span<const cv1::Channel> channels);
 
     std::span<const cv1::Channel> channels() const { return m_channels; }
     // Positions of the channels holding `number` (not 0), in list order.
@@ -86,17 +94,38 @@ public:
     // Positions of the numbered channels (number above 0) of a bundle, in
     // list order.
     std::span<const quint32> numberedOf(std::string_view bundleId) const;
+    // Positions of all the channels of a bundle ("": of none), in list order.
+    std::span<const quint32> membersOf(std::string_view bundleId) const;
     // Numbers held by more than one channel.
     std::span<const qint64> sharedNumbers() const { return m_shared; }
 
 private:
+    struct TransparentHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+
+    void build();
+    quint32 bundleSlot(std::string_view bundleId);
+    void drop(quint32 position);
+    void add(quint32 position);
+    void findShared();
+
     std::span<const cv1::Channel> m_channels;
+    // What each position held when last seen: its number and its bundle.
+    std::vector<qint64> m_heldNumber;
+    std::vector<quint32> m_heldSlot;
     // Every channel with a number, by number then position: the numbers and
     // the positions side by side.
     std::vector<qint64> m_numbers;
     std::vector<quint32> m_positions;
     std::vector<qint64> m_shared;
-    std::unordered_map<std::string_view, std::vector<quint32>> m_numbered;
+    // The slot of each bundle id, the id of each slot (the map's own key),
+    // and the positions of each slot: all of them and the numbered ones.
+    std::unordered_map<std::string, quint32, TransparentHash, std::equal_to<>> m_slots;
+    std::vector<const std::string*> m_slotIds;
+    std::vector<std::vector<quint32>> m_members;
+    std::vector<std::vector<quint32>> m_numbered;
 };
 
 // The same verdict as checkBundleRange over the index's channels.

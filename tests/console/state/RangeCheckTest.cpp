@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -302,6 +305,87 @@ TEST(ParseRangeFields, AHugeSizeIsRefusedAsAnEndAboveTheLimit)
         ASSERT_TRUE(fields.start && fields.end);
         EXPECT_EQ(verdict(checkBundleRange(std::nullopt, {}, {}, *fields.start, *fields.end, false)),
                   "field: The range must end at 9999 or less.");
+    }
+}
+
+// Everything an index answers about `channels`: the holders of every
+// number in them, the channels of every bundle (the numbered ones, then
+// all), the shared numbers.
+std::string indexAnswers(const ChannelNumberIndex& index, const std::vector<cv1::Channel>& channels)
+{
+    std::set<qint64> numbers;
+    std::set<std::string> bundleIds = {"", "b-none"};
+    for (const cv1::Channel& c : channels) {
+        numbers.insert(c.lcn());
+        bundleIds.insert(c.bundle_id());
+    }
+    std::string out;
+    for (const qint64 n : numbers) {
+        out += std::to_string(n) + ":";
+        for (const quint32 position : index.holdersOf(n))
+            out += " " + channels[position].id();
+        out += "\n";
+    }
+    for (const std::string& id : bundleIds) {
+        out += "[" + id + "]";
+        for (const quint32 position : index.numberedOf(id))
+            out += " " + channels[position].id();
+        out += " / all:";
+        for (const quint32 position : index.membersOf(id))
+            out += " " + channels[position].id();
+        out += "\n";
+    }
+    out += "shared:";
+    for (const qint64 n : index.sharedNumbers())
+        out += " " + std::to_string(n);
+    return out;
+}
+
+// An index that follows a changed list answers as one built on it, and the
+// list it followed from may be gone.
+TEST(ChannelNumberIndex, FollowingALaterListAnswersLikeIndexingItAnew)
+{
+    const std::vector<cv1::Channel> before = with(catalogue(), channel("s1", 260, "b-sports"));
+    const auto changed = [&](const std::function<void(std::vector<cv1::Channel>&)>& change) {
+        std::vector<cv1::Channel> later = before;
+        change(later);
+        return later;
+    };
+    std::vector<cv1::Channel> many;
+    for (int i = 0; i < 100; ++i)
+        many.push_back(channel("m" + std::to_string(i), 1000 + i, "b-many"));
+    std::vector<cv1::Channel> manyMoved = many;
+    for (cv1::Channel& c : manyMoved)
+        c.set_lcn(c.lcn() + 1);
+    const struct {
+        const char* name;
+        std::vector<cv1::Channel> from;
+        std::vector<cv1::Channel> to;
+    } cases[] = {
+        {"nothing changes", before, before},
+        {"a number moves within its bundle", before, changed([](auto& l) { l[2].set_lcn(120); })},
+        {"a number moves onto one held already", before, changed([](auto& l) { l[2].set_lcn(101); })},
+        {"a shared number is held once again", changed([](auto& l) { l[2].set_lcn(101); }), before},
+        {"a channel joins another bundle", before, changed([](auto& l) { l[4].set_bundle_id("b-news"); })},
+        {"a channel joins a bundle not seen before", before, changed([](auto& l) { l[5].set_bundle_id("b-new"); })},
+        {"a channel leaves its bundle", before, changed([](auto& l) { l[3].set_bundle_id(""); })},
+        {"a channel loses its number", before, changed([](auto& l) { l[3].set_lcn(0); })},
+        {"an unnumbered channel gets one", before, changed([](auto& l) { l[1].set_lcn(102); })},
+        {"a number turns negative", before, changed([](auto& l) { l[0].set_lcn(-4); })},
+        {"two channels swap places", before, changed([](auto& l) { std::swap(l[0], l[3]); })},
+        {"the list grows", before, with(before, channel("n9", 101, "b-news"), true)},
+        {"the list shrinks", before, std::vector<cv1::Channel>(before.begin() + 1, before.end())},
+        {"every channel moves", many, manyMoved},
+    };
+    for (const auto& c : cases) {
+        auto from = std::make_unique<std::vector<cv1::Channel>>(c.from);
+        ChannelNumberIndex index(*from);
+        from.reset();
+        index.follow(c.to);
+        EXPECT_EQ(indexAnswers(index, c.to), indexAnswers(ChannelNumberIndex(c.to), c.to)) << c.name;
+        index.follow(c.from);
+        EXPECT_EQ(indexAnswers(index, c.from), indexAnswers(ChannelNumberIndex(c.from), c.from))
+            << c.name << ", and back";
     }
 }
 

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 
 namespace quillane {
 
-BoardModel boardModel(std::span<const cv1::Channel> channels, BundleList bundles)
+BoardModel boardModel(const ChannelNumberIndex& index, BundleList bundles)
 {
     BoardModel model;
     model.bundles = std::move(bundles);
@@ -16,56 +15,41 @@ BoardModel boardModel(std::span<const cv1::Channel> channels, BundleList bundles
     std::stable_sort(model.sorted.begin(), model.sorted.end(),
                      [](const cv1::Bundle* a, const cv1::Bundle* b) { return a->lcn_start() < b->lcn_start(); });
 
-    // Keyed by the wire's own strings: no conversion per channel.
-    std::unordered_map<std::string_view, qsizetype> place;
-    place.reserve(model.sorted.size());
+    const std::span<const cv1::Channel> channels = index.channels();
+    const auto numbersOf = [&](std::string_view bundleId) {
+        const std::span<const quint32> numbered = index.numberedOf(bundleId);
+        QList<qint64> numbers;
+        numbers.reserve(qsizetype(numbered.size()));
+        for (const quint32 position : numbered)
+            numbers.append(channels[position].lcn());
+        return numbers;
+    };
     model.blocks.resize(qsizetype(model.sorted.size()));
     for (qsizetype i = 0; i < qsizetype(model.sorted.size()); ++i) {
         const cv1::Bundle& bundle = *model.sorted[size_t(i)];
-        place.emplace(bundle.id(), i);
         RangeRulerBlock& block = model.blocks[i];
         block.id = qs(bundle.id());
         block.label = qs(bundle.label());
         block.start = bundle.lcn_start();
         block.end = bundle.lcn_end();
-        // The server's count: one allocation per block in the usual case.
-        block.numbers.reserve(qsizetype(std::max<qint64>(0, bundle.channel_count())));
+        block.numbers = numbersOf(bundle.id());
     }
-
+    model.strays = numbersOf({});
     model.channelCount = qsizetype(channels.size());
-    for (const cv1::Channel& channel : channels) {
-        const std::string& bundleId = channel.bundle_id();
-        if (bundleId.empty()) {
-            ++model.unbundled;
-            if (channel.lcn() > 0)
-                model.strays.append(channel.lcn());
-            continue;
-        }
-        ++model.inBundle;
-        const auto it = place.find(bundleId);
-        if (it != place.end() && channel.lcn() > 0)
-            model.blocks[it->second].numbers.append(channel.lcn());
-    }
+    model.unbundled = qsizetype(index.membersOf({}).size());
+    model.inBundle = model.channelCount - model.unbundled;
     return model;
 }
 
-std::vector<QList<BoardCard>> boardCards(std::span<const cv1::Channel> channels,
-                                         const std::vector<std::string>& bundleIds)
+std::vector<QList<BoardCard>> boardCards(const ChannelNumberIndex& index, const std::vector<std::string>& bundleIds)
 {
-    std::unordered_map<std::string_view, size_t> wanted;
-    wanted.reserve(bundleIds.size());
-    for (size_t i = 0; i < bundleIds.size(); ++i)
-        wanted.emplace(bundleIds[i], i);
-    std::vector<std::vector<const cv1::Channel*>> members(bundleIds.size());
-    for (const cv1::Channel& channel : channels) {
-        const auto it = wanted.find(channel.bundle_id());
-        if (it != wanted.end())
-            members[it->second].push_back(&channel);
-    }
-
+    const std::span<const cv1::Channel> channels = index.channels();
     std::vector<QList<BoardCard>> cards(bundleIds.size());
+    std::vector<const cv1::Channel*> column;
     for (size_t i = 0; i < bundleIds.size(); ++i) {
-        std::vector<const cv1::Channel*>& column = members[i];
+        column.clear();
+        for (const quint32 position : index.membersOf(bundleIds[i]))
+            column.push_back(&channels[position]);
         if (!bundleIds[i].empty())
             std::sort(column.begin(), column.end(), planOrderLess);
         cards[i].reserve(qsizetype(column.size()));

@@ -1,19 +1,20 @@
 #pragma once
 // What the bundles board shows of the catalogue. On every change the board
-// works out its columns and the number plan in one pass over the channels
-// (boardModel). The cards of a column are worked out only when the column is
-// configured, for the few columns in view (boardCards): a change costs the
-// columns that show, not all of them.
+// works out its columns and the number plan from the store's number index
+// (boardModel), which a change brings up to date without a sort. The cards of
+// a column are worked out only when the column is configured, for the few
+// columns in view (boardCards): a change costs the columns that show, not all
+// of them.
 //
 // Cards are small copies (id, number, name) rather than pointers into the
 // store's channel list: a screen that held the list would make every later
 // change of one channel copy the whole catalogue (copy-on-write).
 
 #include "console/state/CatalogStore.h"
+#include "console/state/RangeCheck.h"
 #include "console/ui/bundles/BoardColumn.h"
 #include "kit/RangeRuler.h"
 
-#include <span>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,12 @@ struct BoardModel {
     qsizetype channelCount = 0;
 };
 
-BoardModel boardModel(std::span<const cv1::Channel> channels, BundleList bundles);
+// The columns and the number plan of the indexed channel list.
+BoardModel boardModel(const ChannelNumberIndex& index, BundleList bundles);
 
 // The cards of the bundles `bundleIds` ("" for the channels without a
-// bundle), side by side with them, from one pass over `channels`: a bundle's
-// cards in plan order, the others in list order.
-std::vector<QList<BoardCard>> boardCards(std::span<const cv1::Channel> channels,
-                                         const std::vector<std::string>& bundleIds);
+// bundle), side by side with them: a bundle's cards in plan order, the
+// others in list order.
+std::vector<QList<BoardCard>> boardCards(const ChannelNumberIndex& index, const std::vector<std::string>& bundleIds);
 
 } // namespace quillane

@@ -224,7 +224,7 @@ void BundlesScreen::ensureColumns(const QList<qsizetype>& indices)
     // The store's current channels: the model is derived anew on each of
     // its notifications, except under a drag, which shows only columns made
     // before it.
-    std::vector<QList<BoardCard>> cards = m_store ? boardCards(*m_store->channels(), bundleIds)
+    std::vector<QList<BoardCard>> cards = m_store ? boardCards(m_store->numberIndex(), bundleIds)
                                                   : std::vector<QList<BoardCard>>(bundleIds.size());
     for (qsizetype i = 0; i < stale.size(); ++i) {
         BoardColumn* made = m_made.value(m_keys[stale[i]]);
@@ -402,7 +402,7 @@ void BundlesScreen::rebuild()
     }
 
     m_canEdit = canEdit;
-    m_model = boardModel(*m_store->channels(), m_store->bundles());
+    m_model = boardModel(m_store->numberIndex(), m_store->bundles());
     showSubtitle();
     // The ruler lays out and draws hundreds of blocks: only a changed plan.
     const VelmoraRangeRuler::Config& plan = m_ruler->config();

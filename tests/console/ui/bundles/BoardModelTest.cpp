@@ -27,7 +27,7 @@ TEST(BoardModel, columnsByStartAndTheNumberPlan)
                                              channelAt("b", 100, "news"), channelAt("f", 300, "films"),
                                              channelAt("x", 0, ""),       channelAt("y", 7, ""),
                                              channelAt("g", 150, "gone")};
-    const BoardModel model = boardModel(channels, bundles);
+    const BoardModel model = boardModel(ChannelNumberIndex(channels), bundles);
 
     QStringList order;
     for (const cv1::Bundle* bundle : model.sorted)
@@ -53,7 +53,7 @@ TEST(BoardModel, cardsOfTheColumnsAskedFor)
         channelAt("z", 0, "news"),  channelAt("x", 0, ""),   channelAt("c", 101, "news", 1, "Gamma"),
         channelAt("b", 101, "news"), channelAt("y", 7, ""),   channelAt("a", 100, "news"),
         channelAt("f", 300, "films"), channelAt("e", 0, "news")};
-    const std::vector<QList<BoardCard>> cards = boardCards(channels, {"news", "", "sport", "films"});
+    const std::vector<QList<BoardCard>> cards = boardCards(ChannelNumberIndex(channels), {"news", "", "sport", "films"});
     ASSERT_EQ(cards.size(), 4u);
     EXPECT_EQ(idsOf(cards[0]), (QStringList{"a", "b", "c", "e", "z"}))
         << "plan order: by number, ties by id, then the unnumbered by id";
