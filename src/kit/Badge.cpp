@@ -21,11 +21,15 @@ VelmoraBadge::VelmoraBadge(Config config, QWidget* parent) : QWidget(parent), m_
 
 void VelmoraBadge::configure(const Config& config)
 {
+    // Owners configure on every change of what they show: only a new look
+    // draws again.
     const bool resized = config.text != m_config.text;
+    const bool restyled = resized || config.tone != m_config.tone;
     m_config = config;
     if (resized)
         updateGeometry();
-    update();
+    if (restyled)
+        update();
 }
 
 VelmoraTextStyle VelmoraBadge::textStyle(const QWidget* context, VelmoraTone tone)

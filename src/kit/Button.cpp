@@ -41,13 +41,17 @@ void VelmoraButton::configure(Config config)
 {
     const bool resized = config.label != m_config.label || config.icon != m_config.icon
         || config.compact != m_config.compact || config.busy != m_config.busy;
+    // Owners configure on every change of what they show (a new callback
+    // each time): only a new look draws again.
+    const bool restyled = resized || config.kind != m_config.kind || bool(config.onPressed) != bool(m_config.onPressed);
     if (config.label != m_config.label)
         m_labelWidth.reset();
     m_config = std::move(config);
     apply();
     if (resized)
         updateGeometry();
-    update();
+    if (restyled)
+        update();
 }
 
 void VelmoraButton::setBusy(bool busy)

@@ -68,6 +68,12 @@ void VelmoraTextField::configure(Config config)
     const bool single = config.obscure || config.maxLines <= 1;
     const bool rebuild = !editor() || (m_line != nullptr) != single;
     const bool obscureChanged = config.obscure != m_config.obscure;
+    // Owners configure on every change of what they show (new callbacks
+    // each time): only a new look draws again.
+    const bool restyled = rebuild || obscureChanged || config.controller != m_config.controller
+        || config.placeholder != m_config.placeholder || config.maxLines != m_config.maxLines
+        || config.minLines != m_config.minLines || config.enabled != m_config.enabled
+        || config.error != m_config.error || config.textAlign != m_config.textAlign;
     m_config = std::move(config);
     if (rebuild)
         rebuildEditor();
@@ -77,13 +83,16 @@ void VelmoraTextField::configure(Config config)
             m_line->setEchoMode(m_config.obscure ? QLineEdit::Password : QLineEdit::Normal);
         if (m_line->placeholderText() != m_config.placeholder)
             m_line->setPlaceholderText(m_config.placeholder);
-        m_line->setAlignment(m_config.textAlign | Qt::AlignVCenter);
+        if (m_line->alignment() != (m_config.textAlign | Qt::AlignVCenter))
+            m_line->setAlignment(m_config.textAlign | Qt::AlignVCenter);
     } else {
         if (m_multi->placeholderText() != m_config.placeholder)
             m_multi->setPlaceholderText(m_config.placeholder);
         QTextOption option = m_multi->document()->defaultTextOption();
-        option.setAlignment(m_config.textAlign);
-        m_multi->document()->setDefaultTextOption(option);
+        if (option.alignment() != m_config.textAlign) {
+            option.setAlignment(m_config.textAlign);
+            m_multi->document()->setDefaultTextOption(option);
+        }
     }
     editor()->setEnabled(m_config.enabled);
     // The field hands the focus to its editor, but never to a disabled one
@@ -94,7 +103,8 @@ void VelmoraTextField::configure(Config config)
     m_error->setVisible(!m_config.error.isEmpty());
     m_binding.bind(m_config.controller);
     fitLines();
-    update();
+    if (restyled)
+        update();
 }
 
 void VelmoraTextField::setError(const QString& error)

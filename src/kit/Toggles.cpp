@@ -48,6 +48,14 @@ void applyEnabled(QWidget* control, VelmoraLabel* label, bool enabled)
 
 VelmoraToggle::VelmoraToggle(QWidget* parent) : QWidget(parent), m_label(new VelmoraLabel(this)) {}
 
+bool VelmoraToggle::looksOtherThan(const Config& config) const
+{
+    // Owners configure on every change of what they show (a new callback
+    // each time): only a new look draws again.
+    return config.value != m_config.value || config.label != m_config.label
+        || bool(config.onChanged) != bool(m_config.onChanged);
+}
+
 void VelmoraToggle::request()
 {
     const auto changed = m_config.onChanged;
@@ -92,12 +100,14 @@ VelmoraSwitch::VelmoraSwitch(Config config, QWidget* parent) : VelmoraToggle(par
 
 void VelmoraSwitch::configure(Config config)
 {
+    const bool restyled = looksOtherThan(config);
     m_config = std::move(config);
     m_label->setText(m_config.label);
     m_label->setVisible(!m_config.label.isEmpty());
     layout()->setContentsMargins(switchBox.width() + (m_config.label.isEmpty() ? 0 : tokens::gap::switchLabel), 0, 0, 0);
     applyEnabled(this, m_label, bool(m_config.onChanged));
-    update();
+    if (restyled)
+        update();
 }
 
 QRect VelmoraSwitch::switchRect() const
@@ -142,10 +152,12 @@ VelmoraCheckbox::VelmoraCheckbox(Config config, QWidget* parent) : VelmoraToggle
 
 void VelmoraCheckbox::configure(Config config)
 {
+    const bool restyled = looksOtherThan(config);
     m_config = std::move(config);
     m_label->setText(m_config.label);
     applyEnabled(this, m_label, bool(m_config.onChanged));
-    update();
+    if (restyled)
+        update();
 }
 
 QRect VelmoraCheckbox::boxRect() const

@@ -40,6 +40,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Whether `config` shows other than the current one.
+    bool looksOtherThan(const Config& config) const;
 
     Config m_config;
     VelmoraLabel* m_label;
