@@ -72,8 +72,10 @@ void BundlesBoard::paintEvent(QPaintEvent* event)
     const QRect area = event->rect();
     const int first = std::max(0, (area.left() - BundlesScreen::boardPadding) / BundlesScreen::jumpStep);
     const int last = std::min(m_columns - 1, (area.right() - BundlesScreen::boardPadding) / BundlesScreen::jumpStep);
-    for (int i = first; i <= last; ++i)
-        painter.drawRoundedRect(QRectF(columnRect(i)).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    for (int i = first; i <= last; ++i) {
+        if (!madeAt || !madeAt(i))
+            painter.drawRoundedRect(QRectF(columnRect(i)).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
 }
 
 void BundlesBoard::resizeEvent(QResizeEvent* event)
@@ -134,6 +136,10 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
                 it.value()->setGeometry(m_board->columnRect(m_place.value(it.key())));
         }
         updateLive();
+    };
+    m_board->madeAt = [this](qsizetype index) {
+        const BoardColumn* made = index < m_keys.size() ? m_made.value(m_keys[index]).data() : nullptr;
+        return made && made->isVisible() && made->geometry() == m_board->columnRect(index);
     };
     m_scroll->setWidget(m_board);
     m_scroll->viewport()->installEventFilter(this);

@@ -43,6 +43,9 @@ class BundlesBoard : public QWidget {
 public:
     std::function<bool(QKeyEvent*)> onKey;
     std::function<void()> onResize;
+    // Whether a made column lies at `index`: it draws its own box, so the
+    // board draws no placeholder under it.
+    std::function<bool(qsizetype index)> madeAt;
 
     void setColumnCount(int count);
     // Where the column at `index` goes.

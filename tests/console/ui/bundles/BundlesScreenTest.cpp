@@ -363,6 +363,30 @@ TEST_F(BoardInViewTest, columnsAreMadeAsTheyComeIntoViewAndTheWidthIsKept)
     EXPECT_EQ(live.value("b31"), true);
 }
 
+// A made column draws its own box; columns not made yet (passed by a jump)
+// show the board's placeholder box.
+TEST_F(BoardInViewTest, theBoardDrawsPlaceholdersOnlyWhereNoColumnIsMade)
+{
+    loadManyBundles();
+    open();
+    BundlesBoard* board = screen->board();
+    QImage alone(board->size(), QImage::Format_ARGB32_Premultiplied);
+    alone.fill(Qt::transparent);
+    board->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags()); // without the columns
+    const QColor group = VelmoraTheme::of(board).group;
+    const QColor background = board->palette().color(board->backgroundRole());
+    ASSERT_NE(group, background);
+    const struct {
+        qsizetype index;
+        const char* column;
+        bool made;
+    } cases[] = {{1, "col-b00", true}, {20, "col-b19", false}, {40, "col-b39", false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(screen->findChild<BoardColumn*>(c.column) != nullptr, c.made) << c.column;
+        EXPECT_EQ(alone.pixelColor(board->columnRect(c.index).center()), c.made ? background : group) << c.column;
+    }
+}
+
 TEST_F(BoardInViewTest, aRangeRowOutOfViewCatchesUpWhenItComesBack)
 {
     loadManyBundles();
