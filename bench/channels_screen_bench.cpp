@@ -83,21 +83,6 @@ private:
     void TestBody() override {}
 };
 
-// Counts the paints of one widget, to check that a measured step drew.
-class PaintCount final : public QObject {
-public:
-    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // The section as the shell shows it: the screen fills the window's home.
 class ChannelsSection {
 public:

@@ -96,6 +96,22 @@ inline void hover(QWidget* widget, bool inside = true)
     }
 }
 
+// Counts the paint events of the widgets it is installed on.
+class PaintCount final : public QObject {
+public:
+    PaintCount() = default;
+    explicit PaintCount(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 // A window with the kit's theme scope and a navigator whose home is a
 // plain widget of `size`; tests put their widgets into `home()`.
 class KitWindow {

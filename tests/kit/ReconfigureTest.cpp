@@ -22,19 +22,6 @@ namespace {
 
 using ReconfigureTest = KitTest;
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 QImage shownImage(QWidget* window)
 {
     pumpEvents();
@@ -92,7 +79,7 @@ TEST_F(ReconfigureTest, aControlDrawsAgainExactlyWhenItsLookChanges)
         row->addStretch(1);
         window.show();
         const QImage before = shownImage(window.window.get());
-        PaintCounter counter;
+        PaintCount counter;
         for (QWidget* w : control->findChildren<QWidget*>())
             w->installEventFilter(&counter);
         control->installEventFilter(&counter);
