@@ -64,19 +64,27 @@ std::string numbered(std::string prefix, int number)
     return prefix;
 }
 
+// Channel `i` changed, its name from `before` to `after`.
+cv1::ObjectChange* addChangedChannel(cv1::DiffResponse& diff, int i, const std::string& before,
+                                     const std::string& after)
+{
+    auto* change = diff.add_changes();
+    change->set_object_type("channel");
+    change->set_object_id(numbered("ch-", i));
+    change->set_kind(cv1::CHANGE_KIND_CHANGED);
+    auto* name = change->add_fields();
+    name->set_field("name");
+    name->set_before(before);
+    name->set_after(after);
+    return change;
+}
+
 cv1::DiffResponse bigDiff(const std::string& tag)
 {
     cv1::DiffResponse diff;
     diff.set_diff_hash(tag);
     for (int i = 0; i < changeCount; ++i) {
-        auto* change = diff.add_changes();
-        change->set_object_type("channel");
-        change->set_object_id(numbered("ch-", i));
-        change->set_kind(cv1::CHANGE_KIND_CHANGED);
-        auto* name = change->add_fields();
-        name->set_field("name");
-        name->set_before(numbered("Channel ", i));
-        name->set_after(numbered("Channel ", i) + " HD");
+        auto* change = addChangedChannel(diff, i, numbered("Channel ", i), numbered("Channel ", i) + " HD");
         auto* lcn = change->add_fields();
         lcn->set_field("lcn");
         lcn->set_before(std::to_string(1000 + i));
@@ -101,16 +109,8 @@ cv1::DiffResponse valueDiff(int changes, size_t length)
     std::string after = before;
     after.back() = '!';
     cv1::DiffResponse diff;
-    for (int i = 0; i < changes; ++i) {
-        auto* change = diff.add_changes();
-        change->set_object_type("channel");
-        change->set_object_id(numbered("ch-", i));
-        change->set_kind(cv1::CHANGE_KIND_CHANGED);
-        auto* name = change->add_fields();
-        name->set_field("name");
-        name->set_before(before);
-        name->set_after(after);
-    }
+    for (int i = 0; i < changes; ++i)
+        addChangedChannel(diff, i, before, after);
     return diff;
 }
 

@@ -76,8 +76,9 @@ RangeCheck checkBundleRange(const std::optional<cv1::Bundle>& bundle,
 
 // Where the numbers and the bundles of one channel list are held, so that
 // the many range checks asked between two changes of the list (one per shown
-// range row) and the board's columns need not go through every channel. Refers to the list it was built over or
-// last followed (positions): valid while that list is unchanged.
+// range row) and the board's columns need not go through every channel.
+// Refers to the list it was built over or last followed (positions): valid
+// while that list is unchanged.
 class ChannelNumberIndex {
 public:
     explicit ChannelNumberIndex(std::span<const cv1::Channel> channels);
