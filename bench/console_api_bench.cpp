@@ -1,10 +1,15 @@
 // Cost of the console client over loopback TLS, next to a bare gRPC client
 // (blocking stub) on the same server:
-//  - 2,000 sequential listBundles calls: mean and p99 latency per call;
+//  - 2,000 sequential listBundles calls: mean and p99 latency per call, the
+//    console's awaited one after another in one event loop, as the
+//    application calls, each until the awaiting coroutine has the reply;
 //  - one listChannels of 20,000 realistic channels, from the request to the
 //    decoded list on the main thread;
 //  - both again side by side, in alternating rounds, with the ratio of the
-//    medians (the figure to quote on a shared, noisy machine);
+//    medians (the figure to quote on a shared, noisy machine); the bare
+//    client then runs in a process of its own (console_api_bare_client), as
+//    a reference client elsewhere would: in this process, the console's
+//    threads would poll for it too and slow it down (measured as well);
 //  - for reference, side by side with the bare client in the same way: the
 //    library's callback API with the console's hand-over to the main thread
 //    but without its call layer, reading the reply as a unary call and as a
@@ -16,11 +21,13 @@
 // same server in a process of its own (console_api_server, started from the
 // build tree for the run), as a server on another machine would be.
 // Every client also reports the processor time and the context switches of
-// this process per call: each hand-over between threads costs both.
+// its process per call: each hand-over between threads costs both.
 // Run from a Release build: console_api_bench
 
+#include "BareClient.h"
+#include "CallTimings.h"
 #include "ConsoleApiReplies.h"
-#include "ServerProcess.h"
+#include "PeerProcesses.h"
 
 #include "console/api/GrpcConsoleApi.h"
 #include "rpc/Connections.h"
@@ -36,7 +43,6 @@
 #include <QEventLoop>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <grpcpp/client_context.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/impl/rpc_method.h>
@@ -55,9 +61,13 @@
 namespace {
 
 using namespace quillane;
-using Clock = std::chrono::steady_clock;
-
+using bench::addUsage;
+using bench::bareChannel;
 using bench::catalogueChannels;
+using bench::Clock;
+using bench::since;
+using bench::timeCalls;
+using bench::Timings;
 
 constexpr int sequentialCalls = 2000;
 
@@ -126,30 +136,6 @@ Endpoint endpointOf(Server server)
     return process->endpoint();
 }
 
-// The same channel a bare client would use: same trust and options,
-// without the console's call layer.
-std::shared_ptr<grpc::Channel> bareChannel(const Endpoint& endpoint)
-{
-    grpc::SslCredentialsOptions tls;
-    tls.pem_root_certs = test::TestPki::shared().caPem().toStdString();
-    return grpc::CreateCustomChannel(endpoint.text().toStdString(), grpc::SslCredentials(tls),
-                                     connectionArguments(endpoint, QString()));
-}
-
-// One client's calls: the latency of each, and what the whole process
-// spent on this side while they ran (processor time of every thread and
-// context switches: a hand-over between threads costs both).
-struct Timings {
-    std::vector<double> micros;
-    double cpuMicros = 0;
-    double switches = 0;
-};
-
-double since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
 // Percentiles of one client's calls and its costs per call, as counters
 // named `prefix`mean_us etc.
 double report(benchmark::State& state, Timings timings, const std::string& prefix = "")
@@ -179,44 +165,23 @@ struct ConsoleClient {
     }
     ~ConsoleClient() { run(api.close()); }
 
-    void listBundles() { benchmark::DoNotOptimize(run(api.listBundles())); }
+    // As the application calls: one after another, awaited by a coroutine
+    // in the one event loop, each timed until the coroutine has the reply.
+    void timeListBundles(int calls, Timings& timings)
+    {
+        addUsage(timings, [&] {
+            run([&]() -> QCoro::Task<> {
+                for (int i = 0; i < calls; ++i) {
+                    const auto start = Clock::now();
+                    benchmark::DoNotOptimize(co_await api.listBundles());
+                    timings.micros.push_back(since(start));
+                }
+            }());
+        });
+    }
     void listChannels()
     {
         if (run(api.listChannels(cv1::ListChannelsRequest())).channels_size() != catalogueChannels)
-            std::abort();
-    }
-};
-
-// The bare client: a blocking stub, the same deadline and metadata.
-struct BareClient {
-    std::unique_ptr<cv1::CatalogService::Stub> stub;
-
-    explicit BareClient(const Endpoint& endpoint) : stub(cv1::CatalogService::NewStub(bareChannel(endpoint)))
-    {
-        listBundles();
-    }
-
-    void prepare(grpc::ClientContext& context)
-    {
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-        context.AddMetadata("authorization", "Bearer bench-token");
-    }
-    void listBundles()
-    {
-        grpc::ClientContext context;
-        prepare(context);
-        cv1::ListBundlesResponse reply;
-        if (!stub->ListBundles(&context, cv1::ListBundlesRequest(), &reply).ok())
-            std::abort();
-        benchmark::DoNotOptimize(reply);
-    }
-    void listChannels()
-    {
-        grpc::ClientContext context;
-        prepare(context);
-        cv1::ListChannelsResponse reply;
-        if (!stub->ListChannels(&context, cv1::ListChannelsRequest(), &reply).ok()
-            || reply.channels_size() != catalogueChannels)
             std::abort();
     }
 };
@@ -247,7 +212,7 @@ struct UnaryCallbackClient {
     std::unique_ptr<cv1::CatalogService::Stub> stub;
 
     explicit UnaryCallbackClient(const Endpoint& endpoint)
-        : stub(cv1::CatalogService::NewStub(bareChannel(endpoint)))
+        : stub(cv1::CatalogService::NewStub(bareChannel(endpoint, test::TestPki::shared().caPem())))
     {
         listBundles();
     }
@@ -315,7 +280,7 @@ private:
 struct CountedStreamCallbackClient {
     std::shared_ptr<grpc::Channel> channel;
 
-    explicit CountedStreamCallbackClient(const Endpoint& endpoint) : channel(bareChannel(endpoint)) { listBundles(); }
+    explicit CountedStreamCallbackClient(const Endpoint& endpoint) : channel(bareChannel(endpoint, test::TestPki::shared().caPem())) { listBundles(); }
 
     void listBundles()
     {
@@ -329,7 +294,7 @@ struct CountedStreamCallbackClient {
 struct SingleCallClient {
     std::shared_ptr<grpc::Channel> channel;
 
-    explicit SingleCallClient(const Endpoint& endpoint) : channel(bareChannel(endpoint)) { listBundles(); }
+    explicit SingleCallClient(const Endpoint& endpoint) : channel(bareChannel(endpoint, test::TestPki::shared().caPem())) { listBundles(); }
 
     void listBundles()
     {
@@ -358,45 +323,70 @@ struct SingleCallClient {
     }
 };
 
-// This process's processor time (all threads) and context switches so far.
-std::pair<double, double> processUsage()
+// The bare client in this process.
+struct BareHere : bench::BareClient {
+    explicit BareHere(const Endpoint& endpoint) : BareClient(endpoint, test::TestPki::shared().caPem()) {}
+};
+
+// The bare client in a process of its own.
+struct BareElsewhere : bench::BareClientProcess {
+    explicit BareElsewhere(const Endpoint& endpoint)
+        : BareClientProcess(QStringLiteral(CONSOLE_API_BARE_CLIENT_EXE), endpoint)
+    {
+    }
+};
+
+// `calls` calls of one client, one after another, added to `timings`.
+template <class Client>
+void timeListBundles(Client& client, int calls, Timings& timings)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto micros = [](const timeval& t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
-    return {micros(usage.ru_utime) + micros(usage.ru_stime), double(usage.ru_nvcsw + usage.ru_nivcsw)};
+    timeCalls(calls, [&] { client.listBundles(); }, timings);
 }
 
-// Times `calls` runs of `once`, added to `timings`.
-template <class F>
-void timeCalls(int calls, F once, Timings& timings)
+void timeListBundles(ConsoleClient& client, int calls, Timings& timings)
 {
-    const auto [cpuBefore, switchesBefore] = processUsage();
-    for (int i = 0; i < calls; ++i) {
-        const auto start = Clock::now();
-        once();
-        timings.micros.push_back(since(start));
-    }
-    const auto [cpuAfter, switchesAfter] = processUsage();
-    timings.cpuMicros += cpuAfter - cpuBefore;
-    timings.switches += switchesAfter - switchesBefore;
+    client.timeListBundles(calls, timings);
 }
+
+void timeListBundles(BareElsewhere& client, int calls, Timings& timings)
+{
+    client.time("listBundles", calls, timings);
+}
+
+template <class Client>
+void timeListChannels(Client& client, int calls, Timings& timings)
+{
+    timeCalls(calls, [&] { client.listChannels(); }, timings);
+}
+
+void timeListChannels(BareElsewhere& client, int calls, Timings& timings)
+{
+    client.time("listChannels", calls, timings);
+}
+
+constexpr auto listBundlesRound = [](auto& client, int calls, Timings& timings) {
+    timeListBundles(client, calls, timings);
+};
+
+constexpr auto listChannelsRound = [](auto& client, int calls, Timings& timings) {
+    timeListChannels(client, calls, timings);
+};
 
 void ConsoleListBundles(benchmark::State& state)
 {
     ConsoleClient client(endpointOf(Server::inProcess));
     Timings timings;
     for (auto _ : state)
-        timeCalls(sequentialCalls, [&] { client.listBundles(); }, timings);
+        client.timeListBundles(sequentialCalls, timings);
     report(state, std::move(timings));
 }
 
 void BareListBundles(benchmark::State& state)
 {
-    BareClient client(endpointOf(Server::inProcess));
+    BareHere client(endpointOf(Server::inProcess));
     Timings timings;
     for (auto _ : state)
-        timeCalls(sequentialCalls, [&] { client.listBundles(); }, timings);
+        timeListBundles(client, sequentialCalls, timings);
     report(state, std::move(timings));
 }
 
@@ -405,35 +395,37 @@ void ConsoleListChannels20k(benchmark::State& state)
     ConsoleClient client(endpointOf(Server::inProcess));
     Timings timings;
     for (auto _ : state)
-        timeCalls(1, [&] { client.listChannels(); }, timings);
+        timeListChannels(client, 1, timings);
     report(state, std::move(timings));
     state.counters["reply_MB"] = double(inProcess().catalogueBytes) / 1e6;
 }
 
 void BareListChannels20k(benchmark::State& state)
 {
-    BareClient client(endpointOf(Server::inProcess));
+    BareHere client(endpointOf(Server::inProcess));
     Timings timings;
     for (auto _ : state)
-        timeCalls(1, [&] { client.listChannels(); }, timings);
+        timeListChannels(client, 1, timings);
     report(state, std::move(timings));
 }
 
 // Two clients in alternating rounds, so that the load of a shared machine
 // falls on both alike; ratio_p50 is the first client's median (the
-// console's unless another is named) over the bare one's.
-template <class Client = ConsoleClient, class Call>
-void sideBySide(benchmark::State& state, Server server, int rounds, int callsPerRound, Call call)
+// console's unless another is named) over the bare one's. The bare client
+// runs in a process of its own unless another place is named. `timeRound`
+// times a number of calls of one client.
+template <class Client = ConsoleClient, class Bare = BareElsewhere, class Round>
+void sideBySide(benchmark::State& state, Server server, int rounds, int callsPerRound, Round timeRound)
 {
     const Endpoint endpoint = endpointOf(server);
     Client console(endpoint);
-    BareClient bare(endpoint);
+    Bare bare(endpoint);
     Timings consoleTimings;
     Timings bareTimings;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            timeCalls(callsPerRound, [&] { call(console); }, consoleTimings);
-            timeCalls(callsPerRound, [&] { call(bare); }, bareTimings);
+            timeRound(console, callsPerRound, consoleTimings);
+            timeRound(bare, callsPerRound, bareTimings);
         }
     }
     const double consoleP50 = report(state, std::move(consoleTimings), "console_");
@@ -443,29 +435,35 @@ void sideBySide(benchmark::State& state, Server server, int rounds, int callsPer
 
 void ListBundlesSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide(state, server, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
+    sideBySide(state, server, 20, sequentialCalls / 20, listBundlesRound);
+}
+
+// The bare client in this process instead, as this benchmark measured it
+// before: the console's threads then poll for it too and slow it down,
+// which flatters the ratio.
+void ListBundlesBareHereSideBySide(benchmark::State& state, Server server)
+{
+    sideBySide<ConsoleClient, BareHere>(state, server, 20, sequentialCalls / 20, listBundlesRound);
 }
 
 void UnaryCallbackSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide<UnaryCallbackClient>(state, server, 20, sequentialCalls / 20,
-                                    [](auto& client) { client.listBundles(); });
+    sideBySide<UnaryCallbackClient>(state, server, 20, sequentialCalls / 20, listBundlesRound);
 }
 
 void CountedStreamCallbackSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide<CountedStreamCallbackClient>(state, server, 20, sequentialCalls / 20,
-                                            [](auto& client) { client.listBundles(); });
+    sideBySide<CountedStreamCallbackClient>(state, server, 20, sequentialCalls / 20, listBundlesRound);
 }
 
 void SingleCallSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide<SingleCallClient>(state, server, 20, sequentialCalls / 20, [](auto& client) { client.listBundles(); });
+    sideBySide<SingleCallClient>(state, server, 20, sequentialCalls / 20, listBundlesRound);
 }
 
 void ListChannels20kSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide(state, server, 10, 1, [](auto& client) { client.listChannels(); });
+    sideBySide(state, server, 10, 1, listChannelsRound);
 }
 
 BENCHMARK(ConsoleListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -477,6 +475,7 @@ BENCHMARK(BareListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
     BENCHMARK_CAPTURE(name, separate_process, Server::separateProcess)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 SIDE_BY_SIDE(ListBundlesSideBySide);
+SIDE_BY_SIDE(ListBundlesBareHereSideBySide);
 SIDE_BY_SIDE(ListChannels20kSideBySide);
 SIDE_BY_SIDE(UnaryCallbackSideBySide);
 SIDE_BY_SIDE(CountedStreamCallbackSideBySide);

@@ -1,0 +1,65 @@
+// The console API benchmark's yardstick client in a process of its own, so
+// that no thread of the console's shares its polling.
+//
+//   console_api_bare_client CA.pem HOST PORT TLS-NAME
+//
+// Connects with one call, prints "console_api_bare_client ready <port>",
+// then for each line "<method> <calls>" on its standard input (method
+// listBundles or listChannels) makes that many calls one after another and
+// prints "<processor time> <context switches> <latency>..." (microseconds).
+// Ends when its standard input ends.
+
+#include "BareClient.h"
+#include "CallTimings.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+using namespace quillane;
+
+namespace {
+
+void print(const bench::Timings& timings)
+{
+    std::ostringstream line;
+    line << timings.cpuMicros << ' ' << timings.switches;
+    for (double micros : timings.micros)
+        line << ' ' << micros;
+    std::cout << line.str() << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: console_api_bare_client CA.pem HOST PORT TLS-NAME\n");
+        return 2;
+    }
+    QFile ca(QString::fromLocal8Bit(argv[1]));
+    if (!ca.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "console_api_bare_client: cannot read the CA\n");
+        return 2;
+    }
+    const Endpoint endpoint{QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4])};
+    bench::BareClient client(endpoint, ca.readAll());
+    std::cout << "console_api_bare_client ready " << endpoint.port << std::endl;
+
+    for (std::string line; std::getline(std::cin, line);) {
+        std::istringstream words(line);
+        std::string method;
+        int calls = 0;
+        words >> method >> calls;
+        bench::Timings timings;
+        if (method == "listBundles")
+            bench::timeCalls(calls, [&] { client.listBundles(); }, timings);
+        else if (method == "listChannels")
+            bench::timeCalls(calls, [&] { client.listChannels(); }, timings);
+        print(timings);
+    }
+    return 0;
+}
