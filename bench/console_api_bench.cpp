@@ -1,8 +1,9 @@
 // Cost of the console client over loopback TLS, next to a bare gRPC client
 // (blocking stub) on the same server:
-//  - 2,000 sequential listBundles calls: mean and p99 latency per call, the
-//    console's awaited one after another in one event loop, as the
-//    application calls, each until the awaiting coroutine has the reply;
+//  - 2,000 sequential listBundles calls: mean and p99 latency per call; the
+//    console's (and the reference clients' below) awaited one after another
+//    in one event loop, as the application calls, each until the awaiting
+//    coroutine has the reply;
 //  - one listChannels of 20,000 realistic channels, from the request to the
 //    decoded list on the main thread;
 //  - both again side by side, in alternating rounds, with the ratio of the
@@ -186,68 +187,99 @@ struct ConsoleClient {
     }
 };
 
-// A call of the library's callback API whose end is handed to the main
-// thread by a queued invocation and awaited in an event loop, as the
-// console's calls are.
-template <class StartCall>
-void callbackCall(StartCall start)
+// The channel of the reference clients: the bare client's.
+std::shared_ptr<grpc::Channel> referenceChannel(const Endpoint& endpoint)
 {
-    QEventLoop loop;
-    bool done = false;
-    start([&] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [&] {
-                done = true;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
-    });
-    if (!done)
-        loop.exec();
+    return bareChannel(endpoint, test::TestPki::shared().caPem());
 }
 
-// The reply read as a unary call: one completion, when the status arrives.
-struct UnaryCallbackClient {
-    std::unique_ptr<cv1::CatalogService::Stub> stub;
+// Told when a reference client's call is over; resumes the coroutine that
+// awaits it on the main thread.
+using Ended = std::shared_ptr<rpc::Handoff<bool>>;
 
+// Times `calls` calls of a reference client one after another, the way the
+// console's are timed: awaited by a coroutine in one event loop, each until
+// the coroutine resumes. `client.start(ended)` starts one call.
+template <class Client>
+void timeAwaited(Client& client, int calls, Timings& timings)
+{
+    addUsage(timings, [&] {
+        run([&]() -> QCoro::Task<> {
+            for (int i = 0; i < calls; ++i) {
+                const auto start = Clock::now();
+                auto ended = std::make_shared<rpc::Handoff<bool>>();
+                client.start(ended);
+                co_await ended->wait();
+                timings.micros.push_back(since(start));
+            }
+        }());
+    });
+}
+
+// Connects a reference client with one call.
+template <class Client>
+void warmUp(Client& client)
+{
+    Timings ignored;
+    timeAwaited(client, 1, ignored);
+}
+
+void prepare(grpc::ClientContext& context)
+{
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+    context.AddMetadata("authorization", "Bearer bench-token");
+}
+
+// The reply read as a unary call of the library's callback API: one
+// completion, when the status arrives; its end is handed to the main thread
+// by a queued invocation, as the console's calls are.
+class UnaryCallbackClient {
+public:
     explicit UnaryCallbackClient(const Endpoint& endpoint)
-        : stub(cv1::CatalogService::NewStub(bareChannel(endpoint, test::TestPki::shared().caPem())))
+        : m_stub(cv1::CatalogService::NewStub(referenceChannel(endpoint)))
     {
-        listBundles();
+        warmUp(*this);
     }
 
-    void listBundles()
+    void start(const Ended& ended)
     {
+        // Released by the library with the completion, after it ran.
+        auto call = std::make_shared<Call>();
+        prepare(call->context);
+        m_stub->async()->ListBundles(&call->context, &call->request, &call->reply,
+                                     [call, ended](grpc::Status status) {
+                                         if (!status.ok())
+                                             std::abort();
+                                         ended->post(true);
+                                     });
+    }
+
+private:
+    struct Call {
         grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-        context.AddMetadata("authorization", "Bearer bench-token");
         cv1::ListBundlesRequest request;
         cv1::ListBundlesResponse reply;
-        callbackCall([&](std::function<void()> ended) {
-            stub->async()->ListBundles(&context, &request, &reply, [ended](grpc::Status) { ended(); });
-        });
-    }
+    };
+    std::unique_ptr<cv1::CatalogService::Stub> m_stub;
 };
 
 // The reply read as a stream whose messages are counted: completions for
 // the headers and the message, then for the end of the stream and the
-// status.
+// status. Holds itself until the library is done with it.
 class CountedReader final : public grpc::ClientReadReactor<grpc::ByteBuffer> {
 public:
-    explicit CountedReader(std::function<void()> ended) : m_ended(std::move(ended)) {}
-
-    void start(grpc::Channel& channel)
+    static void start(grpc::Channel& channel, Ended ended)
     {
-        m_context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-        m_context.AddMetadata("authorization", "Bearer bench-token");
-        m_request = rpc::encode(cv1::ListBundlesRequest());
+        auto reader = std::shared_ptr<CountedReader>(new CountedReader(std::move(ended)));
+        reader->m_self = reader;
+        prepare(reader->m_context);
+        reader->m_request = rpc::encode(cv1::ListBundlesRequest());
         grpc::internal::ClientCallbackReaderFactory<grpc::ByteBuffer>::Create(
             &channel,
             grpc::internal::RpcMethod(rpc::console::listBundles.path, grpc::internal::RpcMethod::SERVER_STREAMING),
-            &m_context, &m_request, this);
-        StartRead(&m_incoming);
-        StartCall();
+            &reader->m_context, &reader->m_request, reader.get());
+        reader->StartRead(&reader->m_incoming);
+        reader->StartCall();
     }
 
     void OnReadDone(bool ok) override
@@ -263,13 +295,16 @@ public:
     {
         if (!status.ok() || m_messages != 1)
             std::abort();
-        // A copy: the main thread may destroy this reader once it is told.
-        auto ended = m_ended;
-        ended();
+        // The library does not touch the reader after this.
+        auto self = std::move(m_self);
+        m_ended->post(true);
     }
 
 private:
-    std::function<void()> m_ended;
+    explicit CountedReader(Ended ended) : m_ended(std::move(ended)) {}
+
+    Ended m_ended;
+    std::shared_ptr<CountedReader> m_self;
     grpc::ClientContext m_context;
     grpc::ByteBuffer m_request;
     grpc::ByteBuffer m_incoming;
@@ -277,50 +312,47 @@ private:
     int m_messages = 0;
 };
 
-struct CountedStreamCallbackClient {
-    std::shared_ptr<grpc::Channel> channel;
-
-    explicit CountedStreamCallbackClient(const Endpoint& endpoint) : channel(bareChannel(endpoint, test::TestPki::shared().caPem())) { listBundles(); }
-
-    void listBundles()
+class CountedStreamCallbackClient {
+public:
+    explicit CountedStreamCallbackClient(const Endpoint& endpoint) : m_channel(referenceChannel(endpoint))
     {
-        std::optional<CountedReader> reader;
-        callbackCall([&](std::function<void()> ended) { reader.emplace(std::move(ended)).start(*channel); });
+        warmUp(*this);
     }
+
+    void start(const Ended& ended) { CountedReader::start(*m_channel, ended); }
+
+private:
+    std::shared_ptr<grpc::Channel> m_channel;
 };
 
 // The console's call for one reply (its batches, the decoding and the end
 // on the main thread) without the client's coroutines above it.
-struct SingleCallClient {
-    std::shared_ptr<grpc::Channel> channel;
+class SingleCallClient {
+public:
+    explicit SingleCallClient(const Endpoint& endpoint) : m_channel(referenceChannel(endpoint)) { warmUp(*this); }
 
-    explicit SingleCallClient(const Endpoint& endpoint) : channel(bareChannel(endpoint, test::TestPki::shared().caPem())) { listBundles(); }
-
-    void listBundles()
+    void start(const Ended& ended)
     {
         rpc::CallOptions options;
         options.timeout = std::chrono::seconds(20);
         options.metadata.emplace_back("authorization", "Bearer bench-token");
         auto reply = std::make_shared<cv1::ListBundlesResponse>();
-        QEventLoop loop;
-        bool done = false;
         rpc::StreamHandlers handlers;
         handlers.onMessage = [reply](grpc::ByteBuffer& bytes) {
             return rpc::decodeInto(bytes, *reply) ? grpc::Status::OK : rpc::unreadableReply();
         };
-        handlers.onDone = [&](grpc::Status status, int messages) -> std::function<void()> {
+        handlers.onDone = [ended](grpc::Status status, int messages) -> std::function<void()> {
             if (!status.ok() || messages != 1)
                 std::abort();
-            return [&] {
-                done = true;
-                loop.quit();
-            };
+            // Runs on the main thread already.
+            return [ended] { ended->deliver(true); };
         };
-        rpc::startSingle(channel, rpc::console::listBundles.path, rpc::encode(cv1::ListBundlesRequest()), options,
+        rpc::startSingle(m_channel, rpc::console::listBundles.path, rpc::encode(cv1::ListBundlesRequest()), options,
                          std::move(handlers));
-        if (!done)
-            loop.exec();
     }
+
+private:
+    std::shared_ptr<grpc::Channel> m_channel;
 };
 
 // The bare client in this process.
@@ -340,7 +372,10 @@ struct BareElsewhere : bench::BareClientProcess {
 template <class Client>
 void timeListBundles(Client& client, int calls, Timings& timings)
 {
-    timeCalls(calls, [&] { client.listBundles(); }, timings);
+    if constexpr (requires { client.start(Ended()); })
+        timeAwaited(client, calls, timings);
+    else
+        timeCalls(calls, [&] { client.listBundles(); }, timings);
 }
 
 void timeListBundles(ConsoleClient& client, int calls, Timings& timings)
