@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -26,7 +27,7 @@ namespace {
 void print(const bench::Timings& timings)
 {
     std::ostringstream line;
-    line << timings.cpuMicros << ' ' << timings.switches;
+    line << std::fixed << std::setprecision(1) << timings.cpuMicros << ' ' << timings.switches;
     for (double micros : timings.micros)
         line << ' ' << micros;
     std::cout << line.str() << std::endl;
