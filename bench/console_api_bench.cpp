@@ -325,11 +325,11 @@ private:
     std::shared_ptr<grpc::Channel> m_channel;
 };
 
-// The console's call for one reply (its batches, the decoding and the end
+// The console's call for one reply (its counted reads, the decoding and the end
 // on the main thread) without the client's coroutines above it.
-class SingleCallClient {
+class OneReplyCallClient {
 public:
-    explicit SingleCallClient(const Endpoint& endpoint) : m_channel(referenceChannel(endpoint)) { warmUp(*this); }
+    explicit OneReplyCallClient(const Endpoint& endpoint) : m_channel(referenceChannel(endpoint)) { warmUp(*this); }
 
     void start(const Ended& ended)
     {
@@ -347,8 +347,9 @@ public:
             // Runs on the main thread already.
             return [ended] { ended->deliver(true); };
         };
-        rpc::startSingle(m_channel, rpc::console::listBundles.path, rpc::encode(cv1::ListBundlesRequest()), options,
-                         std::move(handlers));
+        std::vector<grpc::ByteBuffer> requests;
+        requests.push_back(rpc::encode(cv1::ListBundlesRequest()));
+        rpc::startStream(m_channel, rpc::console::listBundles.path, std::move(requests), options, std::move(handlers));
     }
 
 private:
@@ -491,9 +492,9 @@ void CountedStreamCallbackSideBySide(benchmark::State& state, Server server)
     sideBySide<CountedStreamCallbackClient>(state, server, 20, sequentialCalls / 20, listBundlesRound);
 }
 
-void SingleCallSideBySide(benchmark::State& state, Server server)
+void OneReplyCallSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide<SingleCallClient>(state, server, 20, sequentialCalls / 20, listBundlesRound);
+    sideBySide<OneReplyCallClient>(state, server, 20, sequentialCalls / 20, listBundlesRound);
 }
 
 void ListChannels20kSideBySide(benchmark::State& state, Server server)
@@ -514,7 +515,7 @@ SIDE_BY_SIDE(ListBundlesBareHereSideBySide);
 SIDE_BY_SIDE(ListChannels20kSideBySide);
 SIDE_BY_SIDE(UnaryCallbackSideBySide);
 SIDE_BY_SIDE(CountedStreamCallbackSideBySide);
-SIDE_BY_SIDE(SingleCallSideBySide);
+SIDE_BY_SIDE(OneReplyCallSideBySide);
 
 } // namespace
 

@@ -2,41 +2,17 @@
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/generic/generic_stub.h>
-#include <grpcpp/impl/call_op_set.h>
 #include <grpcpp/impl/rpc_method.h>
-#include <grpcpp/support/callback_common.h>
 #include <grpcpp/support/client_callback.h>
 #include <grpcpp/support/proto_buffer_reader.h>
 #include <grpcpp/support/slice.h>
 
-#include <atomic>
-#include <map>
 #include <string_view>
 #include <tuple>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-
-namespace quillane::rpc {
-struct SingleCallAccess;
-} // namespace quillane::rpc
-
-// The library creates a call on a channel's callback queue only for its own
-// call factories, which the channel befriends. The single call needs such a
-// call to run its own batches (see SingleCall); this specialization of one
-// of those factories, for a type of this file only, is the one place that
-// reaches in.
-template <>
-class grpc::internal::ClientCallbackReaderFactory<quillane::rpc::SingleCallAccess> {
-public:
-    static grpc::internal::Call create(grpc::ChannelInterface& channel, const char* path,
-                                       grpc::ClientContext& context)
-    {
-        const grpc::internal::RpcMethod method(path, grpc::internal::RpcMethod::NORMAL_RPC);
-        return channel.CreateCall(method, &context, channel.CallbackCQ());
-    }
-};
 
 namespace quillane::rpc {
 
@@ -96,15 +72,10 @@ bool decodeInto(grpc::ByteBuffer& buffer, google::protobuf::MessageLite& message
 
 namespace {
 
-void applyDeadline(grpc::ClientContext& context, const CallOptions& options)
+void applyOptions(grpc::ClientContext& context, const CallOptions& options)
 {
     if (options.timeout)
         context.set_deadline(std::chrono::system_clock::now() + *options.timeout);
-}
-
-void applyOptions(grpc::ClientContext& context, const CallOptions& options)
-{
-    applyDeadline(context, options);
     for (const auto& [key, value] : options.metadata)
         context.AddMetadata(key, value);
 }
@@ -323,148 +294,7 @@ private:
     size_t m_nextWrite = 0;
 };
 
-// One request, answered by exactly one message, in the fewest batches that
-// still see a second message at once. Each completion runs on one of the
-// library's callback threads, and completions that are queued together wake
-// more of them: every batch, and every pair of batches that end at the same
-// moment, costs hand-overs between threads. So:
-//  - first: headers, request and close, the server's headers and the first
-//    message;
-//  - then, both started from the first one's completion: the read of a
-//    second message (after a first came) and the status. They usually end
-//    together, in one hand-over. Asked for earlier, the status would end
-//    alongside the first batch and cost one more; it cannot come sooner
-//    anyway, as the server's status is held back while a message is unread.
-// A second message cancels the call.
-class SingleCall final {
-public:
-    SingleCall(grpc::ByteBuffer request, StreamHandlers handlers)
-        : m_request(std::move(request)), m_handlers(std::move(handlers))
-    {
-    }
-
-    void start(std::shared_ptr<SingleCall> self, const std::shared_ptr<grpc::Channel>& channel, const char* path,
-               const CallOptions& options)
-    {
-        m_self = std::move(self);
-        applyDeadline(m_context, options);
-        // Sent with the first batch; the context's own list is not reachable.
-        m_metadata.insert(options.metadata.begin(), options.metadata.end());
-        m_call = grpc::internal::ClientCallbackReaderFactory<SingleCallAccess>::create(*channel, path, m_context);
-        grpc::Status serialized = m_first.SendMessagePtr(&m_request);
-        if (!serialized.ok()) {
-            m_failure = std::move(serialized); // not for a byte buffer: it only takes a reference
-            release();
-            return;
-        }
-        m_first.SendInitialMetadata(&m_metadata, 0);
-        m_first.ClientSendClose();
-        m_first.RecvInitialMetadata(&m_context);
-        m_first.RecvMessage(&m_incoming);
-        m_first.AllowNoMessage();
-        perform(m_first, m_firstTag, [this] { firstDone(); });
-    }
-
-private:
-    template <class Ops, class Then>
-    void perform(Ops& ops, grpc::internal::CallbackWithSuccessTag& tag, Then then)
-    {
-        tag.Set(
-            m_call.call(),
-            [this, then](bool) {
-                then();
-                release();
-            },
-            // Inline completions gain nothing where the library's own
-            // threads serve the callback queue (its default poller), and
-            // would decode a large reply on a transport thread elsewhere.
-            &ops, /*can_inline=*/false);
-        ops.set_core_cq_tag(&tag);
-        m_call.PerformOps(&ops);
-    }
-
-    void firstDone()
-    {
-        bool readAgain = false;
-        if (m_first.got_message) {
-            m_messages = 1;
-            grpc::Status verdict = m_handlers.onMessage(m_incoming);
-            // Freed here, not with the call on the main thread: a large
-            // reply's bytes would cost the main thread as much again.
-            m_incoming.Clear();
-            if (verdict.ok())
-                readAgain = true;
-            else
-                failAndCancel(std::move(verdict));
-        }
-        // Counted before either starts: either may end on another thread
-        // before this function returns.
-        m_pending.fetch_add(readAgain ? 2 : 1, std::memory_order_relaxed);
-        if (readAgain) {
-            m_second.RecvMessage(&m_extra);
-            m_second.AllowNoMessage();
-            perform(m_second, m_secondTag, [this] { secondDone(); });
-        }
-        m_statusOps.ClientRecvStatus(&m_context, &m_status);
-        perform(m_statusOps, m_statusTag, [] {});
-    }
-
-    void secondDone()
-    {
-        if (m_second.got_message) {
-            m_messages = 2;
-            failAndCancel(grpc::Status(grpc::StatusCode::UNIMPLEMENTED, manyRepliesText));
-        }
-    }
-
-    void failAndCancel(grpc::Status failure)
-    {
-        m_failure = std::move(failure);
-        m_context.TryCancel();
-    }
-
-    // The last completion ends the call, as ReactorCall::OnDone does.
-    void release()
-    {
-        if (m_pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
-        std::function<void()> work = m_handlers.onDone(connectionFailure(m_failure.value_or(m_status)), m_messages);
-        finishOnMain(std::move(work), std::move(m_self), std::move(m_handlers));
-    }
-
-    // Destroyed last: it holds the call, which the batches below use.
-    grpc::ClientContext m_context;
-    grpc::internal::Call m_call;
-    std::multimap<std::string, std::string> m_metadata;
-    grpc::ByteBuffer m_request;
-    grpc::ByteBuffer m_incoming;
-    grpc::ByteBuffer m_extra;
-    grpc::internal::CallOpSet<grpc::internal::CallOpSendInitialMetadata, grpc::internal::CallOpSendMessage,
-                              grpc::internal::CallOpClientSendClose, grpc::internal::CallOpRecvInitialMetadata,
-                              grpc::internal::CallOpRecvMessage<grpc::ByteBuffer>>
-        m_first;
-    grpc::internal::CallOpSet<grpc::internal::CallOpRecvMessage<grpc::ByteBuffer>> m_second;
-    grpc::internal::CallOpSet<grpc::internal::CallOpClientRecvStatus> m_statusOps;
-    grpc::internal::CallbackWithSuccessTag m_firstTag;
-    grpc::internal::CallbackWithSuccessTag m_secondTag;
-    grpc::internal::CallbackWithSuccessTag m_statusTag;
-    grpc::Status m_status;
-    StreamHandlers m_handlers;
-    std::optional<grpc::Status> m_failure;
-    int m_messages = 0;
-    // Batches not yet completed; the first one is counted from the start.
-    std::atomic<int> m_pending{1};
-    std::shared_ptr<SingleCall> m_self;
-};
-
 } // namespace
-
-void startSingle(const std::shared_ptr<grpc::Channel>& channel, const char* path, grpc::ByteBuffer request,
-                 const CallOptions& options, StreamHandlers handlers)
-{
-    auto call = std::make_shared<SingleCall>(std::move(request), std::move(handlers));
-    call->start(call, channel, path, options);
-}
 
 std::shared_ptr<StreamCall> startStream(const std::shared_ptr<grpc::Channel>& channel, const char* path,
                                         std::vector<grpc::ByteBuffer> requests, const CallOptions& options,

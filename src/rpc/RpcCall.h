@@ -133,21 +133,14 @@ class StreamCall;
 std::shared_ptr<StreamCall> startStream(const std::shared_ptr<grpc::Channel>& channel, const char* path,
                                         std::vector<grpc::ByteBuffer> requests, const CallOptions& options,
                                         StreamHandlers handlers);
-// A call of one request whose answer is exactly one message: onMessage
-// sees the first; a second ends the call at once (it is cancelled) with
-// status 12 "More than one response received", which onDone receives
-// with a count of 2. It ends by itself (its deadline, the server, or a
-// handler's failure).
-void startSingle(const std::shared_ptr<grpc::Channel>& channel, const char* path, grpc::ByteBuffer request,
-                 const CallOptions& options, StreamHandlers handlers);
 // Cancels the call (any thread); its onDone still runs.
 void cancel(const std::shared_ptr<StreamCall>& call);
 
 // --- typed calls (awaited on the main thread) --------------------------------------
 
-// A call whose answer is exactly one message, read so that its messages are
-// counted: the first is decoded; a second ends the call at once (a server
-// that sends two would otherwise hold it until its deadline).
+// A call whose answer is exactly one message, read as a stream whose
+// messages are counted: the first is decoded; a second ends the call at once
+// (a server that sends two would otherwise hold it until its deadline).
 template <class Reply>
 QCoro::Task<Outcome<Reply>> single(std::shared_ptr<grpc::Channel> channel, const char* path,
                                    std::vector<grpc::ByteBuffer> requests, CallOptions options)
@@ -171,10 +164,7 @@ QCoro::Task<Outcome<Reply>> single(std::shared_ptr<grpc::Channel> channel, const
             state->reply.Clear();
         return [state, result] { result->deliver(std::move(*state)); };
     };
-    if (requests.size() == 1)
-        startSingle(channel, path, std::move(requests.front()), options, std::move(handlers));
-    else
-        startStream(channel, path, std::move(requests), options, std::move(handlers));
+    startStream(channel, path, std::move(requests), options, std::move(handlers));
     co_return co_await result->wait();
 }
 

@@ -259,53 +259,37 @@ TEST(Connections, WhatAFinishedCallHoldsEndsOnTheMainThread)
 {
     // A finished call may hold the last reference to its channel (the test
     // drops its own at once) and to state of the main thread: none of it may
-    // end on the library's thread, inside the completion. For each kind of
-    // call, one answers and the other runs into its deadline.
+    // end on the library's thread, inside the completion. Unary calls run as
+    // such calls too. One call answers, the other runs into its deadline.
     test::TestConsoleServer server;
     server.reply(listBundlesPath, ScriptedReply::with(cv1::ListBundlesResponse()).after(20ms));
-    using Start = std::function<void(const std::shared_ptr<grpc::Channel>&, const char*, grpc::ByteBuffer,
-                                     const rpc::CallOptions&, rpc::StreamHandlers)>;
-    const struct {
-        const char* name;
-        Start start;
-    } kinds[] = {
-        {"stream",
-         [](const std::shared_ptr<grpc::Channel>& channel, const char* path, grpc::ByteBuffer request,
-            const rpc::CallOptions& options, rpc::StreamHandlers handlers) {
-             std::vector<grpc::ByteBuffer> requests;
-             requests.push_back(std::move(request));
-             rpc::startStream(channel, path, std::move(requests), options, std::move(handlers));
-         }},
-        {"single", rpc::startSingle},
-    };
-    for (const auto& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        auto answeredProbe = std::make_shared<EndProbe>();
-        auto expiredProbe = std::make_shared<EndProbe>();
-        const auto answeredEnd = answeredProbe->endedOn;
-        const auto expiredEnd = expiredProbe->endedOn;
-        std::atomic<int> finished = 0;
-        {
-            auto channel = createConsoleChannel(server.endpoint(), TestPki::shared().caPem());
-            auto start = [&](const char* path, const google::protobuf::MessageLite& request,
-                             rpc::CallOptions options, std::shared_ptr<EndProbe> probe) {
-                rpc::StreamHandlers handlers;
-                handlers.onMessage = [probe](grpc::ByteBuffer&) { return grpc::Status::OK; };
-                handlers.onDone = [probe = std::move(probe), &finished](grpc::Status, int) -> std::function<void()> {
-                    ++finished;
-                    return {};
-                };
-                kind.start(channel, path, rpc::encode(request), options, std::move(handlers));
+    auto answeredProbe = std::make_shared<EndProbe>();
+    auto expiredProbe = std::make_shared<EndProbe>();
+    const auto answeredEnd = answeredProbe->endedOn;
+    const auto expiredEnd = expiredProbe->endedOn;
+    std::atomic<int> finished = 0;
+    {
+        auto channel = createConsoleChannel(server.endpoint(), TestPki::shared().caPem());
+        auto start = [&](const char* path, google::protobuf::MessageLite&& request, rpc::CallOptions options,
+                         std::shared_ptr<EndProbe> probe) {
+            rpc::StreamHandlers handlers;
+            handlers.onMessage = [probe](grpc::ByteBuffer&) { return grpc::Status::OK; };
+            handlers.onDone = [probe = std::move(probe), &finished](grpc::Status, int) -> std::function<void()> {
+                ++finished;
+                return {};
             };
-            rpc::CallOptions brief;
-            brief.timeout = 100ms;
-            start(listBundlesPath, cv1::ListBundlesRequest(), shortCall(), std::move(answeredProbe));
-            start(rpc::console::watch.path, cv1::WatchRequest(), brief, std::move(expiredProbe));
-        }
-        ASSERT_TRUE(test::waitUntil([&] { return finished == 2 && *answeredEnd && *expiredEnd; }));
-        EXPECT_EQ(answeredEnd->load(), qApp->thread());
-        EXPECT_EQ(expiredEnd->load(), qApp->thread());
+            std::vector<grpc::ByteBuffer> requests;
+            requests.push_back(rpc::encode(request));
+            rpc::startStream(channel, path, std::move(requests), options, std::move(handlers));
+        };
+        rpc::CallOptions brief;
+        brief.timeout = 100ms;
+        start(listBundlesPath, cv1::ListBundlesRequest(), shortCall(), std::move(answeredProbe));
+        start(rpc::console::watch.path, cv1::WatchRequest(), brief, std::move(expiredProbe));
     }
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 2 && *answeredEnd && *expiredEnd; }));
+    EXPECT_EQ(answeredEnd->load(), qApp->thread());
+    EXPECT_EQ(expiredEnd->load(), qApp->thread());
 }
 
 TEST(Connections, CallsShareOneConnectionUntilItsLifetimeEnds)
