@@ -410,13 +410,10 @@ void BundlesScreen::rebuild()
     m_canEdit = canEdit;
     m_model = boardModel(m_store->numberIndex(), m_store->bundles());
     showSubtitle();
-    // The ruler lays out and draws hundreds of blocks: only a changed plan.
-    const VelmoraRangeRuler::Config& plan = m_ruler->config();
-    if (!plan.onJump || plan.blocks != m_model.blocks || plan.otherNumbers != m_model.strays) {
-        m_ruler->configure({.blocks = m_model.blocks,
-                            .otherNumbers = m_model.strays,
-                            .onJump = [this](const QString& id) { jumpTo(id); }});
-    }
+    // The ruler lays out and draws again only what a changed plan changes.
+    m_ruler->configure({.blocks = m_model.blocks,
+                        .otherNumbers = m_model.strays,
+                        .onJump = [this](const QString& id) { jumpTo(id); }});
     m_keys = QStringList{unbundledKey};
     m_keys.reserve(qsizetype(m_model.sorted.size()) + 1);
     for (const RangeRulerBlock& block : std::as_const(m_model.blocks))
