@@ -13,15 +13,11 @@
 
 namespace quillane::bench {
 
-namespace {
-
-void prepare(grpc::ClientContext& context)
+void prepareCall(grpc::ClientContext& context)
 {
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
     context.AddMetadata("authorization", "Bearer bench-token");
 }
-
-} // namespace
 
 std::shared_ptr<grpc::Channel> bareChannel(const Endpoint& endpoint, const QByteArray& caPem)
 {
@@ -40,7 +36,7 @@ BareClient::BareClient(const Endpoint& endpoint, const QByteArray& caPem)
 void BareClient::listBundles()
 {
     grpc::ClientContext context;
-    prepare(context);
+    prepareCall(context);
     cv1::ListBundlesResponse reply;
     if (!m_stub->ListBundles(&context, cv1::ListBundlesRequest(), &reply).ok() || reply.bundles_size() == 0)
         std::abort();
@@ -49,7 +45,7 @@ void BareClient::listBundles()
 void BareClient::listChannels()
 {
     grpc::ClientContext context;
-    prepare(context);
+    prepareCall(context);
     cv1::ListChannelsResponse reply;
     if (!m_stub->ListChannels(&context, cv1::ListChannelsRequest(), &reply).ok()
         || reply.channels_size() != catalogueChannels)

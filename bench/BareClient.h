@@ -11,10 +11,14 @@
 #include <QByteArray>
 
 #include <grpcpp/channel.h>
+#include <grpcpp/client_context.h>
 
 #include <memory>
 
 namespace quillane::bench {
+
+// The deadline and metadata of every benchmark call, as the console sends them.
+void prepareCall(grpc::ClientContext& context);
 
 // A channel as the console makes one, trusting `caPem`.
 std::shared_ptr<grpc::Channel> bareChannel(const Endpoint& endpoint, const QByteArray& caPem);

@@ -31,7 +31,6 @@
 #include "PeerProcesses.h"
 
 #include "console/api/GrpcConsoleApi.h"
-#include "rpc/Connections.h"
 #include "rpc/RpcCall.h"
 #include "rpc/RpcMethods.h"
 
@@ -45,9 +44,7 @@
 
 #include <benchmark/benchmark.h>
 #include <grpcpp/client_context.h>
-#include <grpcpp/create_channel.h>
 #include <grpcpp/impl/rpc_method.h>
-#include <grpcpp/security/credentials.h>
 #include <grpcpp/support/client_callback.h>
 
 #include <algorithm>
@@ -66,6 +63,7 @@ using bench::addUsage;
 using bench::bareChannel;
 using bench::catalogueChannels;
 using bench::Clock;
+using bench::prepareCall;
 using bench::since;
 using bench::timeCalls;
 using bench::Timings;
@@ -224,12 +222,6 @@ void warmUp(Client& client)
     timeAwaited(client, 1, ignored);
 }
 
-void prepare(grpc::ClientContext& context)
-{
-    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
-    context.AddMetadata("authorization", "Bearer bench-token");
-}
-
 // The reply read as a unary call of the library's callback API: one
 // completion, when the status arrives; its end is handed to the main thread
 // by a queued invocation, as the console's calls are.
@@ -245,7 +237,7 @@ public:
     {
         // Released by the library with the completion, after it ran.
         auto call = std::make_shared<Call>();
-        prepare(call->context);
+        prepareCall(call->context);
         m_stub->async()->ListBundles(&call->context, &call->request, &call->reply,
                                      [call, ended](grpc::Status status) {
                                          if (!status.ok())
@@ -272,7 +264,7 @@ public:
     {
         auto reader = std::shared_ptr<CountedReader>(new CountedReader(std::move(ended)));
         reader->m_self = reader;
-        prepare(reader->m_context);
+        prepareCall(reader->m_context);
         reader->m_request = rpc::encode(cv1::ListBundlesRequest());
         grpc::internal::ClientCallbackReaderFactory<grpc::ByteBuffer>::Create(
             &channel,
