@@ -22,7 +22,7 @@
 
 #include "WidgetBenchMain.h"
 #include "console/state/PublishStore.h"
-#include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/PublishScreen.h"
 #include "kit/Icon.h"
 #include "kit/List.h"
 #include "kit/Toggles.h"

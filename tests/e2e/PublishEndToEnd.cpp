@@ -8,7 +8,8 @@
 
 #include "console/state/PublishStore.h"
 #include "console/ui/WorkspaceScope.h"
-#include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/ExportTab.h"
+#include "console/ui/publish/PublishScreen.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"

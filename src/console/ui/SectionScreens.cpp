@@ -5,7 +5,7 @@
 #include "console/ui/bundles/BundlesScreen.h"
 #include "console/ui/channels/ChannelsScreen.h"
 #include "console/ui/packages/PackagesScreen.h"
-#include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/PublishScreen.h"
 
 namespace quillane {
 
