@@ -22,6 +22,7 @@
 
 #include "WidgetBenchMain.h"
 #include "console/state/PublishStore.h"
+#include "console/ui/publish/FindingListing.h"
 #include "console/ui/publish/PublishScreen.h"
 #include "kit/Icon.h"
 #include "kit/List.h"

@@ -20,9 +20,8 @@ DiffTab::DiffTab(PublishStore* store, QWidget* parent)
 void DiffTab::refresh()
 {
     if (!m_store || !m_store->diff()) {
-        const auto& error = m_store ? m_store->error() : std::nullopt;
         m_built.reset();
-        m_frame.showPlaceholder(error ? error->message() : QStringLiteral("Loading…"), !error);
+        m_frame.showWaiting(m_store, QStringLiteral("Loading…"));
         return;
     }
     // Busy notifications leave the tab alone; another diff or a change of

@@ -1,5 +1,6 @@
 #include "console/ui/publish/PublishParts.h"
 
+#include "console/state/PublishStore.h"
 #include "kit/FocusRing.h"
 #include "kit/List.h"
 #include "kit/Pressable.h"
@@ -148,8 +149,10 @@ TabFrame::TabFrame(QWidget* owner)
     m_layout->addWidget(m_scroll);
 }
 
-void TabFrame::showPlaceholder(const QString& message, bool busy)
+void TabFrame::showWaiting(const PublishStore* store, const QString& waiting)
 {
+    const auto& error = store ? store->error() : std::nullopt;
+    const QString message = error ? error->message() : waiting;
     if (!m_empty) {
         // Made on first need: the export tab never shows one.
         m_empty = new VelmoraEmpty;
@@ -160,7 +163,7 @@ void TabFrame::showPlaceholder(const QString& message, bool busy)
         centred->addStretch(1);
         m_layout->insertWidget(0, m_placeholderBox);
     }
-    m_empty->configure({.message = message, .busy = busy});
+    m_empty->configure({.message = message, .busy = !error});
     m_scroll->hide();
     m_placeholderBox->show();
 }

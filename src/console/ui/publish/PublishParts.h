@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace quillane {
 
+class PublishStore;
 class VelmoraEmpty;
 class VelmoraScrollArea;
 
@@ -88,7 +89,9 @@ class TabFrame {
 public:
     explicit TabFrame(QWidget* owner);
 
-    void showPlaceholder(const QString& message, bool busy);
+    // The placeholder while `store` holds nothing to show: the store's error,
+    // else `waiting` with a spinner.
+    void showWaiting(const PublishStore* store, const QString& waiting);
     // The column holds exactly `parts`, in order; parts it held before and
     // not now are deleted later.
     void showParts(const QList<QWidget*>& parts);

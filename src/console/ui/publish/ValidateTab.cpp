@@ -42,9 +42,8 @@ ValidateTab::ValidateTab(PublishStore* store, std::function<void(QString, QStrin
 void ValidateTab::refresh()
 {
     if (!m_store || !m_store->validation()) {
-        const auto& error = m_store ? m_store->error() : std::nullopt;
         m_shown.reset();
-        m_frame.showPlaceholder(error ? error->message() : QStringLiteral("Validating…"), !error);
+        m_frame.showWaiting(m_store, QStringLiteral("Validating…"));
         return;
     }
     Shown shown{m_store->validationRevision(), m_store->stale(),
