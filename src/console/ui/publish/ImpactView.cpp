@@ -42,14 +42,13 @@ ImpactView::ImpactView(const AccessChanges& accessChanges, const cv1::Impact* im
     setObjectName(keyPrefix);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(8);
-    m_shown = "never";
     configure(accessChanges, impact);
 }
 
 void ImpactView::configure(const AccessChanges& accessChanges, const cv1::Impact* impact)
 {
     std::string shown = fingerprint(accessChanges, impact);
-    if (shown == m_shown)
+    if (m_shown == shown)
         return;
     m_shown = std::move(shown);
     // The lines are plain text without a focus or a selection of their own:

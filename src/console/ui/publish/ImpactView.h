@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QVBoxLayout;
@@ -39,7 +40,7 @@ private:
     QString m_prefix;
     QVBoxLayout* m_layout;
     QList<QPointer<QWidget>> m_parts;
-    std::string m_shown; // the content shown, serialized
+    std::optional<std::string> m_shown; // the content shown, serialized
 };
 
 } // namespace quillane
