@@ -122,10 +122,16 @@ void ApprovalsSection::refresh()
         return made;
     });
     section->configure({.title = QStringLiteral("Pending approvals (") + QString::number(open) + QLatin1Char(')')});
-    const std::vector<cv1::PendingExport> requests = shownRequests(**list);
+    // One card per id: a repeated id (the server sends none) shows once.
+    std::vector<cv1::PendingExport> requests;
     QStringList ids;
-    for (const cv1::PendingExport& request : requests)
-        ids.append(qs(request.id()));
+    for (cv1::PendingExport& request : shownRequests(**list)) {
+        const QString id = qs(request.id());
+        if (ids.contains(id))
+            continue;
+        ids.append(id);
+        requests.push_back(std::move(request));
+    }
     const QList<RequestCard*> cards = m_cards.sync(ids, [this](const QString& id) { return makeCard(id); });
     const std::vector<cv1::User>* users = m_users && m_users->users() ? m_users->users().get() : nullptr;
     for (qsizetype i = 0; i < cards.size(); ++i)
