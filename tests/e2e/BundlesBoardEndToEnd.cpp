@@ -9,6 +9,7 @@
 #include "console/state/CatalogStore.h"
 #include "console/ui/WorkspaceScope.h"
 #include "console/ui/bundles/BoardColumn.h"
+#include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundlesScreen.h"
 #include "kit/Button.h"
 #include "kit/DropSlot.h"

@@ -18,6 +18,14 @@ Permissions Permissions::forUser(const cv1::User& user)
     return Permissions(QSet<int>(user.roles().begin(), user.roles().end()));
 }
 
+RecordAccess recordAccess(const Permissions& rights, bool isNew)
+{
+    return {.structure = rights.editCatalogue(),
+            .price = rights.editPrices(),
+            .save = isNew ? rights.editCatalogue() : rights.saveProfile(),
+            .remove = !isNew && rights.editCatalogue()};
+}
+
 QString roleLabel(cv1::Role role)
 {
     switch (role) {

@@ -39,6 +39,21 @@ private:
     QSet<int> m_roles;
 };
 
+// What the form of a bundle or a package template offers: its structure
+// (id, label, kind, range, contents) is the catalogue's and its price the
+// commercial role's. A new one is made with the catalogue right; an
+// existing one is saved with either right and deleted with the catalogue
+// right.
+struct RecordAccess {
+    bool structure = false;
+    bool price = false;
+    bool save = false;
+    bool remove = false;
+
+    bool operator==(const RecordAccess&) const = default;
+};
+RecordAccess recordAccess(const Permissions& rights, bool isNew);
+
 // Short label of a role; "Unknown" for a number no role lists.
 QString roleLabel(cv1::Role role);
 

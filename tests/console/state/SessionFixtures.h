@@ -71,7 +71,7 @@ inline cv1::User userNamed(const QString& username, std::initializer_list<cv1::R
 // How the identity service answers a sign-in.
 struct IdentityAnswer {
     enum Kind { ok, status, noStatus, restricted } kind = status;
-    int code = 14;
+    int code = grpc::StatusCode::UNAVAILABLE;
     QString message;
 
     static IdentityAnswer accepted() { return {ok, 0, {}}; }
@@ -98,7 +98,7 @@ protected:
         login.set_token(consoleToken);
         *login.mutable_user() = userNamed("ana", {cv1::ROLE_VIEWER});
         replies.set("login", login);
-        answerIdentity(IdentityAnswer::refusedWith(14, "connection refused"));
+        answerIdentity(IdentityAnswer::refusedWith(grpc::StatusCode::UNAVAILABLE, "connection refused"));
 
         SessionOptions options;
         options.endpoint = endpoint;

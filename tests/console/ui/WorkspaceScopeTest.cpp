@@ -70,7 +70,7 @@ TEST(SignedOutApi, EveryOperationRefusesWithSignInFirst)
             await(run(api));
             ADD_FAILURE() << "succeeded";
         } catch (const ApiError& error) {
-            EXPECT_EQ(error.code(), 16);
+            EXPECT_EQ(error.code(), grpc::StatusCode::UNAUTHENTICATED);
             EXPECT_EQ(error.message(), "Sign in first.");
         }
     }

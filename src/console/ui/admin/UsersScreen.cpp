@@ -6,6 +6,7 @@
 #include "console/ui/ConsoleApp.h"
 #include "console/ui/WorkspaceScope.h"
 #include "console/ui/admin/StoreView.h"
+#include "console/ui/admin/UserRules.h"
 #include "console/ui/admin/UserSheets.h"
 #include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Errors.h"
@@ -21,7 +22,6 @@ namespace quillane {
 
 namespace {
 
-const char* const identitySource = "identity";
 const char* const managedElsewhereText = "Manage this person in Keldrin";
 
 QString rolesText(const cv1::User& user)
@@ -33,11 +33,6 @@ QString rolesText(const cv1::User& user)
 }
 
 } // namespace
-
-bool UsersScreen::isIdentity(const cv1::User& user)
-{
-    return user.source() == identitySource;
-}
 
 QString UsersScreen::nameText(const cv1::User& user, const QString& signedIn)
 {
@@ -163,7 +158,7 @@ std::optional<cv1::User> UsersScreen::selectedUser() const
 
 QList<VelmoraMenuItem> UsersScreen::rowMenu(const cv1::User& user)
 {
-    if (isIdentity(user))
+    if (managedByIdentity(user))
         return {{.label = QString::fromLatin1(managedElsewhereText), .enabled = false}};
     QPointer<UsersScreen> self(this);
     return {
@@ -199,7 +194,7 @@ QList<VelmoraColumn<cv1::User>> UsersScreen::columns() const
          .cell =
              [me](const User& u) {
                  QList<VelmoraCellMark> marks;
-                 if (isIdentity(u))
+                 if (managedByIdentity(u))
                      marks.append({.text = QStringLiteral("Keldrin"), .badge = VelmoraTone::accent});
                  if (u.local_login_off())
                      marks.append({.text = QStringLiteral("Local sign-in off")});
@@ -237,7 +232,7 @@ void UsersScreen::refresh()
     navBar()->configure({.title = QStringLiteral("Users"), .subtitle = QString::number(count) + " accounts"});
 
     const std::optional<cv1::User> selected = selectedUser();
-    const bool identity = selected && isIdentity(*selected);
+    const bool identity = selected && managedByIdentity(*selected);
     const bool local = selected && !identity;
     m_managedElsewhere->setVisible(identity);
     m_roles->setVisible(local);

@@ -29,8 +29,6 @@ public:
     explicit UsersScreen(QWidget* parent);
     ~UsersScreen() override;
 
-    // An account of the identity service.
-    static bool isIdentity(const cv1::User& user);
     // The name cell's text: "Display (name)" or the name, and "  (you)".
     static QString nameText(const cv1::User& user, const QString& signedIn);
 

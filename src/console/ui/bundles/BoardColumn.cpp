@@ -1,6 +1,7 @@
 #include "console/ui/bundles/BoardColumn.h"
 
 #include "console/ui/bundles/BoardCardAccessible.h"
+#include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/widgets/Format.h"
 #include "kit/Badge.h"
@@ -118,32 +119,9 @@ QString cardName(const cv1::Channel& channel)
     return name.isEmpty() ? qs(channel.id()) : name;
 }
 
-QStringList dragPayload(const QString& cardId, const QStringList& selection)
-{
-    return selection.contains(cardId) ? selection : QStringList{cardId};
-}
-
 QString pillText(const QStringList& payload, const QString& name)
 {
     return payload.size() == 1 ? name : QString::number(payload.size()) + QStringLiteral(" channels");
-}
-
-bool slotAccepts(const QStringList& payload, const QString& cardId, const std::function<bool(const QString&)>& inColumn)
-{
-    return payload.size() == 1 && payload.front() != cardId && inColumn && inColumn(payload.front());
-}
-
-QStringList tapSelection(const QStringList& selection, const QString& id, Qt::KeyboardModifiers modifiers)
-{
-    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier)) {
-        QStringList next = selection;
-        if (!next.removeOne(id))
-            next.append(id);
-        return next;
-    }
-    if (selection.size() == 1 && selection.front() == id)
-        return {};
-    return {id};
 }
 
 QString bundleSubtitle(const cv1::Bundle& bundle)

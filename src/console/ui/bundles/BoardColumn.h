@@ -48,16 +48,8 @@ bool isOutOfRange(qint64 lcn, const std::optional<cv1::Bundle>& bundle);
 bool isOutOfRange(const cv1::Channel& channel, const std::optional<cv1::Bundle>& bundle);
 // The display name, or the id when it is empty.
 QString cardName(const cv1::Channel& channel);
-// What a card drags: the selection in selection order when it is selected,
-// else its own id alone.
-QStringList dragPayload(const QString& cardId, const QStringList& selection);
 // The pill under the pointer: the name for one id, else "n channels".
 QString pillText(const QStringList& payload, const QString& name);
-// Whether a card's slot takes `payload`: exactly one id of its own column
-// other than its own.
-bool slotAccepts(const QStringList& payload, const QString& cardId, const std::function<bool(const QString&)>& inColumn);
-// The selection after a click on `id` with `modifiers`.
-QStringList tapSelection(const QStringList& selection, const QString& id, Qt::KeyboardModifiers modifiers);
 // "Base  ·  LCN 100-199  ·  ₱129.00 / sub / month"
 QString bundleSubtitle(const cv1::Bundle& bundle);
 // "12 channels"

@@ -15,6 +15,7 @@
 
 #include "console/ui/bundles/BoardColumn.h"
 #include "console/ui/bundles/BoardModel.h"
+#include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/bundles/RenumberActions.h"
 #include "kit/Scaffold.h"

@@ -155,10 +155,10 @@ TEST_F(PublishScreenTest, ErrorsShowAsTheEmptyTextOrAsABannerOverTheLastValidati
 {
     open();
     ASSERT_TRUE(waitUntil([&] { return api.count("validate") == 1; }));
-    api.next("validate").fail(14, "server down");
-    api.next("diff").fail(14, "server down");
-    api.next("listExports").fail(14, "server down");
-    api.next("listExportRequests").fail(14, "server down");
+    api.next("validate").fail(grpc::StatusCode::UNAVAILABLE, "server down");
+    api.next("diff").fail(grpc::StatusCode::UNAVAILABLE, "server down");
+    api.next("listExports").fail(grpc::StatusCode::UNAVAILABLE, "server down");
+    api.next("listExportRequests").fail(grpc::StatusCode::UNAVAILABLE, "server down");
     pumpEvents();
     auto* empty = screen->findChild<VelmoraEmpty*>();
     ASSERT_NE(empty, nullptr);
@@ -168,7 +168,7 @@ TEST_F(PublishScreenTest, ErrorsShowAsTheEmptyTextOrAsABannerOverTheLastValidati
     in<VelmoraButton>("publish-validate")->click();
     answer(validation(0, 0));
     in<VelmoraButton>("publish-validate")->click();
-    api.next("validate").fail(14, "gone again");
+    api.next("validate").fail(grpc::StatusCode::UNAVAILABLE, "gone again");
     api.next("diff").reply(cv1::DiffResponse());
     api.next("listExports").reply(cv1::ListExportsResponse());
     api.next("listExportRequests").reply(cv1::ListExportRequestsResponse());
@@ -825,7 +825,7 @@ TEST_F(ExportTabTest, ARefusalWith10ShowsTheStaleBannerAndText)
     at<VelmoraButton>("export-go")->click();
     api.next("validate").reply(validation(0, 0));
     EXPECT_EQ(api.next("export").requestAs<cv1::ExportRequest>().note(), "spring");
-    api.next("export").fail(10, "The catalogue changed.");
+    api.next("export").fail(grpc::StatusCode::ABORTED, "The catalogue changed.");
     pumpEvents();
     ASSERT_NE(at<VelmoraBanner>("export-stale"), nullptr);
     EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.endsWith(
@@ -883,7 +883,7 @@ TEST_F(ExportTabTest, ApprovalsByRoleAndState)
     ASSERT_TRUE(at<VelmoraButton>("reject-old")->isEnabled());
     at<VelmoraButton>("reject-old")->click();
     EXPECT_EQ(api.next("rejectExportRequest").requestAs<cv1::RejectExportRequestRequest>().reason(), "outdated");
-    api.next("rejectExportRequest").fail(9, "Already decided.");
+    api.next("rejectExportRequest").fail(grpc::StatusCode::FAILED_PRECONDITION, "Already decided.");
     api.next("listExportRequests").reply(requests);
     pumpEvents();
     EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.contains("Already decided."));

@@ -133,7 +133,7 @@ TEST_F(HoldersNoteTest, AFailedLoadReadsAsUnavailable)
     Catalogue catalogue;
     HoldersNote* note = show(catalogue.store, {.packageId = "P1"});
     ASSERT_TRUE(waitUntil([&] { return catalogue.api.count("getPackageUsage") == 1; }));
-    catalogue.api.next("getPackageUsage").fail(14, "down");
+    catalogue.api.next("getPackageUsage").fail(grpc::StatusCode::UNAVAILABLE, "down");
     EXPECT_EQ(note->shownLines(), (Lines{{"holders-unknown", "Device counts unavailable"}}));
 }
 
