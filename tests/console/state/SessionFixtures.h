@@ -82,7 +82,7 @@ struct IdentityAnswer {
 
 // A session controller on fakes: the identity service, the keychain, one
 // fake console client per attempt (answering at once from `replies`) and
-// manual timers for the change feed.
+// manual timers for the change feed and for the wait for the keychain.
 class SessionControllerFixture : public ::testing::Test {
 protected:
     static constexpr const char* identityToken = "tok-identity";
@@ -103,6 +103,7 @@ protected:
         SessionOptions options;
         options.endpoint = endpoint;
         options.workspace.timers = &timers;
+        options.timers = &keychainTimers;
         controller = std::make_unique<SessionController>(clients.factory(), identitySignIn, store, options);
         QObject::connect(controller.get(), &SessionController::changed, [this] { ++notifications; });
     }
@@ -165,6 +166,7 @@ protected:
     InstantReplies replies;
     FakeClientFactory clients;
     ManualTimers timers;
+    ManualTimers keychainTimers; // the restore's wait for the keychain
     int notifications = 0;
     std::unique_ptr<SessionController> controller;
 };
