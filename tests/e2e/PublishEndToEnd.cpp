@@ -7,8 +7,8 @@
 #include "e2e/WindowEndToEnd.h"
 
 #include "console/state/PublishStore.h"
-#include "console/ui/WorkspaceScope.h"
 #include "console/ui/publish/PublishViews.h"
+#include "console/ui/widgets/WorkspaceScope.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"

@@ -4,13 +4,13 @@
 #include "console/state/Navigation.h"
 #include "console/state/SessionController.h"
 #include "console/state/UsersStore.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
-#include "console/ui/admin/StoreView.h"
 #include "console/ui/publish/PublishText.h"
 #include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ScreenContext.h"
+#include "console/ui/widgets/StoreView.h"
+#include "console/ui/widgets/WorkspaceScope.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -952,10 +952,8 @@ PublishScreen::PublishScreen(SessionController* session, PublishStore* store, Na
     showTab(Tab::validate);
 }
 
-PublishScreen::PublishScreen(QWidget* parent)
-    : PublishScreen(ConsoleApp::sessionOf(parent),
-                    WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->publish() : nullptr,
-                    ConsoleApp::navigationOf(parent), ConsoleApp::commandsOf(parent), parent)
+PublishScreen::PublishScreen(const ScreenContext& context, QWidget* parent)
+    : PublishScreen(context.session, context.publish(), context.navigation, context.commands, parent)
 {
 }
 

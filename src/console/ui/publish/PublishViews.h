@@ -22,6 +22,7 @@ namespace quillane {
 class AppCommands;
 class Navigation;
 class SessionController;
+struct ScreenContext;
 class TextController;
 class UsersStore;
 class WorkspaceScope;
@@ -185,9 +186,9 @@ public:
 
     PublishScreen(SessionController* session, PublishStore* store, Navigation* navigation, AppCommands* commands,
                   QWidget* parent = nullptr);
-    // In the console: the session, navigation and commands of the root and
-    // the publish store of the workspace scope, found from `parent`.
-    explicit PublishScreen(QWidget* parent);
+    // In the console: the session, navigation and commands of the context
+    // and the publish store of its scope.
+    PublishScreen(const ScreenContext& context, QWidget* parent);
     ~PublishScreen() override;
 
     Tab tab() const { return m_tab; }
