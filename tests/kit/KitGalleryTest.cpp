@@ -1,7 +1,7 @@
 // Renders every control family of the kit, in each state and in both
 // palettes, to PNG files for review:
 //   $QUILLANE_TEST_OUTPUT_DIR/kit-gallery/<light|dark>-<page>.png
-// Run: test_kit --gtest_filter='KitGallery.*'
+// Run: test_kit --gtest_filter='*KitGallery.*'
 
 #include "KitTestSupport.h"
 

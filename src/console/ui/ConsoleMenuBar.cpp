@@ -213,7 +213,7 @@ void ConsoleMenuBar::run(MenuCommand command)
     switch (command) {
     case MenuCommand::changePassword:
         if (m_navigator)
-            openChangePassword(m_navigator);
+            openChangePassword(m_navigator, m_controller);
         break;
     case MenuCommand::signOut:
         if (m_controller)

@@ -4,7 +4,7 @@
 
 #include "ConsoleAppFixture.h"
 
-#include "console/ui/SignedOutApi.h"
+#include "console/api/SignedOutApi.h"
 
 #include <functional>
 

@@ -3,14 +3,13 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Permissions.h"
 #include "console/state/SessionController.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
-#include "console/ui/admin/StoreView.h"
 #include "console/ui/admin/UserRules.h"
 #include "console/ui/admin/UserSheets.h"
-#include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Format.h"
+#include "console/ui/widgets/ScreenContext.h"
+#include "console/ui/widgets/StoreView.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -87,9 +86,8 @@ UsersScreen::UsersScreen(UsersStore* store, SessionController* session, AppComma
     refresh();
 }
 
-UsersScreen::UsersScreen(QWidget* parent)
-    : UsersScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->users() : nullptr,
-                  ConsoleApp::sessionOf(parent), ConsoleApp::commandsOf(parent), parent)
+UsersScreen::UsersScreen(const ScreenContext& context, QWidget* parent)
+    : UsersScreen(context.users(), context.session, context.commands, parent)
 {
 }
 

@@ -14,6 +14,7 @@ namespace quillane {
 
 class AppCommands;
 class SessionController;
+struct ScreenContext;
 class VelmoraBanner;
 class VelmoraButton;
 
@@ -24,9 +25,9 @@ public:
     // root; the screen may outlive the store (a sign-out) and then shows and
     // does nothing.
     UsersScreen(UsersStore* store, SessionController* session, AppCommands* commands, QWidget* parent = nullptr);
-    // In the console: the store of the workspace scope and the root's
-    // session and commands, found from `parent`.
-    explicit UsersScreen(QWidget* parent);
+    // In the console: the users store of the context's scope, its session
+    // and its commands.
+    UsersScreen(const ScreenContext& context, QWidget* parent);
     ~UsersScreen() override;
 
     // The name cell's text: "Display (name)" or the name, and "  (you)".

@@ -3,6 +3,7 @@
 #include "console/ui/bundles/BoardCardAccessible.h"
 #include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleSupport.h"
+#include "console/ui/widgets/CatalogText.h"
 #include "console/ui/widgets/Format.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"

@@ -1,6 +1,6 @@
 #include "console/ui/bundles/BundleSheet.h"
 
-#include "console/ui/SignedOutApi.h"
+#include "console/api/SignedOutApi.h"
 #include "console/ui/bundles/BundleForm.h"
 #include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/Errors.h"

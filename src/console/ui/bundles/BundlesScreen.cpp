@@ -3,12 +3,11 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/state/SessionController.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
 #include "console/ui/bundles/AssignSheet.h"
 #include "console/ui/bundles/BundleRangeRow.h"
 #include "console/ui/bundles/BundleSheet.h"
 #include "console/ui/bundles/ChangeNumberSheet.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "core/Async.h"
 #include "kit/Button.h"
 #include "kit/List.h"
@@ -160,9 +159,8 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
     rebuild();
 }
 
-BundlesScreen::BundlesScreen(QWidget* parent)
-    : BundlesScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr,
-                    RightsSource::of(ConsoleApp::sessionOf(parent)), ConsoleApp::navigationOf(parent), ConsoleApp::commandsOf(parent),
+BundlesScreen::BundlesScreen(const ScreenContext& context, QWidget* parent)
+    : BundlesScreen(context.catalog(), RightsSource::of(context.session), context.navigation, context.commands,
                     parent)
 {
 }

@@ -32,6 +32,7 @@ class AppCommands;
 class BundleRangeRow;
 class Navigation;
 class SessionController;
+struct ScreenContext;
 class VelmoraButton;
 class VelmoraEmpty;
 class VelmoraRangeRuler;
@@ -71,7 +72,9 @@ public:
     // be null (no pending bundle, no menu commands).
     BundlesScreen(CatalogStore* store, RightsSource rights, Navigation* navigation, AppCommands* commands,
                   QWidget* parent = nullptr);
-    explicit BundlesScreen(QWidget* parent);
+    // In the console: the catalogue store of the context's scope, the
+    // rights of its session, its navigation and its commands.
+    BundlesScreen(const ScreenContext& context, QWidget* parent);
     ~BundlesScreen() override;
 
     const QStringList& selection() const { return m_selected; }

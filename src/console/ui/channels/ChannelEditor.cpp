@@ -2,10 +2,9 @@
 
 #include "console/state/SessionController.h"
 #include "console/state/Workspace.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
 #include "console/ui/channels/ChannelRules.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/Sections.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
@@ -25,20 +24,19 @@ namespace {
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-ChannelEditor::Services servicesOf(QWidget* context)
+ChannelEditor::Services servicesOf(const ScreenContext& context)
 {
     ChannelEditor::Services services;
-    WorkspaceScope* scope = WorkspaceScope::of(context);
-    services.catalog = scope ? &scope->catalog() : nullptr;
-    services.commands = ConsoleApp::commandsOf(context);
-    QPointer<SessionController> session = ConsoleApp::sessionOf(context);
+    services.catalog = context.catalog();
+    services.commands = context.commands;
+    QPointer<SessionController> session = context.session;
     services.rightsSource = session.data();
     services.permissions = [session] { return session ? session->permissions() : Permissions(); };
     services.assets = [session]() -> ConsoleClient* {
         Workspace* workspace = session ? session->workspace() : nullptr;
         return workspace ? &workspace->api() : nullptr;
     };
-    services.chooser = ConsoleApp::fileChooserOf(context);
+    services.chooser = context.fileChooser;
     return services;
 }
 
@@ -67,8 +65,8 @@ const QList<std::pair<QString, QString>>& ChannelEditor::genreOptions()
     return options;
 }
 
-ChannelEditor::ChannelEditor(cv1::Channel channel, QWidget* parent)
-    : ChannelEditor(std::move(channel), servicesOf(parent), parent)
+ChannelEditor::ChannelEditor(cv1::Channel channel, const ScreenContext& context, QWidget* parent)
+    : ChannelEditor(std::move(channel), servicesOf(context), parent)
 {
 }
 

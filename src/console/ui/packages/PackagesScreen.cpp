@@ -2,13 +2,12 @@
 
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
-#include "console/ui/bundles/BundleSupport.h"
+#include "console/ui/widgets/CatalogText.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/HoldersNote.h"
 #include "console/ui/widgets/Rights.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -322,10 +321,8 @@ PackagesScreen::PackagesScreen(CatalogStore* store, SessionController* session, 
     dependenciesChanged();
 }
 
-PackagesScreen::PackagesScreen(QWidget* parent)
-    : PackagesScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr,
-                     ConsoleApp::sessionOf(parent), ConsoleApp::commandsOf(parent), ConsoleApp::navigationOf(parent),
-                     parent)
+PackagesScreen::PackagesScreen(const ScreenContext& context, QWidget* parent)
+    : PackagesScreen(context.catalog(), context.session, context.commands, context.navigation, parent)
 {
 }
 

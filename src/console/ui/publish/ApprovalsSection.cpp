@@ -1,7 +1,7 @@
 #include "console/ui/publish/ApprovalsSection.h"
 
 #include "console/state/UsersStore.h"
-#include "console/ui/WorkspaceScope.h"
+#include "console/ui/widgets/WorkspaceScope.h"
 #include "console/ui/publish/PublishParts.h"
 #include "console/ui/publish/RequestCard.h"
 #include "console/ui/widgets/FirstFrame.h"

@@ -1,6 +1,6 @@
 #include "console/ui/publish/ExportTab.h"
 
-#include "console/ui/admin/StoreView.h"
+#include "console/ui/widgets/StoreView.h"
 #include "console/ui/publish/ApprovalsSection.h"
 #include "console/ui/publish/ImpactView.h"
 #include "console/ui/publish/PublishRules.h"

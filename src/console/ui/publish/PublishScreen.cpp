@@ -3,8 +3,7 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/state/SessionController.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/publish/DiffTab.h"
 #include "console/ui/publish/ExportTab.h"
 #include "console/ui/publish/PublishRules.h"
@@ -53,10 +52,8 @@ PublishScreen::PublishScreen(SessionController* session, PublishStore* store, Na
     showTab(Tab::validate);
 }
 
-PublishScreen::PublishScreen(QWidget* parent)
-    : PublishScreen(ConsoleApp::sessionOf(parent),
-                    WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->publish() : nullptr,
-                    ConsoleApp::navigationOf(parent), ConsoleApp::commandsOf(parent), parent)
+PublishScreen::PublishScreen(const ScreenContext& context, QWidget* parent)
+    : PublishScreen(context.session, context.publish(), context.navigation, context.commands, parent)
 {
 }
 

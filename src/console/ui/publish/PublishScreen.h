@@ -16,6 +16,7 @@ namespace quillane {
 class AppCommands;
 class Navigation;
 class SessionController;
+struct ScreenContext;
 class VelmoraButton;
 template <typename T>
 class VelmoraSegmented;
@@ -29,7 +30,7 @@ public:
                   QWidget* parent = nullptr);
     // In the console: the session, navigation and commands of the root and
     // the publish store of the workspace scope, found from `parent`.
-    explicit PublishScreen(QWidget* parent);
+    PublishScreen(const ScreenContext& context, QWidget* parent);
     ~PublishScreen() override;
 
     Tab tab() const { return m_tab; }

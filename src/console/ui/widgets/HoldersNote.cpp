@@ -1,7 +1,6 @@
 #include "console/ui/widgets/HoldersNote.h"
 
 #include "console/state/CatalogStore.h"
-#include "console/ui/WorkspaceScope.h"
 #include "console/ui/widgets/FirstFrame.h"
 #include "core/Async.h"
 #include "kit/Text.h"
@@ -54,12 +53,6 @@ HoldersNote::HoldersNote(CatalogStore* store, Config config, QWidget* parent)
     if (store)
         connect(store, &Observable::changed, this, &HoldersNote::refresh);
     refresh();
-}
-
-HoldersNote::HoldersNote(Config config, QWidget* parent)
-    : HoldersNote(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr, std::move(config),
-                  parent)
-{
 }
 
 void HoldersNote::configure(const Config& config)
