@@ -80,6 +80,16 @@ protected:
         VelmoraRoute* top = navigator()->top();
         return top ? qobject_cast<VelmoraMenuPanel*>(top->view()) : nullptr;
     }
+    // Puts a select of `config` at the top left of the window.
+    template <typename T>
+    VelmoraSelect<T>* placeSelect(typename VelmoraSelect<T>::Config config)
+    {
+        auto* select = new VelmoraSelect<T>(std::move(config));
+        auto* layout = new QVBoxLayout(window.home());
+        layout->addWidget(select, 0, Qt::AlignLeft | Qt::AlignTop);
+        QApplication::processEvents();
+        return select;
+    }
     void clickItem(VelmoraMenuPanel* panel, int index)
     {
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->itemRect(index).center());
@@ -529,11 +539,8 @@ TEST_F(MenuTest, aSelectOfFiveHundredOptionsOpensAtItsValueAndReachesEveryOption
     for (int i = 0; i < 500; ++i)
         options.append({i, QString("Bundle %1").arg(i, 3, 10, QLatin1Char('0'))});
     QList<int> changes;
-    auto* select = new VelmoraSelect<int>(
+    auto* select = placeSelect<int>(
         {.options = options, .value = 420, .onChanged = [&](const int& v) { changes << v; }, .width = 240});
-    auto* layout = new QVBoxLayout(window.home());
-    layout->addWidget(select, 0, Qt::AlignLeft | Qt::AlignTop);
-    QApplication::processEvents();
     QTest::mouseClick(select, Qt::LeftButton);
     VelmoraMenuPanel* panel = openPanel();
     ASSERT_TRUE(panel);
@@ -552,11 +559,8 @@ TEST_F(MenuTest, aSelectOfFiveHundredOptionsOpensAtItsValueAndReachesEveryOption
 
 TEST_F(MenuTest, aSelectWiderThanTheMaximumOpensAMenuAsWideAsItself)
 {
-    auto* select = new VelmoraSelect<int>({.options = {{1, "One"}, {2, "Two"}}, .value = 1,
-                                           .onChanged = [](const int&) {}, .width = 500});
-    auto* layout = new QVBoxLayout(window.home());
-    layout->addWidget(select, 0, Qt::AlignLeft | Qt::AlignTop);
-    QApplication::processEvents();
+    auto* select = placeSelect<int>(
+        {.options = {{1, "One"}, {2, "Two"}}, .value = 1, .onChanged = [](const int&) {}, .width = 500});
     QTest::mouseClick(select, Qt::LeftButton);
     VelmoraMenuPanel* panel = openPanel();
     ASSERT_TRUE(panel);
