@@ -51,7 +51,11 @@ void VelmoraBadge::paint(QPainter& painter, const QRect& rect, const QWidget* co
     kitpaint::box(painter, QRectF(rect), tokens::radius::badge, kitpaint::withAlpha(style.color, tokens::alpha::badgeFill));
     painter.setFont(style.font);
     painter.setPen(style.color);
-    painter.drawText(rect.marginsRemoved(tokens::padding::badge), Qt::AlignCenter, config.text);
+    // Narrower than its text (a tight table column): the text ends in an
+    // ellipsis rather than being cut at both sides.
+    const QRect room = rect.marginsRemoved(tokens::padding::badge);
+    const QString shown = QFontMetrics(style.font).elidedText(config.text, Qt::ElideRight, std::max(0, room.width()));
+    painter.drawText(room, Qt::AlignCenter, shown);
 }
 
 QSize VelmoraBadge::sizeHint() const

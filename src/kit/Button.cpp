@@ -108,8 +108,13 @@ VelmoraButton::Look VelmoraButton::look() const
             tint = isDown() ? p.selectionInactive : p.hover;
         l.fill = kitpaint::over(l.fill, tint);
     }
-    if (!isEnabled())
+    if (!isEnabled() && m_config.kind == VelmoraButtonKind::primary && !m_config.busy) {
+        // Without an action a primary button gives up the accent fill, which
+        // would still read as the action to take; its label stays readable.
+        l = {p.group, p.textSecondary, p.separator, 1};
+    } else if (!isEnabled()) {
         l.content = kitpaint::withAlpha(l.content, tokens::alpha::disabledContent);
+    }
     return l;
 }
 

@@ -10,6 +10,28 @@
 
 namespace quillane {
 
+namespace {
+
+// The field in its column: at the column's left edge at its own width when
+// it cannot take the column's whole width (a select, a switch), instead of
+// centred. Its column still takes the row's whole remaining width, so that
+// every row of a form puts its label and its field on the same lines.
+class FieldItem : public QWidgetItem {
+public:
+    using QWidgetItem::QWidgetItem;
+
+    QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWidgetItem::maximumSize().height()}; }
+
+    void setGeometry(const QRect& rect) override
+    {
+        QRect left = rect;
+        left.setWidth(std::min(rect.width(), QWidgetItem::maximumSize().width()));
+        QWidgetItem::setGeometry(left);
+    }
+};
+
+} // namespace
+
 VelmoraFormRow::VelmoraFormRow(QWidget* parent) : VelmoraFormRow(Config{}, nullptr, parent) {}
 
 VelmoraFormRow::VelmoraFormRow(Config config, QWidget* child, QWidget* parent)
@@ -54,7 +76,8 @@ void VelmoraFormRow::configure(const Config& config)
 void VelmoraFormRow::setChild(QWidget* child)
 {
     kitchildren::replaceOne<QWidget>(m_child, child, m_field, [this](QWidget* w) {
-        m_field->insertWidget(0, w);
+        w->setParent(this);
+        m_field->insertItem(0, new FieldItem(w));
         w->show();
     });
 }

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -27,6 +28,20 @@ QString rawText(const QPlainTextEdit* editor)
     QString text = editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     return text;
+}
+
+// One line as the plain-text editor lays it out: its layout gives each line
+// whole pixels, leading included, which can be a pixel more than the font's
+// rounded line spacing. Sized by the font's spacing, a field of n lines
+// would show only n - 1 whole and scroll to the last.
+int editorLineHeight(const QFont& font)
+{
+    QTextLayout layout(QStringLiteral("X"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    return int(std::ceil(line.height()));
 }
 
 } // namespace
@@ -210,7 +225,7 @@ void VelmoraTextField::fitLines()
     if (!m_multi)
         return;
     const int lines = visibleLines();
-    m_multi->setFixedHeight(lines * metrics.lineSpacing() + 2 * m_multi->frameWidth());
+    m_multi->setFixedHeight(lines * editorLineHeight(style.font) + 2 * m_multi->frameWidth());
     m_multi->setVerticalScrollBarPolicy(
         lines >= std::max(1, m_config.maxLines) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }

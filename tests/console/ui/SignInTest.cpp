@@ -124,6 +124,30 @@ TEST_F(SignInTest, RefusedPasswordShowsTheMessageInDangerAndGivesTheFocusBack)
     EXPECT_FALSE(login()->codeField()->isVisible());
 }
 
+TEST_F(SignInTest, TheColumnStaysPutWhenTheErrorBannerComesAndGoes)
+{
+    replies.fail("login", ApiError(16, "Wrong user name or password."));
+    show();
+    auto topOf = [&](QWidget* w) { return w->mapTo(window.get(), QPoint(0, 0)).y(); };
+    const int user = topOf(login()->userField());
+    const int password = topOf(login()->passwordField());
+    type(login()->userField(), "ana");
+    type(login()->passwordField(), "nope");
+    click(login()->submitButton());
+    settle();
+    ASSERT_TRUE(login()->errorBanner()->isVisible());
+    EXPECT_EQ(topOf(login()->userField()), user);
+    EXPECT_EQ(topOf(login()->passwordField()), password);
+    EXPECT_GT(topOf(login()->submitButton()), topOf(login()->errorBanner())) << "the banner pushes only what is below";
+
+    // Submitting again clears the banner while the sign-in runs.
+    replies.hold("login");
+    click(login()->submitButton());
+    settle();
+    ASSERT_FALSE(login()->errorBanner()->isVisible());
+    EXPECT_EQ(topOf(login()->userField()), user);
+}
+
 TEST_F(SignInTest, SecondFactorBringsTheFocusedCodeRowAndSendsTheCodeNext)
 {
     replies.fail("login", ApiError(grpc::StatusCode::UNAUTHENTICATED, "second factor required"));

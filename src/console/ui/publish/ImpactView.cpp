@@ -128,14 +128,14 @@ QWidget* ImpactView::packageSection(const cv1::PackageImpact& package, bool usag
 
 QWidget* ImpactView::devices(const cv1::PackageImpact& package, const QString& id) const
 {
-    QList<QWidget*> devices{text(QString::number(package.holders_active()) + " active, "
-                                     + QString::number(package.holders_suspended()) + " suspended, "
-                                     + QString::number(package.holders_dormant()) + " dormant devices hold it",
+    QList<QWidget*> devices{text(formatCount(package.holders_active()) + " active, "
+                                     + formatCount(package.holders_suspended()) + " suspended, "
+                                     + formatCount(package.holders_dormant()) + " dormant devices hold it",
                                  semibold())};
     for (const cv1::HolderCount& holder : package.holders()) {
-        devices.append(text(qs(holder.operator_id()) + ": " + QString::number(holder.active()) + " active, "
-                                + QString::number(holder.suspended()) + " suspended, "
-                                + QString::number(holder.dormant()) + " dormant",
+        devices.append(text(qs(holder.operator_id()) + ": " + formatCount(holder.active()) + " active, "
+                                + formatCount(holder.suspended()) + " suspended, "
+                                + formatCount(holder.dormant()) + " dormant",
                             {VelmoraTextRole::caption}, id + "-op-" + qs(holder.operator_id())));
         devices.last()->setContentsMargins(12, 0, 0, 0);
     }
@@ -149,7 +149,7 @@ QWidget* ImpactView::revenue(const cv1::PackageImpact& package, const QString& i
     if (package.revenue_at_risk_centavos() > 0)
         return text(QStringLiteral("Revenue at risk: ") + formatPhp(package.revenue_at_risk_centavos())
                         + " a month (" + formatPhp(package.suggested_price_centavos()) + " x "
-                        + QString::number(package.holders_active()) + " active)",
+                        + formatCount(package.holders_active()) + " active)",
                     {VelmoraTextRole::body, VelmoraRole::danger}, id + "-revenue");
     if (!package.channels_lost().empty() && !package.has_price())
         return text(QStringLiteral("Revenue at risk: not shown, the package has no suggested price"),
