@@ -14,6 +14,10 @@
 //   cmake --build build-release -j2 --target board_bench
 //   build-release/bench/board_bench
 //
+// Each runs without and with an assistive tool attached ("tool:1"):
+// accessibility active, and the interface of every accessibility event
+// read as a screen reader reads it (name, role, state, rectangle, children).
+//
 // Each runs five times and reports the median: wall time (the manual time)
 // and, as "ui cpu", the CPU time of the event loop's thread alone, which a
 // loaded machine does not inflate. Goals: opening and a change within a few
@@ -33,6 +37,7 @@
 #include "kit/DropSlot.h"
 #include "kit/ScrollArea.h"
 #include "kit/Theme.h"
+#include "support/AccessibilityProbe.h"
 #include "support/FakeConsoleApi.h"
 
 #include <QApplication>
@@ -46,6 +51,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 using namespace quillane;
@@ -147,6 +153,21 @@ BundlesScreen* openScreen(LoadedStore& loaded, Window& window)
     return screen;
 }
 
+// An assistive tool in process while this lives, when `on` (see
+// AccessibilityProbe), without the cache's logging.
+class ToolAttached {
+public:
+    explicit ToolAttached(bool on)
+    {
+        if (on)
+            m_probe.emplace(false);
+    }
+    double events() const { return m_probe ? double(m_probe->events()) : 0; }
+
+private:
+    std::optional<quillane::test::AccessibilityProbe> m_probe;
+};
+
 // Wall time and the CPU time of this (the event loop's) thread.
 class Stopwatch {
 public:
@@ -178,14 +199,16 @@ void record(benchmark::State& state, const Stopwatch& watch, double& cpu)
     cpu += watch.cpu();
 }
 
-void reportCpu(benchmark::State& state, double cpu)
+void reportCpu(benchmark::State& state, double cpu, const ToolAttached& tool)
 {
     state.counters["ui cpu ms"] = cpu * 1000 / double(state.iterations());
+    state.counters["tool events"] = tool.events() / double(state.iterations());
 }
 
 // Making the screen on the loaded store, to its first frame.
 void BM_OpenToFirstFrame(benchmark::State& state)
 {
+    const ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     double cpu = 0;
@@ -199,13 +222,14 @@ void BM_OpenToFirstFrame(benchmark::State& state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Window::frame();
     }
-    reportCpu(state, cpu);
+    reportCpu(state, cpu, tool);
 }
 
 // A quiet reload with one channel changed: from the store's notification
 // to the next frame.
 void BM_ChangeToNextFrame(benchmark::State& state)
 {
+    const ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     Stopwatch watch;
@@ -220,7 +244,7 @@ void BM_ChangeToNextFrame(benchmark::State& state)
         record(state, watch, cpu);
     }
     state.counters["columns made"] = screen->madeColumns();
-    reportCpu(state, cpu);
+    reportCpu(state, cpu, tool);
 }
 
 // Drag moves over the first columns in view: down the cards of a bundle
@@ -228,6 +252,7 @@ void BM_ChangeToNextFrame(benchmark::State& state)
 // moves). Each move, to the next frame.
 void BM_DragMove(benchmark::State& state)
 {
+    const ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     BundlesScreen* screen = openScreen(loaded, window);
@@ -261,16 +286,16 @@ void BM_DragMove(benchmark::State& state)
         record(state, watch, cpu);
     }
     state.counters["path"] = double(path.size());
-    reportCpu(state, cpu);
+    reportCpu(state, cpu, tool);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(handle, &leave);
 }
 
 } // namespace
 
-BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChangeToNextFrame)->UseManualTime()->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragMove)->UseManualTime()->Iterations(300)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstFrame)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeToNextFrame)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragMove)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Iterations(300)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,8 @@
 #pragma once
-// Accessibility as an assistive tool has it, in process: active, with an
-// update handler that reads the interface of every event as a screen
-// reader does (name, state, rectangle), and with Qt's accessibility cache
+// Accessibility as an assistive tool has it, in process: the platform's
+// accessibility active (as a tool turns it on), with an update handler that
+// reads the interface of every event as a screen reader does (name, role,
+// state, rectangle, children) and, when asked, Qt's accessibility cache
 // logging on, which prints every interface the cache deletes: its name,
 // state and rectangle read while its widget is being destroyed, or
 // "invalid". The probe keeps those lines; it restores everything when it
@@ -10,25 +11,32 @@
 #include <QAccessible>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 namespace quillane::test {
 
 class AccessibilityProbe {
 public:
-    AccessibilityProbe()
+    explicit AccessibilityProbe(bool logDeletions = true) : m_logs(logDeletions)
     {
         s_probe = this;
         m_handler = QAccessible::installUpdateHandler(&AccessibilityProbe::onEvent);
-        m_messages = qInstallMessageHandler(&AccessibilityProbe::onMessage);
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.accessibility.cache.debug=true"));
-        QAccessible::setActive(true);
+        if (m_logs) {
+            m_messages = qInstallMessageHandler(&AccessibilityProbe::onMessage);
+            QLoggingCategory::setFilterRules(QStringLiteral("qt.accessibility.cache.debug=true"));
+        }
+        setActive(true);
     }
 
     ~AccessibilityProbe()
     {
-        QAccessible::setActive(false);
-        QLoggingCategory::setFilterRules(QString());
-        qInstallMessageHandler(m_messages);
+        setActive(false);
+        if (m_logs) {
+            QLoggingCategory::setFilterRules(QString());
+            qInstallMessageHandler(m_messages);
+        }
         QAccessible::installUpdateHandler(m_handler);
         s_probe = nullptr;
     }
@@ -49,17 +57,23 @@ public:
     }
 
     void clear() { m_deletions.clear(); }
-    int events() const { return m_events; }
+    qint64 events() const { return m_events; }
 
 private:
+    static void setActive(bool active)
+    {
+        if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
+            platform->setActive(active);
+    }
+
     static void onEvent(QAccessibleEvent* event)
     {
         ++s_probe->m_events;
-        if (QAccessibleInterface* iface = event->accessibleInterface(); iface && iface->isValid()) {
-            (void)iface->text(QAccessible::Name);
-            (void)iface->state();
-            (void)iface->rect();
-        }
+        QAccessibleInterface* iface = event->accessibleInterface();
+        if (!iface || !iface->isValid())
+            return;
+        s_probe->m_read += iface->text(QAccessible::Name).size() + int(iface->role()) + iface->childCount();
+        s_probe->m_read += iface->state().selected + iface->rect().width();
     }
 
     static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -76,8 +90,10 @@ private:
     static inline AccessibilityProbe* s_probe = nullptr;
     QAccessible::UpdateHandler m_handler = nullptr;
     QtMessageHandler m_messages = nullptr;
+    bool m_logs;
     QStringList m_deletions;
-    int m_events = 0;
+    qint64 m_events = 0;
+    qint64 m_read = 0; // what the tool read, so that reading is not left out
 };
 
 } // namespace quillane::test

@@ -137,6 +137,7 @@ protected:
     // Every card list of the board and every card of each.
     QList<const QAccessibleInterface*> walkWithASelection()
     {
+        EXPECT_TRUE(QAccessible::isActive());
         loadBoard();
         open();
         tapCard("a");
@@ -150,6 +151,7 @@ protected:
         }
         EXPECT_GT(held.size(), 4);
         EXPECT_EQ(std::count_if(held.cbegin(), held.cend(), [](auto* iface) { return iface->state().selected; }), 2);
+        EXPECT_GT(probe.events(), 0) << "the selection was told";
         return held;
     }
 
