@@ -113,30 +113,45 @@ private:
     QString m_column;
 };
 
-// The row of column headers.
-class HeaderRow : public TablePart {
+// A row of the table: a child per column, kept by the column's id.
+template <class Part>
+class ColumnsRow : public Part {
 public:
-    using TablePart::TablePart;
+    using Part::Part;
 
     QAccessible::Role role() const override { return QAccessible::Row; }
-    QAccessibleInterface* parent() const override;
-    int childCount() const override { return isValid() ? columnCount(view()) : 0; }
+    int childCount() const override { return this->isValid() ? columnCount(this->view()) : 0; }
 
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        const QString id = view()->viewConfig().columns.at(index).id;
-        return m_cells.get(id, [&] { return new HeaderCell(view(), id); });
+        const QString id = this->view()->viewConfig().columns.at(index).id;
+        return m_cells.get(id, [&] { return makeCell(id); });
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        const std::optional<QString> id = isValid() ? m_cells.keyOf(child) : std::nullopt;
-        return id ? columnOf(view(), *id) : -1;
+        const std::optional<QString> id = this->isValid() ? m_cells.keyOf(child) : std::nullopt;
+        return id ? columnOf(this->view(), *id) : -1;
     }
 
 protected:
+    virtual QAccessibleInterface* makeCell(const QString& column) const = 0;
+
+private:
+    mutable VelmoraPaintedItems<QString> m_cells;
+};
+
+// The row of column headers.
+class HeaderRow : public ColumnsRow<TablePart> {
+public:
+    using ColumnsRow::ColumnsRow;
+
+    QAccessibleInterface* parent() const override;
+
+protected:
+    QAccessibleInterface* makeCell(const QString& column) const override { return new HeaderCell(view(), column); }
     bool itemValid() const override { return true; }
     QString itemText(QAccessible::Text) const override { return {}; }
     QAccessible::State itemState() const override { return {}; }
@@ -149,9 +164,6 @@ protected:
             all |= view()->headerRect(column.id);
         return onScreen(all);
     }
-
-private:
-    mutable VelmoraPaintedItems<QString> m_cells;
 };
 
 // A part of a row: by the row's record key, valid while it shows.
@@ -222,27 +234,11 @@ private:
 };
 
 // A shown record: its cells, named together.
-class Row : public RowPart {
+class Row : public ColumnsRow<RowPart> {
 public:
-    using RowPart::RowPart;
+    using ColumnsRow::ColumnsRow;
 
-    QAccessible::Role role() const override { return QAccessible::Row; }
     QAccessibleInterface* parent() const override;
-    int childCount() const override { return isValid() ? columnCount(view()) : 0; }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        const QString id = view()->viewConfig().columns.at(index).id;
-        return m_cells.get(id, [&] { return new Cell(view(), key(), id); });
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        const std::optional<QString> id = isValid() ? m_cells.keyOf(child) : std::nullopt;
-        return id ? columnOf(view(), *id) : -1;
-    }
 
     QAccessibleInterface* childAt(int x, int y) const override
     {
@@ -255,6 +251,7 @@ public:
     }
 
 protected:
+    QAccessibleInterface* makeCell(const QString& column) const override { return new Cell(view(), key(), column); }
     QRect itemRect() const override { return onScreen(view()->rowRect(key())); }
 
     QString itemText(QAccessible::Text t) const override
@@ -279,9 +276,6 @@ protected:
         s.focused = view()->hasFocus() && view()->core().current() == position();
         return s;
     }
-
-private:
-    mutable VelmoraPaintedItems<QString> m_cells;
 };
 
 // The table: the header row, then the shown rows. Rows whose record no
