@@ -27,6 +27,7 @@
 // 38 of the first 19,000 channels (numbered in its range); the last 1,000
 // channels have no bundle, every second one numbered from 60,000.
 
+#include "ToolAttached.h"
 #include "WidgetBenchMain.h"
 #include "BenchCatalogue.h"
 
@@ -37,7 +38,6 @@
 #include "kit/DropSlot.h"
 #include "kit/ScrollArea.h"
 #include "kit/Theme.h"
-#include "support/AccessibilityProbe.h"
 #include "support/FakeConsoleApi.h"
 
 #include <QApplication>
@@ -51,7 +51,6 @@
 
 #include <ctime>
 #include <memory>
-#include <optional>
 #include <string>
 
 using namespace quillane;
@@ -153,21 +152,6 @@ BundlesScreen* openScreen(LoadedStore& loaded, Window& window)
     return screen;
 }
 
-// An assistive tool in process while this lives, when `on` (see
-// AccessibilityProbe), without the cache's logging.
-class ToolAttached {
-public:
-    explicit ToolAttached(bool on)
-    {
-        if (on)
-            m_probe.emplace(false);
-    }
-    double events() const { return m_probe ? double(m_probe->events()) : 0; }
-
-private:
-    std::optional<quillane::test::AccessibilityProbe> m_probe;
-};
-
 // Wall time and the CPU time of this (the event loop's) thread.
 class Stopwatch {
 public:
@@ -199,7 +183,7 @@ void record(benchmark::State& state, const Stopwatch& watch, double& cpu)
     cpu += watch.cpu();
 }
 
-void reportCpu(benchmark::State& state, double cpu, const ToolAttached& tool)
+void reportCpu(benchmark::State& state, double cpu, const bench::ToolAttached& tool)
 {
     state.counters["ui cpu ms"] = cpu * 1000 / double(state.iterations());
     state.counters["tool events"] = tool.events() / double(state.iterations());
@@ -208,7 +192,7 @@ void reportCpu(benchmark::State& state, double cpu, const ToolAttached& tool)
 // Making the screen on the loaded store, to its first frame.
 void BM_OpenToFirstFrame(benchmark::State& state)
 {
-    const ToolAttached tool(state.range(0) != 0);
+    const bench::ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     double cpu = 0;
@@ -229,7 +213,7 @@ void BM_OpenToFirstFrame(benchmark::State& state)
 // to the next frame.
 void BM_ChangeToNextFrame(benchmark::State& state)
 {
-    const ToolAttached tool(state.range(0) != 0);
+    const bench::ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     Stopwatch watch;
@@ -252,7 +236,7 @@ void BM_ChangeToNextFrame(benchmark::State& state)
 // moves). Each move, to the next frame.
 void BM_DragMove(benchmark::State& state)
 {
-    const ToolAttached tool(state.range(0) != 0);
+    const bench::ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     BundlesScreen* screen = openScreen(loaded, window);
