@@ -56,6 +56,19 @@ public:
         return {};
     }
 
+    // The cache's lines for those of `held` that were not deleted as
+    // invalid: read while their widget went, or never deleted.
+    QStringList readWhileDeleted(const QList<const QAccessibleInterface*>& held) const
+    {
+        QStringList read;
+        for (const QAccessibleInterface* iface : held) {
+            const QString line = deletionOf(iface);
+            if (!line.endsWith(QStringLiteral(" invalid)")))
+                read << (line.isEmpty() ? QStringLiteral("not deleted") : line);
+        }
+        return read;
+    }
+
     void clear() { m_deletions.clear(); }
     qint64 events() const { return m_events; }
 

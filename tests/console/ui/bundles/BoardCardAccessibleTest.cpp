@@ -155,14 +155,6 @@ protected:
         return held;
     }
 
-    void expectDeletedInvalid(const QList<const QAccessibleInterface*>& held) const
-    {
-        for (const QAccessibleInterface* iface : held) {
-            const QString line = probe.deletionOf(iface);
-            EXPECT_TRUE(line.endsWith(QStringLiteral(" invalid)"))) << line.toStdString();
-        }
-    }
-
     AccessibilityProbe probe;
 };
 
@@ -170,14 +162,14 @@ TEST_F(BoardTeardownTest, theScreenGoes)
 {
     const QList<const QAccessibleInterface*> held = walkWithASelection();
     delete screen.data();
-    expectDeletedInvalid(held);
+    EXPECT_EQ(probe.readWhileDeleted(held), QStringList());
 }
 
 TEST_F(BoardTeardownTest, theWholeWindowGoes)
 {
     const QList<const QAccessibleInterface*> held = walkWithASelection();
     window.window.reset();
-    expectDeletedInvalid(held);
+    EXPECT_EQ(probe.readWhileDeleted(held), QStringList());
 }
 
 // What a change of the board's selection tells assistive tools.

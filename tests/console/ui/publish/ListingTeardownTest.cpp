@@ -73,14 +73,6 @@ protected:
         return held;
     }
 
-    void expectDeletedInvalid(const QList<const QAccessibleInterface*>& held) const
-    {
-        for (const QAccessibleInterface* iface : held) {
-            const QString line = probe.deletionOf(iface);
-            EXPECT_TRUE(line.endsWith(QStringLiteral(" invalid)"))) << line.toStdString();
-        }
-    }
-
     FakeConsoleApi api;
     PublishStore store{api};
     QWidget* box = nullptr;
@@ -91,14 +83,14 @@ TEST_F(ListingTeardownTest, theListingsGo)
 {
     const QList<const QAccessibleInterface*> held = walk();
     delete box;
-    expectDeletedInvalid(held);
+    EXPECT_EQ(probe.readWhileDeleted(held), QStringList());
 }
 
 TEST_F(ListingTeardownTest, theWholeWindowGoes)
 {
     const QList<const QAccessibleInterface*> held = walk();
     window.window.reset();
-    expectDeletedInvalid(held);
+    EXPECT_EQ(probe.readWhileDeleted(held), QStringList());
 }
 
 } // namespace
