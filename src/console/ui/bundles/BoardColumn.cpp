@@ -169,6 +169,11 @@ BoardCardList::BoardCardList(BoardColumn* column) : QWidget(column), m_column(co
     m_line->hide();
 }
 
+BoardCardList::~BoardCardList()
+{
+    m_life.end();
+}
+
 QSize BoardCardList::sizeHint() const
 {
     const qsizetype count = m_column->m_config.cards.size();
@@ -208,18 +213,15 @@ bool BoardCardList::outOfRange(const BoardCard& card) const
 
 bool BoardCardList::isSelected(const QString& channelId) const
 {
-    const QSet<QString>* selected = m_column->m_config.selected;
-    return selected && selected->contains(channelId);
+    return m_column->m_config.selected.contains(channelId);
 }
 
 QSet<QString> BoardCardList::selectedCards() const
 {
     QSet<QString> mine;
-    if (const QSet<QString>* selected = m_column->m_config.selected) {
-        for (const QString& id : *selected) {
-            if (m_column->hasCard(id))
-                mine.insert(id);
-        }
+    for (const QString& id : m_column->m_config.selected) {
+        if (m_column->hasCard(id))
+            mine.insert(id);
     }
     return mine;
 }
@@ -227,10 +229,10 @@ QSet<QString> BoardCardList::selectedCards() const
 QString BoardCardList::focusedCard() const
 {
     // The board is the column's parent; it steps the only selected card.
-    const QSet<QString>* selected = m_column->m_config.selected;
-    if (!selected || selected->size() != 1 || QApplication::focusWidget() != m_column->parentWidget())
+    const QSet<QString>& selected = m_column->m_config.selected;
+    if (selected.size() != 1 || QApplication::focusWidget() != m_column->parentWidget())
         return {};
-    const QString& id = *selected->cbegin();
+    const QString& id = *selected.cbegin();
     return m_column->hasCard(id) ? id : QString();
 }
 
@@ -369,7 +371,7 @@ void BoardCardList::contextMenuEvent(QContextMenuEvent* event)
     }
     event->accept();
     const QString id = config.cards[index].id;
-    if (!(config.selected && config.selected->contains(id)) && config.onTap) {
+    if (!config.selected.contains(id) && config.onTap) {
         const auto tap = config.onTap;
         tap(id, event->modifiers());
     }
@@ -466,6 +468,12 @@ BoardColumn::BoardColumn(QWidget* parent) : QWidget(parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_stack->addWidget(m_empty);
     column->addWidget(m_stack, 1);
+}
+
+BoardColumn::~BoardColumn()
+{
+    // The card list outlives this column's state, which its cards read.
+    m_list->endAccessibleLife();
 }
 
 void BoardColumn::configure(Config config)
@@ -568,8 +576,9 @@ std::optional<BoardColumn::Insertion> BoardColumn::insertion() const
                      .line = QRect(m_list->mapTo(this, line.topLeft()), line.size())};
 }
 
-void BoardColumn::selectionChanged()
+void BoardColumn::setSelection(QSet<QString> selected)
 {
+    m_config.selected = std::move(selected);
     m_list->selectionChanged();
 }
 

@@ -253,7 +253,7 @@ BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard
         return {.title = QStringLiteral("Unbundled"),
                 .subtitle = unbundledSubtitle(count),
                 .cards = std::move(cards),
-                .selected = &m_selectedSet,
+                .selected = m_selectedSet,
                 .canEdit = m_canEdit,
                 .onTap = onTap,
                 .onDrop = [this](const QStringList& ids) { drop(ids, std::nullopt); },
@@ -266,7 +266,7 @@ BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard
                                .subtitle = bundleSubtitle(bundle),
                                .count = bundle.channel_count(),
                                .cards = std::move(cards),
-                               .selected = &m_selectedSet,
+                               .selected = m_selectedSet,
                                .canEdit = m_canEdit,
                                .onTap = onTap,
                                .onDrop = [this, bundle](const QStringList& ids) { drop(ids, bundle); },
@@ -452,16 +452,17 @@ void BundlesScreen::showSubtitle()
 
 void BundlesScreen::selectionChanged()
 {
+    // Every column made keeps a copy of the selection (shared, not copied).
+    for (const QPointer<BoardColumn>& made : std::as_const(m_made)) {
+        if (made)
+            made->setSelection(m_selectedSet);
+    }
     if (!m_store || !m_store->loaded() || m_dragging > 0) {
         rebuild();
         return;
     }
     m_clear->setVisible(!m_selected.isEmpty());
     showSubtitle();
-    for (const QPointer<BoardColumn>& made : std::as_const(m_made)) {
-        if (made)
-            made->selectionChanged();
-    }
 }
 
 void BundlesScreen::setDragging(bool dragging)
