@@ -1,5 +1,6 @@
 #include "kit/Menu.h"
 
+#include "kit/Accessible.h"
 #include "kit/Children.h"
 #include "kit/Navigator.h"
 #include "kit/Paint.h"
@@ -124,6 +125,7 @@ VelmoraMenuPanel::VelmoraMenuPanel(QList<VelmoraMenuItem> items, int minWidth,
                                    std::function<void(int)> onChosen, QWidget* parent)
     : QWidget(parent), m_items(std::move(items)), m_minWidth(minWidth), m_onChosen(std::move(onChosen))
 {
+    kitaccess::install();
     setObjectName(QStringLiteral("velmora-menu"));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -246,7 +248,13 @@ void VelmoraMenuPanel::mouseReleaseEvent(QMouseEvent* event)
     const int index = itemAt(event->position().toPoint());
     const bool clicked = event->button() == Qt::LeftButton && index >= 0 && index == m_pressed;
     m_pressed = -1;
-    if (!clicked)
+    if (clicked)
+        choose(index);
+}
+
+void VelmoraMenuPanel::choose(int index)
+{
+    if (index < 0 || index >= m_items.size())
         return;
     const VelmoraMenuItem& item = m_items.at(index);
     if (item.separator || !item.enabled)
@@ -314,6 +322,7 @@ void VelmoraContextMenuRegion::contextMenuEvent(QContextMenuEvent* event)
 
 VelmoraSelectControl::VelmoraSelectControl(QWidget* parent) : QWidget(parent)
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
     configureIndices({});
@@ -327,7 +336,6 @@ void VelmoraSelectControl::configureIndices(Config config)
     setFixedWidth(std::max(0, m_config.width));
     setFixedHeight(sizeHint().height());
     setEnabled(isSelectEnabled());
-    setAccessibleName(shownText());
     update();
 }
 

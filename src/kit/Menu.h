@@ -86,6 +86,9 @@ public:
     int highlighted() const { return m_highlighted; }
     // Colours of item `index` as drawn now: fill (invalid: none) and content.
     std::pair<QColor, QColor> itemColors(int index) const;
+    // Chooses entry `index` as a click on it does (nothing for a separator
+    // or a disabled entry).
+    void choose(int index);
 
     QSize sizeHint() const override;
 
