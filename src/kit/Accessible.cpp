@@ -140,6 +140,60 @@ protected:
     void run(VelmoraToggle* t, const QString&) override { t->requestToggle(); }
 };
 
+// A control whose children are its painted parts (segments, menu entries),
+// described by `facts`.
+template <class W>
+class PartsAccessible : public ControlAccessible<W> {
+public:
+    PartsAccessible(W* control, QAccessible::Role role, PaintedPart::Facts facts)
+        : ControlAccessible<W>(control, role), m_facts(facts), m_parts(std::move(facts))
+    {
+    }
+
+    int childCount() const override
+    {
+        const W* c = live();
+        return c ? partCount(c) : 0;
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        W* c = live();
+        return c ? m_parts.part(c, index, partCount(c)) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override { return m_parts.indexOf(child); }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        W* c = live();
+        if (!c)
+            return nullptr;
+        const QPoint local = c->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < partCount(c); ++i) {
+            const std::optional<PartFacts> f = m_facts(c, i);
+            if (f && f->rect.contains(local))
+                return child(i);
+        }
+        return nullptr;
+    }
+
+    QAccessibleInterface* focusChild() const override
+    {
+        W* c = live();
+        return c ? child(focusedPart(c)) : nullptr;
+    }
+
+protected:
+    W* live() const { return this->isValid() ? this->control() : nullptr; }
+    virtual int partCount(const W* control) const = 0;
+    virtual int focusedPart(const W* control) const = 0; // -1: none
+
+private:
+    PaintedPart::Facts m_facts;
+    PartList m_parts;
+};
+
 // --- segmented control: a group of radio buttons ---
 
 std::optional<PartFacts> segmentFacts(QWidget* owner, int index)
@@ -166,10 +220,10 @@ std::optional<PartFacts> segmentFacts(QWidget* owner, int index)
     return f;
 }
 
-class SegmentedAccessible : public ControlAccessible<VelmoraSegmentedControl> {
+class SegmentedAccessible : public PartsAccessible<VelmoraSegmentedControl> {
 public:
     explicit SegmentedAccessible(VelmoraSegmentedControl* c)
-        : ControlAccessible(c, QAccessible::Grouping), m_parts(segmentFacts)
+        : PartsAccessible(c, QAccessible::Grouping, segmentFacts)
     {
     }
 
@@ -180,46 +234,15 @@ public:
             return {};
         if (t == QAccessible::Name)
             return firstOf({c->accessibleName(), formLabel(c)});
-        return ControlAccessible::text(t);
+        return PartsAccessible::text(t);
     }
 
-    int childCount() const override
+protected:
+    int partCount(const VelmoraSegmentedControl* c) const override { return int(c->indexConfig().segments.size()); }
+    int focusedPart(const VelmoraSegmentedControl* c) const override
     {
-        const VelmoraSegmentedControl* c = live();
-        return c ? int(c->indexConfig().segments.size()) : 0;
+        return c->hasFocus() ? c->indexConfig().selected : -1;
     }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        VelmoraSegmentedControl* c = live();
-        return c ? m_parts.part(c, index, childCount()) : nullptr;
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override { return m_parts.indexOf(child); }
-
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        VelmoraSegmentedControl* c = live();
-        if (!c)
-            return nullptr;
-        const QPoint local = c->mapFromGlobal(QPoint(x, y));
-        for (int i = 0; i < childCount(); ++i) {
-            if (c->segmentRect(i).contains(local))
-                return child(i);
-        }
-        return nullptr;
-    }
-
-    QAccessibleInterface* focusChild() const override
-    {
-        VelmoraSegmentedControl* c = live();
-        return c && c->hasFocus() ? child(c->indexConfig().selected) : nullptr;
-    }
-
-private:
-    VelmoraSegmentedControl* live() const { return isValid() ? control() : nullptr; }
-
-    PartList m_parts;
 };
 
 // --- select: a combo box showing its value ---
@@ -510,45 +533,13 @@ std::optional<PartFacts> menuEntryFacts(QWidget* owner, int index)
     return f;
 }
 
-class MenuAccessible : public ControlAccessible<VelmoraMenuPanel> {
+class MenuAccessible : public PartsAccessible<VelmoraMenuPanel> {
 public:
-    explicit MenuAccessible(VelmoraMenuPanel* p) : ControlAccessible(p, QAccessible::PopupMenu), m_parts(menuEntryFacts)
-    {
-    }
+    explicit MenuAccessible(VelmoraMenuPanel* p) : PartsAccessible(p, QAccessible::PopupMenu, menuEntryFacts) {}
 
-    int childCount() const override
-    {
-        const VelmoraMenuPanel* p = live();
-        return p ? int(p->items().size()) : 0;
-    }
-    QAccessibleInterface* child(int index) const override
-    {
-        VelmoraMenuPanel* p = live();
-        return p ? m_parts.part(p, index, childCount()) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override { return m_parts.indexOf(child); }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        VelmoraMenuPanel* p = live();
-        if (!p)
-            return nullptr;
-        const QPoint local = p->mapFromGlobal(QPoint(x, y));
-        for (int i = 0; i < childCount(); ++i) {
-            if (p->itemRect(i).contains(local))
-                return child(i);
-        }
-        return nullptr;
-    }
-    QAccessibleInterface* focusChild() const override
-    {
-        const VelmoraMenuPanel* p = live();
-        return p ? child(p->highlighted()) : nullptr;
-    }
-
-private:
-    VelmoraMenuPanel* live() const { return isValid() ? control() : nullptr; }
-
-    PartList m_parts;
+protected:
+    int partCount(const VelmoraMenuPanel* p) const override { return int(p->items().size()); }
+    int focusedPart(const VelmoraMenuPanel* p) const override { return p->highlighted(); }
 };
 
 // --- the factory ---

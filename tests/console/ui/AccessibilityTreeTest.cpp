@@ -22,6 +22,15 @@ using namespace quillane::test;
 
 namespace {
 
+cv1::PackageTemplate packageNamed(const char* id, const char* label)
+{
+    cv1::PackageTemplate p;
+    p.set_id(id);
+    p.set_label(label);
+    p.set_version(1);
+    return p;
+}
+
 class AccessibilityTreeTest : public ConsoleAppFixture, public ::testing::WithParamInterface<VelmoraBrightness> {
 protected:
     void SetUp() override
@@ -55,7 +64,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             cv1::Channel* c = channels.add_channels();
             c->set_id("ch-" + std::to_string(i));
-            c->set_lcn(100 + i);
+            c->set_lcn(i < 2 ? 100 + i : 0);
             c->set_bundle_id(i < 2 ? "b-1" : "");
             c->set_version(1);
             c->mutable_profile()->set_display_name("Channel " + std::to_string(i));
@@ -70,10 +79,7 @@ protected:
         news->set_version(1);
         replies.set("listBundles", bundles);
         cv1::ListPackagesResponse packages;
-        cv1::PackageTemplate* basic = packages.add_packages();
-        basic->set_id("p-1");
-        basic->set_label("Basic");
-        basic->set_version(1);
+        *packages.add_packages() = packageNamed("p-1", "Basic");
         replies.set("listPackages", packages);
         cv1::ListUsersResponse users;
         *users.add_users() = userNamed("ana", {cv1::ROLE_OWNER});
