@@ -1,9 +1,11 @@
 #include "kit/Badge.h"
 
+#include "kit/Accessible.h"
 #include "kit/Paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShowEvent>
 
 #include <cmath>
 
@@ -15,6 +17,7 @@ VelmoraBadge::VelmoraBadge(QWidget* parent) : VelmoraBadge(Config{}, parent) {}
 
 VelmoraBadge::VelmoraBadge(Config config, QWidget* parent) : QWidget(parent), m_config(std::move(config))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this);
 }
@@ -76,6 +79,7 @@ VelmoraBanner::VelmoraBanner(QWidget* parent) : VelmoraBanner(Config{}, parent) 
 VelmoraBanner::VelmoraBanner(Config config, QWidget* parent)
     : QWidget(parent), m_config(std::move(config)), m_label(new VelmoraLabel(this))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(tokens::padding::banner);
@@ -88,10 +92,20 @@ VelmoraBanner::VelmoraBanner(Config config, QWidget* parent)
 
 void VelmoraBanner::configure(const Config& config)
 {
+    const bool retold = config.text != m_config.text && isVisible();
     m_config = config;
     m_label->setText(config.text);
     m_label->setRecipe({VelmoraTextRole::body, toneRole(config.tone)});
     update();
+    if (retold && !m_config.text.isEmpty())
+        kitaccess::announce(this);
+}
+
+void VelmoraBanner::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_config.text.isEmpty())
+        kitaccess::announce(this);
 }
 
 void VelmoraBanner::paintEvent(QPaintEvent*)

@@ -61,6 +61,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A banner that appears is read out to assistive tools.
+    void showEvent(QShowEvent* event) override;
 
 private:
     Config m_config;

@@ -1,5 +1,6 @@
 #include "kit/Button.h"
 
+#include "kit/Accessible.h"
 #include "kit/FocusRing.h"
 #include "kit/Paint.h"
 #include "kit/Pressable.h"
@@ -24,6 +25,7 @@ VelmoraButton::VelmoraButton(QWidget* parent) : VelmoraButton(Config{}, parent) 
 VelmoraButton::VelmoraButton(Config config, QWidget* parent)
     : QAbstractButton(parent), m_pointer(new VelmoraPressable(this, VelmoraPressable::Mode::hoverOnly))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         // A copy: the action may reconfigure or delete this button.
@@ -74,8 +76,6 @@ void VelmoraButton::apply()
     setEnabled(enabled);
     setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    // Not setText: an "&" in a label would make a keyboard mnemonic.
-    setAccessibleName(m_config.label);
     if (!enabled)
         setDown(false);
     VelmoraActivityIndicator::animate(this, m_config.busy && isVisible());

@@ -1,5 +1,6 @@
 #include "kit/FormRow.h"
 
+#include "kit/Accessible.h"
 #include "kit/Children.h"
 
 #include <QEvent>
@@ -66,11 +67,14 @@ VelmoraFormRow::VelmoraFormRow(Config config, QWidget* child, QWidget* parent)
 
 void VelmoraFormRow::configure(const Config& config)
 {
+    const bool relabelled = config.label != m_config.label;
     m_config = config;
     m_labelColumn->setFixedWidth(config.labelWidth);
     m_label->setText(config.label);
     m_help->setText(config.help);
     m_help->setVisible(!config.help.isEmpty());
+    if (relabelled)
+        kitaccess::renameFields(m_child);
 }
 
 void VelmoraFormRow::setChild(QWidget* child)
@@ -80,6 +84,7 @@ void VelmoraFormRow::setChild(QWidget* child)
         m_field->insertItem(0, new FieldItem(w));
         w->show();
     });
+    kitaccess::renameFields(m_child);
 }
 
 // --- selectable text ---

@@ -1,5 +1,6 @@
 #include "kit/Menu.h"
 
+#include "kit/Accessible.h"
 #include "kit/Children.h"
 #include "kit/Navigator.h"
 #include "kit/Paint.h"
@@ -155,6 +156,7 @@ VelmoraMenuPanel::VelmoraMenuPanel(QList<VelmoraMenuItem> items, int minWidth,
     : QWidget(parent), m_items(std::move(items)), m_minWidth(minWidth), m_onChosen(std::move(onChosen)),
       m_bar(new QScrollBar(Qt::Vertical, this)), m_typedTimer(new QTimer(this))
 {
+    kitaccess::install();
     setObjectName(QStringLiteral("velmora-menu"));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -572,6 +574,7 @@ void VelmoraContextMenuRegion::contextMenuEvent(QContextMenuEvent* event)
 
 VelmoraSelectControl::VelmoraSelectControl(QWidget* parent) : QWidget(parent)
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
     configureIndices({});
@@ -585,7 +588,6 @@ void VelmoraSelectControl::configureIndices(Config config)
     setFixedWidth(std::max(0, m_config.width));
     setFixedHeight(sizeHint().height());
     setEnabled(isSelectEnabled());
-    setAccessibleName(shownText());
     update();
 }
 

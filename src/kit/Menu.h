@@ -110,6 +110,9 @@ public:
     int highlighted() const { return m_highlighted; }
     // Colours of item `index` as drawn now: fill (invalid: none) and content.
     std::pair<QColor, QColor> itemColors(int index) const;
+    // Chooses entry `index` as a click on it does (nothing for a separator
+    // or a disabled entry).
+    void choose(int index);
 
     // The tallest the panel may be (0: no limit); a taller list scrolls.
     void setHeightLimit(int height);
@@ -142,7 +145,6 @@ private:
     bool selectable(int index) const;
     void setHighlighted(int index);
     void moveTo(int index);
-    void choose(int index);
     // The next selectable entry from `from` in steps of `step` (±1), or -1.
     int nextSelectable(int from, int step) const;
     int pageFrom(int index, int direction) const;

@@ -1,5 +1,6 @@
 #include "kit/TextField.h"
 
+#include "kit/Accessible.h"
 #include "kit/Caret.h"
 #include "kit/FieldEditor.h"
 #include "kit/FocusRing.h"
@@ -56,6 +57,7 @@ VelmoraTextField::VelmoraTextField(Config config, QWidget* parent)
       m_box(new QWidget(this)),
       m_error(new VelmoraLabel(this))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +91,7 @@ void VelmoraTextField::configure(Config config)
         || config.placeholder != m_config.placeholder || config.maxLines != m_config.maxLines
         || config.minLines != m_config.minLines || config.enabled != m_config.enabled
         || config.error != m_config.error || config.textAlign != m_config.textAlign;
+    const bool newError = config.error != m_config.error && !config.error.isEmpty();
     m_config = std::move(config);
     if (rebuild)
         rebuildEditor();
@@ -118,8 +121,23 @@ void VelmoraTextField::configure(Config config)
     m_error->setVisible(!m_config.error.isEmpty());
     m_binding.bind(m_config.controller);
     fitLines();
+    nameEditor();
+    if (newError && isVisible())
+        kitaccess::announce(m_error);
     if (restyled)
         update();
+}
+
+void VelmoraTextField::nameEditor()
+{
+    QWidget* e = editor();
+    if (!e)
+        return;
+    const QString name = kitaccess::fieldName(this, m_config.placeholder);
+    if (e->accessibleName() != name)
+        e->setAccessibleName(name);
+    if (e->accessibleDescription() != m_config.error)
+        e->setAccessibleDescription(m_config.error);
 }
 
 void VelmoraTextField::setError(const QString& error)
@@ -247,6 +265,8 @@ void VelmoraTextField::paintEvent(QPaintEvent*)
 void VelmoraTextField::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Placed in its form by now: named by the row's label.
+    nameEditor();
     if (m_shownOnce)
         return;
     m_shownOnce = true;

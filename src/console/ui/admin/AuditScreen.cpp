@@ -154,6 +154,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     auto* bar = new VelmoraNavBar({.title = QStringLiteral("Audit")});
     m_refresh = new VelmoraButton({.icon = VelmoraGlyph::refresh, .kind = VelmoraButtonKind::secondary});
     m_refresh->setObjectName(QStringLiteral("audit-refresh"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh")); // icon only
     bar->setTrailing({m_refresh});
     setNavBar(bar);
 

@@ -497,6 +497,8 @@ void BoardColumn::configure(Config config)
                         .tone = VelmoraTone::accent});
 
     m_menu->setObjectName(QStringLiteral("menu-") + bundleId);
+    // Icon-only buttons, named for assistive tools.
+    m_menu->setAccessibleName(QStringLiteral("More for ") + m_config.title);
     m_menu->setVisible(bool(m_config.onRenumber));
     if (m_config.onRenumber) {
         const auto renumber = m_config.onRenumber;
@@ -506,6 +508,7 @@ void BoardColumn::configure(Config config)
         });
     }
     m_edit->setObjectName(QStringLiteral("edit-") + bundleId);
+    m_edit->setAccessibleName(QStringLiteral("Edit ") + m_config.title);
     m_edit->setVisible(bool(m_config.onEdit));
     m_edit->setOnPressed(m_config.onEdit);
     m_header->onDoubleClick = m_config.onEdit;

@@ -123,6 +123,7 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the cards are the tab stops, not the area
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_board = new BundlesBoard;

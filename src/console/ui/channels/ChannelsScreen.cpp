@@ -169,6 +169,7 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     m_searchField->setObjectName(QStringLiteral("channel-search"));
     m_refresh = new VelmoraButton({.icon = VelmoraGlyph::refresh, .kind = VelmoraButtonKind::plain});
     m_refresh->setObjectName(QStringLiteral("channel-refresh"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh")); // icon only
     bar->setTrailing({m_searchField, m_refresh});
     setNavBar(bar);
 

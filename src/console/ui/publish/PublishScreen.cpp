@@ -34,6 +34,7 @@ PublishScreen::PublishScreen(SessionController* session, PublishStore* store, Na
     auto* bar = new VelmoraNavBar({.title = QStringLiteral("Publish")});
     m_segments = new VelmoraSegmented<Tab>;
     m_segments->setObjectName(QStringLiteral("publish-tabs"));
+    m_segments->setAccessibleName(QStringLiteral("Publish view"));
     bar->setLeading({m_segments});
     m_validate = new VelmoraButton({.label = QStringLiteral("Validate"), .kind = VelmoraButtonKind::secondary});
     m_validate->setObjectName(QStringLiteral("publish-validate"));
