@@ -9,7 +9,7 @@
 //   the next frame (the insertion line moves along the cards, the border
 //   moves from column to column).
 //
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 //   cmake --build build-release -j2 --target board_bench
 //   build-release/bench/board_bench

@@ -5,7 +5,7 @@
 // store's notification, the table's rows and sort, the detail pane and the
 // paint of what changed.
 //
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release channels_screen_bench
 //   build-release/bench/channels_screen_bench --benchmark_repetitions=5
 //   (add --benchmark_report_aggregates_only=true for the medians alone)

@@ -13,7 +13,7 @@
 // - opening a group of 5,000 findings on the Validate tab, to its frame,
 //   beside the same rows built as one widget each.
 //
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release publish_bench
 //   build-release/bench/publish_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 //

@@ -537,6 +537,18 @@ class MenuAccessible : public PartsAccessible<VelmoraMenuPanel> {
 public:
     explicit MenuAccessible(VelmoraMenuPanel* p) : PartsAccessible(p, QAccessible::PopupMenu, menuEntryFacts) {}
 
+    // A panel takes the keys while it is open; unnamed by its owner, it is
+    // read as what it is.
+    QString text(QAccessible::Text t) const override
+    {
+        const VelmoraMenuPanel* p = live();
+        if (!p)
+            return {};
+        if (t == QAccessible::Name)
+            return firstOf({p->accessibleName(), QStringLiteral("Menu")});
+        return PartsAccessible::text(t);
+    }
+
 protected:
     int partCount(const VelmoraMenuPanel* p) const override { return int(p->items().size()); }
     int focusedPart(const VelmoraMenuPanel* p) const override { return p->highlighted(); }

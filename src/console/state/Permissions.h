@@ -32,6 +32,11 @@ public:
     bool editCost() const { return editPrices(); }
     bool saveProfile() const { return editCatalogue() || editPrices(); }
     bool exportRelease() const { return holds(cv1::ROLE_OWNER) || holds(cv1::ROLE_ENGINEER); }
+    // Reading the catalogue, its audit trail and its publishing: every
+    // console role reads them; the tenant roles see nothing of the
+    // catalogue, as their help texts say, and neither does a number that
+    // no role lists.
+    bool readCatalogue() const;
 
 private:
     bool holds(cv1::Role role) const { return m_roles.contains(role); }

@@ -48,6 +48,30 @@ TEST(Permissions, RightsFollowTheRoles)
         EXPECT_EQ(rights(c.permissions), c.rights) << c.name;
 }
 
+TEST(Permissions, EveryConsoleRoleReadsTheCatalogueAndNoTenantRoleDoes)
+{
+    const struct {
+        const char* name;
+        Permissions permissions;
+        bool reads;
+    } cases[] = {
+        {"signedOut", Permissions(), false},
+        {"owner", {cv1::ROLE_OWNER}, true},
+        {"catalogue", {cv1::ROLE_CATALOGUE}, true},
+        {"commercial", {cv1::ROLE_COMMERCIAL}, true},
+        {"engineer", {cv1::ROLE_ENGINEER}, true},
+        {"viewer", {cv1::ROLE_VIEWER}, true},
+        {"scheduler", {cv1::ROLE_SCHEDULER}, true},
+        {"tenantRoles", {cv1::ROLE_TENANT_VIEWER, cv1::ROLE_TENANT_ENGINEER, cv1::ROLE_TENANT_OWNER}, false},
+        {"tenantViewer", {cv1::ROLE_TENANT_VIEWER}, false},
+        {"tenantOwnerAndViewer", {cv1::ROLE_TENANT_OWNER, cv1::ROLE_VIEWER}, true},
+        {"unspecified", {cv1::ROLE_UNSPECIFIED}, false},
+        {"unlistedNumber", {unlisted}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.permissions.readCatalogue(), c.reads) << c.name;
+}
+
 TEST(Permissions, ForUserCollapsesDuplicatesAndKeepsUnlistedNumbers)
 {
     cv1::User user;

@@ -179,7 +179,7 @@ TEST_P(AccessibilityTreeTest, sheetsAndTheirPagesAreNamed)
     expectAllNamed("new user sheet");
     escapeTopPage();
 
-    openChangePassword(shell());
+    openChangePassword(shell(), controller.get());
     settle();
     expectAllNamed("change password sheet");
     escapeTopPage();

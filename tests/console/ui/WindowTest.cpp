@@ -113,7 +113,7 @@ TEST_F(MenuBarTest, ShortcutsChangeTheSectionAndUsersIsForOwnersOnly)
     EXPECT_EQ(app->navigation()->section(), Section::bundles) << "no Command-6 without the owner role";
     EXPECT_FALSE(menuBar().action(MenuCommand::goUsers)->isVisible());
 
-    press(Qt::CTRL | Qt::META | Qt::Key_S);
+    press(toggleSidebarShortcut()[0]);
     EXPECT_FALSE(app->navigation()->sidebarShown());
     EXPECT_EQ(menuBar().action(MenuCommand::toggleSidebar)->text(), "Show Sidebar");
 }
