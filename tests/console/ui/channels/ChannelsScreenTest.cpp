@@ -8,7 +8,9 @@
 #include "console/state/CatalogQueries.h"
 #include "kit/Button.h"
 #include "kit/List.h"
+#include "kit/Menu.h"
 #include "kit/TextField.h"
+#include "kit/Toggles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -410,6 +412,54 @@ TEST_F(ChannelsScreenTest, PendingChannelClearsTheFiltersBeforeAndAfterTheFirstL
         EXPECT_EQ(screen->selection().keys(), QStringList({"c4"}));
         EXPECT_TRUE(screen->table()->shownKeys().contains("c4"));
     }
+}
+
+TEST_F(ChannelsScreenTest, FilterBarNarrowsTheListAndItsAnyChoicesShowEveryChannel)
+{
+    served.mutable_channels(0)->set_bundle_id("b1");
+    replies.set("listChannels", served);
+    await(catalog().reloadAll());
+    open();
+    const auto choose = [&](const char* select, const char* label) {
+        screen->findChild<VelmoraSelectControl*>(select)->openMenu();
+        chooseMenuItem(openMenu(window.navigator), label);
+        pumpEvents();
+    };
+    const auto shown = [&] { return screen->table()->shownKeys(); };
+
+    struct Step {
+        const char* select;
+        const char* label;
+        QStringList expected;
+    };
+    // "Any" clears a filter: the channels with no carriage class (or no
+    // bundle) are listed again, not only those whose field is unset.
+    for (const Step& step : {Step{"filter-carriage", "Pay", {"c4"}},
+                             Step{"filter-carriage", "Any", {"c1", "c2", "c3", "c4"}},
+                             Step{"filter-bundle", "News", {"c1"}},
+                             Step{"filter-bundle", "Any", {"c1", "c2", "c3", "c4"}}}) {
+        SCOPED_TRACE(std::string(step.select) + " " + step.label);
+        choose(step.select, step.label);
+        EXPECT_EQ(shown(), step.expected);
+    }
+    EXPECT_FALSE(catalog().carriage().has_value());
+
+    // "Unbundled only" contradicts any bundle: the bundle filter is off
+    // while it is on, and on again after.
+    auto* bundleFilter = screen->findChild<VelmoraSelectControl*>("filter-bundle");
+    auto* unbundled = screen->findChild<VelmoraSwitch*>("filter-unbundled");
+    const auto flip = [&] {
+        QTest::mouseClick(unbundled, Qt::LeftButton, {}, unbundled->switchRect().center());
+        pumpEvents();
+    };
+    flip();
+    EXPECT_EQ(shown(), QStringList({"c2", "c3", "c4"}));
+    EXPECT_FALSE(bundleFilter->isSelectEnabled());
+    bundleFilter->openMenu();
+    EXPECT_EQ(openMenu(window.navigator), nullptr);
+    flip();
+    EXPECT_TRUE(bundleFilter->isSelectEnabled());
+    EXPECT_EQ(shown().size(), 4);
 }
 
 TEST_F(ChannelsScreenTest, SearchBoxShowsTheStoredText)

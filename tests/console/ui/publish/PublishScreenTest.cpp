@@ -896,6 +896,48 @@ TEST_F(ExportTabTest, ApprovalsByRoleAndState)
     EXPECT_EQ(at<VelmoraButton>("request-show-done")->label(), "Hide");
 }
 
+// A second press while an export or an approval runs would export twice:
+// the button shows the work and offers no action until it ends.
+TEST_F(ExportTabTest, WhileAnExportOrAnApprovalRunsItsButtonIsBusyAndAPressSendsNothing)
+{
+    cv1::ListExportRequestsResponse requests;
+    *requests.add_requests() = pending("theirs", cv1::EXPORT_REQUEST_STATE_PENDING, "bo");
+    tab(true);
+    load(validation(0, 0), {}, requests);
+
+    struct Case {
+        const char* button;
+        const char* call; // the first call the press makes
+    };
+    for (const Case& c : {Case{"export-go", "validate"}, Case{"approve-theirs", "approveExportRequest"}}) {
+        SCOPED_TRACE(c.button);
+        VelmoraButton* button = at<VelmoraButton>(c.button);
+        ASSERT_TRUE(button->isEnabled());
+        const int before = api.count(c.call);
+        button->click();
+        ASSERT_EQ(api.count(c.call), before + 1);
+        pumpEvents();
+        EXPECT_GT(store.busy(), 0);
+        EXPECT_TRUE(button->isBusy());
+        EXPECT_FALSE(button->config().onPressed) << "a busy store offers no action";
+        button->click();
+        pumpEvents();
+        EXPECT_EQ(api.count(c.call), before + 1);
+        // The work fails; the reloads after it are answered.
+        api.next(c.call).fail(14, "Unavailable.");
+        for (int round = 0; round < 5 && !api.pending().empty(); ++round) {
+            for (FakeCall* call : api.pending()) {
+                if (call->operation() == "listExportRequests")
+                    call->reply(requests);
+                else
+                    call->reply();
+            }
+            pumpEvents();
+        }
+        EXPECT_EQ(store.busy(), 0);
+    }
+}
+
 TEST_F(ExportTabTest, AViewerCannotApproveOrReject)
 {
     cv1::ListExportRequestsResponse requests;
