@@ -8,6 +8,7 @@
 #include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -70,13 +71,13 @@ QList<VelmoraColumn<cv1::AuditEntry>> columns()
          .align = VelmoraAlign::end},
         {.id = "time", .label = "Time", .cell = [](const Entry& e) { return VelmoraCell(formatTime(e.time())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qint64(e.time().seconds())); }, .flex = 3},
-        {.id = "user", .label = "User", .cell = [](const Entry& e) { return VelmoraCell(qs(e.user())); },
+        {.id = "user", .label = "User", .cell = [](const Entry& e) { return VelmoraCell(isolatedName(e.user())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.user())); }, .flex = 2},
         {.id = "action", .label = "Action", .cell = [](const Entry& e) { return VelmoraCell(qs(e.action())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.action())); }, .flex = 2},
         {.id = "type", .label = "Object", .cell = [](const Entry& e) { return VelmoraCell(qs(e.object_type())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_type())); }, .flex = 2},
-        {.id = "oid", .label = "Id", .cell = [](const Entry& e) { return VelmoraCell(qs(e.object_id())); },
+        {.id = "oid", .label = "Id", .cell = [](const Entry& e) { return VelmoraCell(isolatedName(e.object_id())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_id())); }, .flex = 3},
     };
 }
@@ -117,7 +118,7 @@ AuditDetail::AuditDetail(QWidget* parent) : QWidget(parent)
 void AuditDetail::setEntry(const cv1::AuditEntry& entry)
 {
     m_headline->setText(qs(entry.action()) + QLatin1Char(' ') + qs(entry.object_type()) + QLatin1Char(' ')
-                        + qs(entry.object_id()));
+                        + isolatedName(entry.object_id()));
     const VelmoraTextRecipe json{VelmoraTextRole::body, std::nullopt, std::nullopt, jsonPixelSize};
     // The JSON exactly as stored: never parsed, reformatted or rendered.
     m_before->configure({.text = orNone(entry.before_json()), .style = json});

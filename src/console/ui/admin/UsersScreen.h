@@ -31,8 +31,9 @@ public:
 
     // An account of the identity service.
     static bool isIdentity(const cv1::User& user);
-    // The name cell's text: "Display (name)" or the name, and "  (you)".
-    static QString nameText(const cv1::User& user, const QString& signedIn);
+    // The name cell: the display name, or the user name when it has none;
+    // then the user name and "(you)" as marks, which are never cut.
+    static VelmoraCell nameCell(const cv1::User& user, const QString& signedIn);
 
     VelmoraTable<cv1::User>* table() const { return m_table; }
     const VelmoraKeySet& selection() const { return m_selected; }

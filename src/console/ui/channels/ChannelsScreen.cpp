@@ -10,6 +10,7 @@
 #include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/Rights.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -42,7 +43,7 @@ constexpr qint64 noLcnSortKey = qint64(1) << 30;
 
 QString nameOf(const cv1::Channel& channel)
 {
-    return channel.profile().display_name().empty() ? qs(channel.id()) : qs(channel.profile().display_name());
+    return isolatedNameOr(channel.profile().display_name(), channel.id());
 }
 
 VelmoraCell carriageCell(int carriage)
@@ -272,7 +273,7 @@ void ChannelsScreen::refresh()
     QHash<QString, QString> labels;
     if (m_store && m_store->bundles()) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
-            labels.insert(qs(bundle.id()), qs(bundle.label()));
+            labels.insert(qs(bundle.id()), isolatedName(bundle.label()));
     }
     updateRowKeys();
     m_table->configure({.columns = channelColumns(std::move(labels)),
@@ -316,7 +317,7 @@ void ChannelsScreen::refreshFilters()
     QList<std::pair<QString, QString>> bundles{{QString(), QStringLiteral("Any")}};
     if (m_store && m_store->bundles()) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
-            bundles.append({qs(bundle.id()), qs(bundle.label())});
+            bundles.append({qs(bundle.id()), isolatedName(bundle.label())});
     }
     m_bundle->configure({.options = bundles,
                          .value = filters.bundle.value_or(QString()),
@@ -436,7 +437,7 @@ QList<VelmoraMenuItem> ChannelsScreen::rowMenu(const QStringList& ids)
     QPointer<ChannelsScreen> self(this);
     items.append(VelmoraMenuItem::makeSeparator());
     for (const cv1::Bundle& bundle : *m_store->bundles()) {
-        items.append({.label = "Move to " + qs(bundle.label()),
+        items.append({.label = "Move to " + isolatedName(bundle.label()),
                       .onSelected =
                           [self, found, bundle] {
                               if (self)
@@ -528,7 +529,7 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
     for (const auto& [id, name] : content.channels) {
         if (!names.empty())
             names += ", ";
-        names += name.empty() ? id : name;
+        names += isolatedUtf8(isBlankName(name) ? id : name);
     }
     // Thousands of names would fill the pane many times over: the label
     // shows the lines that fit and lays out no more than those.

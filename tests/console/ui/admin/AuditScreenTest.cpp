@@ -4,6 +4,7 @@
 #include "console/ui/admin/ScreenProbe.h"
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/List.h"
@@ -196,7 +197,7 @@ TEST_F(AuditScreenTest, DetailShowsTheJsonAsStoredOrNone)
     clickRow(screen->table(), "1");
     ASSERT_EQ(screen->selection(), VelmoraKeySet{"1"});
     EXPECT_TRUE(screen->detail()->isVisibleTo(screen));
-    EXPECT_EQ(screen->detail()->headline()->text(), "update channel ch-1");
+    EXPECT_EQ(screen->detail()->headline()->text(), "update channel " + isolate("ch-1"));
     EXPECT_EQ(screen->detail()->before()->text(), "(none)");
     EXPECT_EQ(screen->detail()->after()->text(), QString::fromUtf8(stored));
     EXPECT_EQ(screen->detail()->after()->textFormat(), Qt::PlainText);

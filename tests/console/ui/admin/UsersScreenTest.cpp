@@ -6,6 +6,7 @@
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/admin/UserSheets.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 
@@ -151,7 +152,7 @@ TEST_F(UsersScreenTest, ARightClickOpensTheMenuOfThatRow)
     clickRow(screen->table(), "bob", Qt::RightButton);
     chooseMenuItem(openMenu(window.navigator), "Set roles…");
     ASSERT_TRUE(waitUntil([&] { return openSheet<RolesSheet>() != nullptr; }));
-    EXPECT_EQ(openSheet<RolesSheet>()->config().title, "Roles of bob");
+    EXPECT_EQ(openSheet<RolesSheet>()->config().title, "Roles of " + isolate("bob"));
 }
 
 TEST_F(UsersScreenTest, ColumnsShowAndSortTheAccounts)
@@ -174,10 +175,15 @@ TEST_F(UsersScreenTest, ColumnsShowAndSortTheAccounts)
         ids << c.id;
     ASSERT_EQ(ids, (QStringList{"name", "roles", "state", "totp", "login"}));
     const VelmoraCell anaName = columns[0].cell(ana);
-    EXPECT_EQ(anaName.text, "Ana Reyes (ana)  (you)");
-    EXPECT_TRUE(anaName.marks.isEmpty());
+    // The user name and "(you)" follow as marks, which a long display name
+    // cannot push out of the cell.
+    EXPECT_EQ(anaName.text, QStringLiteral("\u2068Ana Reyes\u2069"));
+    ASSERT_EQ(anaName.marks.size(), 2);
+    EXPECT_EQ(anaName.marks[0].text, QStringLiteral("(\u2068ana\u2069)"));
+    EXPECT_EQ(anaName.marks[1].text, "(you)");
+    EXPECT_FALSE(anaName.marks[0].badge || anaName.marks[1].badge);
     const VelmoraCell kimName = columns[0].cell(kim);
-    EXPECT_EQ(kimName.text, "kim");
+    EXPECT_EQ(kimName.text, QStringLiteral("\u2068kim\u2069"));
     ASSERT_EQ(kimName.marks.size(), 2);
     EXPECT_EQ(kimName.marks[0].text, "Keldrin");
     EXPECT_EQ(kimName.marks[0].badge, VelmoraTone::accent);

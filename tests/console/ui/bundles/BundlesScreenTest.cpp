@@ -4,6 +4,7 @@
 #include "BoardScreenFixture.h"
 
 #include "console/ui/bundles/BundleRangeRow.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/RangeRuler.h"
 
 #include <QPaintEvent>
@@ -40,8 +41,8 @@ TEST(BoardRules, payloadAndPill)
     EXPECT_EQ(dragPayload("c9", selection), QStringList{"c9"}) << "an unselected card carries itself";
     EXPECT_EQ(pillText({"c1"}, "News 24"), "News 24");
     EXPECT_EQ(pillText(selection, "News 24"), "3 channels");
-    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "")), "c7");
-    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "Seven")), "Seven");
+    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "")), isolate("c7"));
+    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "Seven")), isolate("Seven"));
 }
 
 TEST(BoardRules, slotAcceptanceAndMark)

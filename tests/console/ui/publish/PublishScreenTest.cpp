@@ -12,6 +12,7 @@
 #include "console/state/Navigation.h"
 #include "console/ui/admin/TypeText.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/FocusRing.h"
@@ -613,14 +614,14 @@ TEST_F(PublishScreenTest, DiffAndImpactShowEveryCase)
     EXPECT_EQ(listing->texts(0), QStringList({"channel c1  (changed)", "name", "(empty)", "→", "<b>News</b>"}));
     EXPECT_EQ(listing->texts(1), QStringList({"bundle b1  (added)", "No field changes."}));
     EXPECT_TRUE(shown.contains("Changes what subscribers can watch (1)"));
-    EXPECT_TRUE(shown.contains("Package p1"));
+    EXPECT_TRUE(shown.contains("Package " + isolate("p1")));
     EXPECT_EQ(in<VelmoraLabel>("impact-asof")->text(), "device counts from sorvane-activation");
     EXPECT_EQ(in<VelmoraLabel>("impact-p1-revenue")->text(),
               "Revenue at risk: ₱1,500.00 a month (₱300.00 x 5 active)");
     EXPECT_EQ(in<VelmoraLabel>("impact-p2-revenue")->text(),
               "Revenue at risk: not shown, the package has no suggested price");
     EXPECT_EQ(in<QWidget>("impact-p3-revenue"), nullptr);
-    EXPECT_EQ(in<VelmoraLabel>("impact-p1-op-op1")->text(), "op1: 5 active, 0 suspended, 0 dormant");
+    EXPECT_EQ(in<VelmoraLabel>("impact-p1-op-op1")->text(), isolate("op1") + ": 5 active, 0 suspended, 0 dormant");
     EXPECT_TRUE(shown.contains("L0, L1, L2, L3, L4, L5, L6, L7 and 1 more"));
     EXPECT_EQ(in<VelmoraLabel>("impact-access-gain-p1")->text(), "Package p1 gains News");
 }
@@ -888,7 +889,7 @@ TEST_F(ExportTabTest, ApprovalsByRoleAndState)
     pumpEvents();
     EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.contains("Already decided."));
 
-    EXPECT_EQ(at<QLabel>("request-decision-done")->text(), "Rejected by bo: not now");
+    EXPECT_EQ(at<QLabel>("request-decision-done")->text(), "Rejected by " + isolate("bo") + ": not now");
     EXPECT_EQ(at<QWidget>("req-done"), nullptr);
     at<VelmoraButton>("request-show-done")->click();
     pumpEvents();
