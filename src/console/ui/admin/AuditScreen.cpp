@@ -40,9 +40,12 @@ QString seqKey(const cv1::AuditEntry& entry)
     return QString::number(entry.seq());
 }
 
+// The stored JSON of an entry as the detail shows it: whole, unless it is
+// longer than anybody reads there, which is cut before it is laid out.
 QString orNone(const std::string& json)
 {
-    return json.empty() ? QStringLiteral("(none)") : qs(json);
+    constexpr qsizetype shownJsonLength = 20000;
+    return json.empty() ? QStringLiteral("(none)") : boundedText(std::string_view(json), shownJsonLength);
 }
 
 // A 1 px line in `separator`.
@@ -117,7 +120,8 @@ AuditDetail::AuditDetail(QWidget* parent) : QWidget(parent)
 
 void AuditDetail::setEntry(const cv1::AuditEntry& entry)
 {
-    m_headline->setText(qs(entry.action()) + QLatin1Char(' ') + qs(entry.object_type()) + QLatin1Char(' ')
+    m_headline->setText(boundedText(std::string_view(entry.action())) + QLatin1Char(' ')
+                        + boundedText(std::string_view(entry.object_type())) + QLatin1Char(' ')
                         + isolatedName(entry.object_id()));
     const VelmoraTextRecipe json{VelmoraTextRole::body, std::nullopt, std::nullopt, jsonPixelSize};
     // The JSON exactly as stored: never parsed, reformatted or rendered.

@@ -212,6 +212,30 @@ TEST_F(AuditScreenTest, DetailShowsTheJsonAsStoredOrNone)
     EXPECT_FALSE(screen->detail()->isVisibleTo(screen));
 }
 
+// Laying out a text costs what it is long: an entry of hundreds of
+// thousands of characters shows a bounded start of each.
+TEST_F(AuditScreenTest, AHugeEntryShowsABoundedStartOfEachText)
+{
+    open();
+    ASSERT_TRUE(waitUntil([&] { return api.count("listAudit") == 1; }));
+    const std::string huge = "{\"label\":\"" + std::string(200000, 'W') + "\"}";
+    cv1::ListAuditResponse reply;
+    cv1::AuditEntry big = entry(1, huge.c_str(), huge.c_str());
+    big.set_object_id(std::string(200000, 'I'));
+    big.set_action(std::string(200000, 'A'));
+    *reply.add_entries() = big;
+    api.next("listAudit").reply(reply);
+    clickRow(screen->table(), "1");
+    ASSERT_TRUE(screen->detail()->isVisibleTo(screen));
+    for (QLabel* label : {static_cast<QLabel*>(screen->detail()->headline()), static_cast<QLabel*>(screen->detail()->before()),
+                          static_cast<QLabel*>(screen->detail()->after())}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_LE(label->text().size(), 21000);
+        EXPECT_TRUE(label->text().startsWith(label == screen->detail()->headline() ? "AAAA" : "{\"label\":\"WWW"));
+    }
+    EXPECT_TRUE(screen->detail()->after()->text().endsWith(QChar(0x2026)));
+}
+
 TEST_F(AuditScreenTest, AFailedLoadKeepsTheEntriesAndShowsTheError)
 {
     open();
