@@ -133,8 +133,8 @@ QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLa
         {.id = "encoder", .label = "Encoder",
          .cell =
              [](C c) {
-                 const QString host = qs(c->technical().encoder_host());
-                 return VelmoraCell(host.isEmpty() ? QStringLiteral("-") : host);
+                 const std::string& host = c->technical().encoder_host();
+                 return VelmoraCell(host.empty() ? QStringLiteral("-") : boundedText(std::string_view(host)));
              },
          .sortKey = [](C c) { return VelmoraSortKey(qs(c->technical().encoder_host())); }, .flex = 2},
     };

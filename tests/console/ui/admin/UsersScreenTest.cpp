@@ -155,6 +155,41 @@ TEST_F(UsersScreenTest, ARightClickOpensTheMenuOfThatRow)
     EXPECT_EQ(openSheet<RolesSheet>()->config().title, "Roles of " + isolate("bob"));
 }
 
+// Accounts whose display names are long, turn the text around or draw
+// nothing still read apart before Disable or Reset password.
+TEST_F(UsersScreenTest, HostileDisplayNamesKeepTheUserNameInView)
+{
+    struct Case {
+        const char* user;
+        std::string display;
+        QString text;
+        QStringList marks;
+    };
+    const std::string longName(5000, 'W');
+    const Case cases[] = {
+        {"ana", longName, isolate(QString(shownNameLength - 1, QLatin1Char('W')) + QChar(0x2026)),
+         {"(" + isolate("ana") + ")", "(you)"}},
+        {"bob", "\u202Enimda\u202C", isolate(QStringLiteral("\u202Enimda\u202C")), {"(" + isolate("bob") + ")"}},
+        {"cy", "\u200B\u3164 \u202E", isolate("cy"), {}},
+    };
+    std::vector<cv1::User> users;
+    for (const Case& c : cases) {
+        users.push_back(person(c.user));
+        users.back().set_display_name(c.display);
+    }
+    openWith(users);
+    const auto& name = screen->table()->config().columns[0];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].user);
+        const VelmoraCell cell = name.cell(users[i]);
+        EXPECT_TRUE(cell.text == cases[i].text);
+        QStringList marks;
+        for (const VelmoraCellMark& mark : cell.marks)
+            marks << mark.text;
+        EXPECT_EQ(marks, cases[i].marks);
+    }
+}
+
 TEST_F(UsersScreenTest, ColumnsShowAndSortTheAccounts)
 {
     cv1::User ana = userNamed("ana", {cv1::ROLE_OWNER, cv1::ROLE_ENGINEER});
