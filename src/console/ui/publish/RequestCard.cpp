@@ -155,7 +155,7 @@ QWidget* RequestCard::approvers(const Config& config, const RequestOffer& offer)
     });
     if (caption)
         caption->setText(line == ApproversLine::named
-                             ? QStringLiteral("Can approve: ") + names.join(QStringLiteral(", "))
+                             ? QStringLiteral("Can approve: ") + isolatedNames(names).join(QStringLiteral(", "))
                              : QStringLiteral("Waiting for a second person: an Owner or Engineer who did not make "
                                               "these edits."));
     return banner ? static_cast<QWidget*>(banner) : caption;

@@ -111,6 +111,15 @@ QString isolatedName(std::string_view utf8)
     return isolatedName(start.size() < utf8.size() && isBlankName(name) ? qs(utf8) : name);
 }
 
+QStringList isolatedNames(const QStringList& names)
+{
+    QStringList out;
+    out.reserve(names.size());
+    for (const QString& name : names)
+        out.append(isolatedName(name));
+    return out;
+}
+
 QString isolatedNameOr(std::string_view utf8, std::string_view fallback)
 {
     const QString name = isolatedName(utf8);

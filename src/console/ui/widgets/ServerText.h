@@ -14,6 +14,7 @@
 // characters where a line shows a few dozen.
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ QString isolatedName(std::string_view utf8);
 // A name isolated in UTF-8, whole, for texts that are joined before their
 // one conversion and laid out only as far as they show.
 std::string isolatedUtf8(std::string_view utf8);
+
+// Each of `names` isolated.
+QStringList isolatedNames(const QStringList& names);
 
 // The same, or `fallback` (isolated too) when `name` is blank.
 QString isolatedNameOr(std::string_view utf8, std::string_view fallback);

@@ -622,7 +622,9 @@ TEST_F(PublishScreenTest, DiffAndImpactShowEveryCase)
               "Revenue at risk: not shown, the package has no suggested price");
     EXPECT_EQ(in<QWidget>("impact-p3-revenue"), nullptr);
     EXPECT_EQ(in<VelmoraLabel>("impact-p1-op-op1")->text(), isolate("op1") + ": 5 active, 0 suspended, 0 dormant");
-    EXPECT_TRUE(shown.contains("L0, L1, L2, L3, L4, L5, L6, L7 and 1 more"));
+    EXPECT_TRUE(shown.contains(isolate("L0") + ", " + isolate("L1") + ", " + isolate("L2") + ", " + isolate("L3") + ", "
+                                + isolate("L4") + ", " + isolate("L5") + ", " + isolate("L6") + ", " + isolate("L7")
+                                + " and 1 more"));
     EXPECT_EQ(in<VelmoraLabel>("impact-access-gain-p1")->text(), "Package p1 gains News");
 }
 
