@@ -2,8 +2,6 @@
 
 #include "wire/Text.h"
 
-#include <QList>
-
 #include <algorithm>
 
 namespace quillane {
@@ -52,8 +50,17 @@ std::string_view utf8Start(std::string_view utf8, qsizetype length)
 
 bool isBlankName(const QString& name)
 {
-    const QList<uint> points = name.toUcs4();
-    return std::all_of(points.begin(), points.end(), [](uint c) { return isInvisible(char32_t(c)); });
+    // Character by character, stopping at the first that shows.
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char32_t c = name.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name.at(i), name.at(i + 1));
+            ++i;
+        }
+        if (!isInvisible(c))
+            return false;
+    }
+    return true;
 }
 
 bool isBlankName(std::string_view utf8)
