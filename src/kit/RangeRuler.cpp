@@ -40,12 +40,33 @@ qint64 endOrExtent(const RangeRulerBlock& b, qint64 extent)
     return b.end == 0 ? extent : b.end;
 }
 
-// A box from `lo` to `hi` (numbers) on a ruler `width` wide: at least 3 px
-// and at most the width, and 3 px even on a ruler narrower than that.
-QRectF numberBox(qint64 lo, qint64 hi, qint64 extent, qreal width)
+// Past a break, the far numbers take this share of the width (at most
+// farMaxWidth px), after a gap of breakGap px; a ruler narrower than
+// minBreakWidth has no break.
+constexpr qreal farShare = 0.15;
+constexpr qreal farMaxWidth = 140;
+constexpr qreal breakGap = 12;
+constexpr qreal minBreakWidth = 200;
+// A label's width per digit at 10 px, generous for any font, and its
+// padding; and the room between two labels.
+constexpr qreal labelDigitWidth = 7;
+constexpr qreal labelPadding = 6;
+constexpr qreal labelGap = 8;
+
+qint64 margined(qint64 m)
 {
-    const qreal left = qreal(lo - 1) / qreal(extent) * width;
-    qreal w = qreal(hi) / qreal(extent) * width - left;
+    // ceil(0.08 × m) in whole numbers; an LCN near 2^31 with its margin
+    // needs more than 32 bits.
+    return m + std::max<qint64>(10, (m * 8 + 99) / 100);
+}
+
+// A box from `lo` to `hi` (numbers) on the axis: at least 3 px and at most
+// the width, and 3 px even on a ruler narrower than that.
+QRectF numberBox(qint64 lo, qint64 hi, const RangeRulerAxis& axis)
+{
+    const qreal width = axis.width;
+    const qreal left = axis.at(qreal(lo - 1));
+    qreal w = axis.at(qreal(hi)) - left;
     w = width < minBoxWidth ? minBoxWidth : std::clamp(w, minBoxWidth, width);
     return {left, boxInset, w, rangeRulerBarHeight - 2 * boxInset};
 }
@@ -103,9 +124,9 @@ QString strayText(const QList<qint64>& strays)
 // drawn anew rather than strip by strip.
 constexpr qsizetype maxPatchedTicks = 256;
 
-qreal tickX(qint64 n, qint64 extent, qreal width)
+qreal tickX(qint64 n, const RangeRulerAxis& axis)
 {
-    return (qreal(n) - 0.5) / qreal(extent) * width;
+    return axis.at(qreal(n) - 0.5);
 }
 
 // The whole pixels a tick at `x` can touch (1.2 px wide, not antialiased),
@@ -134,7 +155,10 @@ qint64 nextStep(qint64 step)
 
 } // namespace
 
-qint64 rangeRulerExtent(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers)
+namespace {
+
+// The largest of 1, every start and end and every number.
+qint64 largestNumber(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers)
 {
     qint64 m = 1;
     for (const RangeRulerBlock& b : blocks) {
@@ -144,10 +168,92 @@ qint64 rangeRulerExtent(const QList<RangeRulerBlock>& blocks, const QList<qint64
     }
     for (qint64 n : otherNumbers)
         m = std::max(m, n);
-    // ceil(0.08 × m) in whole numbers; an LCN near 2^31 with its margin
-    // needs more than 32 bits.
-    const qint64 margin = (m * 8 + 99) / 100;
-    return m + std::max<qint64>(10, margin);
+    return m;
+}
+
+RangeRulerLayout::Label labelAt(qint64 value, const RangeRulerAxis& axis)
+{
+    const qreal w = rangeRulerLabelWidth(value);
+    const qreal left = axis.width < w ? 0 : std::clamp(axis.at(qreal(value - 1)) - w / 2, 0.0, axis.width - w);
+    return {value, QRectF(left, rangeRulerBarHeight, w, rangeRulerLabelsHeight)};
+}
+
+// The labels s, 2s, … over the even part of the axis, s spaced for the
+// widest of them; past a break, the largest number at the right end, in
+// place of the labels it would touch.
+QList<RangeRulerLayout::Label> axisLabels(const RangeRulerAxis& axis, qint64 largest, qint64& step)
+{
+    const bool broken = !axis.breakRect().isEmpty();
+    const qint64 evenEnd = broken ? axis.breakAt : axis.extent;
+    const qreal evenWidth = broken ? axis.breakRect().left() : axis.width;
+    step = rangeRulerStep(evenEnd, evenWidth);
+    const qreal widest = rangeRulerLabelWidth(evenEnd) + labelGap;
+    while (step <= evenEnd && qreal(step) / qreal(evenEnd) * evenWidth < widest)
+        step = nextStep(step);
+    QList<RangeRulerLayout::Label> labels;
+    for (qint64 f = step; f <= evenEnd; f += step)
+        labels.append(labelAt(f, axis));
+    if (broken) {
+        const RangeRulerLayout::Label last = labelAt(largest, axis);
+        while (!labels.isEmpty()
+               && (labels.last().rect.right() + labelGap > last.rect.left()
+                   || last.rect.left() - labels.last().rect.left() < minLabelSpacing))
+            labels.removeLast();
+        labels.append(last);
+    }
+    return labels;
+}
+
+} // namespace
+
+qint64 rangeRulerExtent(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers)
+{
+    return margined(largestNumber(blocks, otherNumbers));
+}
+
+qint64 rangeRulerBreak(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers)
+{
+    qint64 reach = 1;
+    for (const RangeRulerBlock& b : blocks)
+        reach = std::max({reach, b.start, b.end});
+    QList<qint64> beyond;
+    for (const RangeRulerBlock& b : blocks)
+        std::copy_if(b.numbers.begin(), b.numbers.end(), std::back_inserter(beyond), [&](qint64 n) { return n > reach; });
+    std::copy_if(otherNumbers.begin(), otherNumbers.end(), std::back_inserter(beyond),
+                 [&](qint64 n) { return n > reach; });
+    std::sort(beyond.begin(), beyond.end());
+    // Numbers that follow one another (each at most twice the one before,
+    // plus 100) stay on the even part; the first jump starts the far part.
+    for (const qint64 n : std::as_const(beyond)) {
+        if (n > 2 * reach + 100)
+            return margined(reach);
+        reach = n;
+    }
+    return 0;
+}
+
+qreal rangeRulerLabelWidth(qint64 value)
+{
+    return std::max(labelBoxWidth, qreal(QString::number(value).size()) * labelDigitWidth + labelPadding);
+}
+
+qreal RangeRulerAxis::at(qreal v) const
+{
+    if (breakAt <= 0 || extent <= breakAt)
+        return v / qreal(extent) * width;
+    const qreal far = std::min(farMaxWidth, width * farShare);
+    const qreal near = width - far - breakGap;
+    if (v <= qreal(breakAt))
+        return v / qreal(breakAt) * near;
+    return near + breakGap + (v - qreal(breakAt)) / qreal(extent - breakAt) * far;
+}
+
+QRectF RangeRulerAxis::breakRect() const
+{
+    if (breakAt <= 0 || extent <= breakAt)
+        return {};
+    const qreal far = std::min(farMaxWidth, width * farShare);
+    return {width - far - breakGap, 0, breakGap, qreal(rangeRulerBarHeight)};
 }
 
 qint64 rangeRulerStep(qint64 extent, qreal width)
@@ -196,6 +302,9 @@ RangeRulerLayout computeRangeRuler(const QList<RangeRulerBlock>& blocks, const Q
     RangeRulerLayout out;
     const qint64 e = rangeRulerExtent(blocks, otherNumbers);
     out.extent = e;
+    out.axis = {.extent = e,
+                .breakAt = width < minBreakWidth ? 0 : rangeRulerBreak(blocks, otherNumbers),
+                .width = width};
     const RangeIndex ranges(blocks);
 
     for (qint64 n : otherNumbers) {
@@ -218,7 +327,7 @@ RangeRulerLayout computeRangeRuler(const QList<RangeRulerBlock>& blocks, const Q
         const RangeRulerBlock& b = blocks.at(i);
         if (!hoveredId.isEmpty() && b.id == hoveredId && hovered < 0)
             hovered = i;
-        out.blocks.append({b.id, b.label, numberBox(b.start, endOrExtent(b, e), e, width), i % 6,
+        out.blocks.append({b.id, b.label, numberBox(b.start, endOrExtent(b, e), out.axis), i % 6,
                            !hoveredId.isEmpty() && b.id == hoveredId});
     }
     for (int i = 0; i < int(blocks.size()); ++i) {
@@ -226,17 +335,11 @@ RangeRulerLayout computeRangeRuler(const QList<RangeRulerBlock>& blocks, const Q
             const qint64 lo = std::max(blocks[i].start, blocks[j].start);
             const qint64 hi = std::min(endOrExtent(blocks[i], e), endOrExtent(blocks[j], e));
             if (hi >= lo)
-                out.overlaps.append({blocks[i].id, blocks[j].id, numberBox(lo, hi, e, width)});
+                out.overlaps.append({blocks[i].id, blocks[j].id, numberBox(lo, hi, out.axis)});
         }
     }
 
-    out.step = rangeRulerStep(e, width);
-    for (qint64 f = out.step; f <= e; f += out.step) {
-        const qreal left = width < labelBoxWidth
-            ? 0
-            : std::clamp(qreal(f - 1) / qreal(e) * width - labelBoxWidth / 2, 0.0, width - labelBoxWidth);
-        out.labels.append({f, QRectF(left, rangeRulerBarHeight, labelBoxWidth, rangeRulerLabelsHeight)});
-    }
+    out.labels = axisLabels(out.axis, largestNumber(blocks, otherNumbers), out.step);
 
     if (hovered >= 0)
         out.info = describeRangeRulerBlock(blocks, hovered, e);
@@ -301,7 +404,7 @@ void VelmoraRangeRuler::relayout()
 // overlaps and ticks that changed, the labels and the line when they did.
 QRegion VelmoraRangeRuler::changedRegion(const RangeRulerLayout& next)
 {
-    if (m_layout.info.isNull() || next.extent != m_layout.extent || next.blocks.size() != m_layout.blocks.size()) {
+    if (m_layout.info.isNull() || !(next.axis == m_layout.axis) || next.blocks.size() != m_layout.blocks.size()) {
         m_usedSorted = next.used;
         std::sort(m_usedSorted.begin(), m_usedSorted.end());
         m_allTicksStale = true;
@@ -352,7 +455,7 @@ QRegion VelmoraRangeRuler::changedTicks(const RangeRulerLayout& next)
     }
     QRegion strips;
     for (const qint64 n : std::as_const(changed))
-        strips += tickStrip(tickX(n, next.extent, width()));
+        strips += tickStrip(tickX(n, next.axis));
     m_staleTicks += changed;
     return strips.intersected(bar);
 }
@@ -478,7 +581,7 @@ void VelmoraRangeRuler::paintTicks(QPainter& painter)
 {
     const VelmoraPalette& p = VelmoraTheme::of(this);
     const qreal ratio = devicePixelRatioF();
-    TickKey key{m_layout.extent, QSize(width(), rangeRulerBarHeight), ratio, kitpaint::withAlpha(p.text, 0.75),
+    TickKey key{m_layout.axis, QSize(width(), rangeRulerBarHeight), ratio, kitpaint::withAlpha(p.text, 0.75),
                 p.danger};
     if (!(key == m_tickKey) || m_ticks.isNull()) {
         m_tickKey = std::move(key);
@@ -495,7 +598,7 @@ void VelmoraRangeRuler::paintTicks(QPainter& painter)
         } else {
             QRegion area;
             for (const qint64 n : std::as_const(m_staleTicks))
-                area += tickStrip(tickX(n, m_layout.extent, width()));
+                area += tickStrip(tickX(n, m_layout.axis));
             for (const QRect& r : area)
                 strips.emplace_back(r.left(), r.right() + 1);
             std::sort(strips.begin(), strips.end());
@@ -523,7 +626,7 @@ void VelmoraRangeRuler::paintTicks(QPainter& painter)
             QList<QLineF> lines;
             lines.reserve(m_allTicksStale ? numbers.size() : 0);
             for (qint64 n : numbers) {
-                const qreal x = tickX(n, m_layout.extent, width());
+                const qreal x = tickX(n, m_layout.axis);
                 if (m_allTicksStale || inStrip(x))
                     lines.append(QLineF(x, bottom - length, x, bottom));
             }
@@ -536,6 +639,21 @@ void VelmoraRangeRuler::paintTicks(QPainter& painter)
         m_staleTicks.clear();
     }
     painter.drawPixmap(0, 0, m_ticks);
+}
+
+// The break in the axis: a gap of bare track across the boxes and ticks,
+// with a slanted line on either side.
+void VelmoraRangeRuler::paintBreak(QPainter& painter)
+{
+    const QRectF gap = m_layout.axis.breakRect();
+    if (gap.isEmpty())
+        return;
+    const VelmoraPalette& p = VelmoraTheme::of(this);
+    painter.fillRect(gap.adjusted(2, 1, -2, -1), p.content);
+    painter.setPen(QPen(p.textTertiary, 1.2));
+    const qreal slant = 4;
+    for (const qreal x : {gap.left() + 2, gap.right() - 2})
+        painter.drawLine(QPointF(x - slant / 2, gap.bottom()), QPointF(x + slant / 2, gap.top()));
 }
 
 void VelmoraRangeRuler::paintEvent(QPaintEvent* event)
@@ -582,6 +700,7 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent* event)
             painter.drawRoundedRect(o.rect, boxRadius, boxRadius);
     }
     paintTicks(painter);
+    paintBreak(painter);
     painter.restore();
 
     QFont numberFont = VelmoraText::base();
@@ -591,8 +710,7 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent* event)
     painter.save();
     painter.setClipRect(QRectF(0, rangeRulerBarHeight, width(), rangeRulerLabelsHeight));
     for (const RangeRulerLayout::Label& l : std::as_const(m_layout.labels)) {
-        // A long number may spill out of its box.
-        if (dirty.intersects(l.rect.toAlignedRect().adjusted(-int(labelBoxWidth), 0, int(labelBoxWidth), 0)))
+        if (dirty.intersects(l.rect.toAlignedRect()))
             painter.drawText(l.rect, Qt::AlignCenter, QString::number(l.value));
     }
     painter.restore();

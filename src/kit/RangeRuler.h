@@ -10,6 +10,8 @@
 //              overlap boxes (danger × 0.65, radius 3)
 //              ticks: used 9 px, strays 18 px, ending 3 px above the bottom
 //   labels 16: the numbers s, 2s, … (10 px, textTertiary) centred in 40 px
+//              (wider for long numbers, never cut); past a break in the
+//              axis, the largest number at the right end
 //   2 px, then the information line (caption, at most 2 lines)
 //
 // Every position comes from `computeRangeRuler`, a plain function; the
@@ -37,6 +39,22 @@ struct RangeRulerBlock {
     bool operator==(const RangeRulerBlock&) const = default;
 };
 
+// How numbers map onto the ruler's width: 0 to `extent` evenly, or, when a
+// few numbers lie far past every range (one channel at 2,147,483,647), with
+// a break: 0 to `breakAt` evenly over the width left of the break, and the
+// far numbers over a short part right of it.
+struct RangeRulerAxis {
+    qint64 extent = 1;
+    qint64 breakAt = 0; // 0: no break
+    qreal width = 0;
+
+    // Where the point `v` of the number line lies (number n spans n - 1 to n).
+    qreal at(qreal v) const;
+    // The gap drawn for the break (empty without one).
+    QRectF breakRect() const;
+    bool operator==(const RangeRulerAxis&) const = default;
+};
+
 struct RangeRulerLayout {
     struct Box {
         QString id{};
@@ -59,6 +77,7 @@ struct RangeRulerLayout {
     };
 
     qint64 extent = 0;
+    RangeRulerAxis axis{};
     qint64 step = 0;
     QList<Box> blocks{};
     QList<Overlap> overlaps{};
@@ -82,6 +101,14 @@ qint64 rangeRulerExtent(const QList<RangeRulerBlock>& blocks, const QList<qint64
 // stopping at the first step above the extent, so that the number of labels
 // stays bounded whatever the numbers are.
 qint64 rangeRulerStep(qint64 extent, qreal width);
+
+// Where the axis breaks (0: nowhere): past the largest start, closed end and
+// number that follow one another without a jump, with the extent's margin,
+// when some number lies far beyond that.
+qint64 rangeRulerBreak(const QList<RangeRulerBlock>& blocks, const QList<qint64>& otherNumbers);
+
+// The width a label of `value` needs: at least 40 px, more for long numbers.
+qreal rangeRulerLabelWidth(qint64 value);
 
 // Everything the ruler draws for `width`, with `hoveredId` the block under
 // the pointer (empty: none). Rectangles are in the ruler's coordinates.
@@ -140,6 +167,7 @@ private:
     QRegion changedRegion(const RangeRulerLayout& next);
     QRegion changedTicks(const RangeRulerLayout& next);
     void paintTicks(QPainter& painter);
+    void paintBreak(QPainter& painter);
 
     Config m_config;
     QString m_hovered;
@@ -150,7 +178,7 @@ private:
     // extent, size or colour draws it all.
     QPixmap m_ticks;
     struct TickKey {
-        qint64 extent = -1;
+        RangeRulerAxis axis{.extent = -1};
         QSize size;
         qreal ratio = 0;
         QColor used, stray;

@@ -21,6 +21,20 @@ namespace quillane {
 
 namespace {
 
+// Whether `text` holds more than 1000 characters in a row with no blank.
+bool hasLongRun(const QString& text)
+{
+    constexpr qsizetype longRun = 1000;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > longRun)
+            return true;
+    }
+    return false;
+}
+
+
 // The document's text as typed. toPlainText() turns a no-break space into a
 // space and a line separator into "\n", so an edit would change characters
 // nobody touched; only the paragraph breaks between blocks become "\n".
@@ -200,7 +214,17 @@ void VelmoraTextField::pushToEditor(const QString& text)
     if (m_line && m_line->text() != text) {
         m_line->setText(text);
     } else if (m_multi && rawText(m_multi) != text) {
+        // Wrapping at word boundaries looks for one from every line's start
+        // to the end of an unbroken run: over a run of thousands of
+        // characters that costs seconds, so such a text wraps anywhere.
+        // The mode changes while the shorter-run text is in: changing it
+        // lays the document out again.
+        const bool anywhere = hasLongRun(text);
+        if (anywhere)
+            m_multi->setWordWrapMode(QTextOption::WrapAnywhere);
         m_multi->setPlainText(text);
+        if (!anywhere)
+            m_multi->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
     m_pushing = false;
 }

@@ -13,6 +13,7 @@
 #include "console/ui/admin/UserSheets.h"
 #include "console/ui/admin/UsersScreen.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "e2e/WindowEndToEnd.h"
 #include "kit/Button.h"
 #include "kit/Menu.h"
@@ -66,7 +67,7 @@ TEST_F(AdminWindowTest, AnOwnerManagesAnAccountReadsItsTrailAndChangesTheirPassw
     click(create->findChild<VelmoraButton*>("user-create"));
     ASSERT_TRUE(waitFor([&] { return create->showsResult() || !create->error().isEmpty(); }));
     ASSERT_TRUE(create->showsResult()) << create->error().toStdString();
-    EXPECT_EQ(create->config().title, "User nina created");
+    EXPECT_EQ(create->config().title, "User " + isolate("nina") + " created");
     auto* generated = create->findChild<MonospaceText*>("generated-password");
     auto* uri = create->findChild<MonospaceText*>("totp-uri");
     ASSERT_NE(generated, nullptr);
@@ -124,7 +125,7 @@ TEST_F(AdminWindowTest, AnOwnerManagesAnAccountReadsItsTrailAndChangesTheirPassw
     const QString newest = audit->table()->shownKeys().value(0);
     clickRow(audit->table(), newest);
     ASSERT_TRUE(waitFor([&] { return audit->detail()->isVisible(); }));
-    EXPECT_EQ(audit->detail()->headline()->text(), "user.disable user nina");
+    EXPECT_EQ(audit->detail()->headline()->text(), "user.disable user " + isolate("nina"));
     EXPECT_TRUE(audit->detail()->before()->text().contains("nina"));
     EXPECT_TRUE(audit->detail()->after()->text().contains("nina"));
     EXPECT_NE(audit->detail()->before()->text(), audit->detail()->after()->text());

@@ -9,6 +9,7 @@
 #include "console/ui/channels/ChannelsScreen.h"
 #include "console/ui/packages/PackagesScreen.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/ServerText.h"
 #include "e2e/WindowEndToEnd.h"
 #include "kit/Button.h"
 #include "kit/Table.h"
@@ -73,7 +74,7 @@ TEST_F(ChannelsEndToEndTest, SearchMoveTwoInClickOrderThenEditOneAndSaveWithCtrl
     clickRow(screen->table(), "ch-00011", Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return screen->selection().size() == 2; }));
     rightClick(screen->table(), screen->table()->rowRect("ch-00011").center());
-    choose("Move to " + QString::fromStdString(target->label()));
+    choose("Move to " + isolatedName(target->label()));
     ASSERT_TRUE(waitFor([&] { return holds("ch-00012", "discovery") && holds("ch-00011", "discovery"); }));
 
     // The server's word, read by someone else.
@@ -146,7 +147,7 @@ TEST_F(ChannelsEndToEndTest, APackageIsCreatedPricedAnewAndDeleted)
     click(find("package-delete"));
     VelmoraDialogPanel* confirm = waitForDialog(navigator());
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(dialogText(confirm, "dialog-title"), "Delete Weekend?");
+    EXPECT_EQ(dialogText(confirm, "dialog-title"), "Delete " + isolate("Weekend") + "?");
     pressDialogButton(confirm, "Delete");
     ASSERT_TRUE(waitFor([&] { return screen->editor() == nullptr && !catalog().packageById("pkg-weekend"); }));
     EXPECT_FALSE(stored());

@@ -10,6 +10,7 @@
 #include "console/ui/publish/ExportTab.h"
 #include "console/ui/publish/PublishScreen.h"
 #include "console/ui/widgets/WorkspaceScope.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -189,7 +190,7 @@ TEST_F(PublishEndToEnd, AnOwnerRequestsAnEngineerApprovesAndAPlainChangeExportsD
         auto* state = named<VelmoraBadge>("request-state-" + id);
         return state && state->config().text == "Approved";
     }));
-    EXPECT_EQ(named<QLabel>("request-decision-" + id)->text(), "Approved by enzo (export " + exported + ")");
+    EXPECT_EQ(named<QLabel>("request-decision-" + id)->text(), "Approved by " + isolate("enzo") + " (export " + exported + ")");
 
     // A later rename alters no access: Enzo exports it directly.
     renameAChannelAs("carlo");

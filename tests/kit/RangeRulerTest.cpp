@@ -1,6 +1,7 @@
 #include "KitTestSupport.h"
 
 #include "kit/RangeRuler.h"
+#include "kit/Text.h"
 
 #include <QScreen>
 #include <QVBoxLayout>
@@ -162,6 +163,50 @@ TEST(RangeRulerModel, oneStrayNumberOfTwoBillionKeepsTheLabelsBounded)
 }
 
 class RangeRulerWidgetTest : public KitTest {};
+
+// One open-ended range holding the largest number the wire allows: the
+// axis breaks past the ranges, so that they keep their room, and every label
+// has room for its whole number.
+TEST_F(RangeRulerWidgetTest, aFarNumberBreaksTheAxisAndNoLabelIsCut)
+{
+    QList<qint64> news;
+    for (qint64 n = 100; n < 120; ++n)
+        news << n;
+    const qint64 largest = 2147483647;
+    const QList<RangeRulerBlock> blocks = {block("news", 100, 199, news), block("films", 300, 399, {300}),
+                                           block("open", 900, 0, {900, largest})};
+    QFont font = VelmoraText::base();
+    font.setPixelSize(10);
+    const QFontMetricsF metrics(font);
+    for (const qreal width : {300.0, 800.0, 1320.0}) {
+        SCOPED_TRACE(width);
+        const RangeRulerLayout l = computeRangeRuler(blocks, {}, width, {});
+        const QRectF gap = l.axis.breakRect();
+        ASSERT_FALSE(gap.isEmpty());
+        EXPECT_GE(l.blocks[0].rect.width(), width / 20) << "the closed ranges keep their room";
+        EXPECT_GE(l.blocks[1].rect.width(), width / 20);
+        EXPECT_LT(l.blocks[1].rect.right(), gap.left());
+        const qreal far = l.axis.at(qreal(largest) - 0.5);
+        EXPECT_GT(far, gap.right());
+        EXPECT_LE(far, width);
+        EXPECT_NEAR(l.blocks[2].rect.right(), width, 1e-6) << "the open range runs on past the break";
+
+        ASSERT_FALSE(l.labels.isEmpty());
+        EXPECT_EQ(l.labels.last().value, largest);
+        for (int i = 0; i < int(l.labels.size()); ++i) {
+            const RangeRulerLayout::Label& label = l.labels[i];
+            SCOPED_TRACE(label.value);
+            EXPECT_GE(label.rect.left(), 0);
+            EXPECT_LE(label.rect.right(), width + 1e-6);
+            EXPECT_GE(label.rect.width(), metrics.horizontalAdvance(QString::number(label.value)));
+            if (i > 0) {
+                EXPECT_GT(label.rect.left(), l.labels[i - 1].rect.right());
+            }
+        }
+    }
+    // Numbers that follow one another keep the axis even.
+    EXPECT_TRUE(computeRangeRuler({block("a", 1, 100, {5, 150, 290, 600})}, {}, 800, {}).axis.breakRect().isEmpty());
+}
 
 TEST_F(RangeRulerWidgetTest, hoverAndClickTakeTheTopmostBlock)
 {

@@ -232,6 +232,36 @@ TEST_F(TextFieldTest, multiLineFieldShowsItsMinimumLinesFromTheFirst)
     }
 }
 
+// Wrapping at words looks for a word's end from every line's start: over an
+// unbroken run of 200,000 characters that takes seconds. Such a text wraps
+// anywhere, and stays whole in the field.
+TEST_F(TextFieldTest, multiLineFieldWrapsAnUnbrokenRunAnywhereAndKeepsItWhole)
+{
+    TextController note;
+    auto* field = new VelmoraTextField({.controller = &note, .maxLines = 6, .minLines = 3});
+    show(field);
+    QPlainTextEdit* edit = field->textEdit();
+    struct Case {
+        QString text;
+        QTextOption::WrapMode mode;
+    };
+    const Case cases[] = {
+        {QString(200000, QLatin1Char('W')), QTextOption::WrapAnywhere},
+        {QStringLiteral("a short description that wraps at its words"), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {QString(500, QLatin1Char('W')) + QLatin1Char(' ') + QString(500, QLatin1Char('W')),
+         QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {QStringLiteral("x ").repeated(50000) + QString(1001, QLatin1Char('y')), QTextOption::WrapAnywhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(20).toStdString());
+        note.setText(c.text);
+        QApplication::processEvents();
+        EXPECT_EQ(edit->wordWrapMode(), c.mode);
+        EXPECT_TRUE(edit->toPlainText() == c.text) << "the field holds the whole text";
+        EXPECT_TRUE(note.text() == c.text);
+    }
+}
+
 TEST_F(TextFieldTest, errorColoursTheBorderAndShowsItsTextUnderTheBox)
 {
     TextController name("x");

@@ -9,6 +9,7 @@
 #include "console/state/Navigation.h"
 #include "console/ui/ChangePassword.h"
 #include "console/ui/admin/ScreenProbe.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/AccessibleWalk.h"
 #include "kit/Sheet.h"
 #include "kit/Sidebar.h"
@@ -163,7 +164,7 @@ TEST_P(AccessibilityTreeTest, sheetsAndTheirPagesAreNamed)
 {
     signedInWithCatalogue();
     go(Section::bundles);
-    expectAllNamed("bundles board", {"More for News", "Edit News"});
+    expectAllNamed("bundles board", {"More for " + isolatedName(u"News"_qs), "Edit " + isolatedName(u"News"_qs)});
     open("bundle-new");
     expectAllNamed("new bundle sheet");
     escapeTopPage();

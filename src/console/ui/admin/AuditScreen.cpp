@@ -7,6 +7,7 @@
 #include "console/ui/widgets/MonospaceText.h"
 #include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/StoreView.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -38,9 +39,12 @@ QString seqKey(const cv1::AuditEntry& entry)
     return QString::number(entry.seq());
 }
 
+// The stored JSON of an entry as the detail shows it: whole, unless it is
+// longer than anybody reads there, which is cut before it is laid out.
 QString orNone(const std::string& json)
 {
-    return json.empty() ? QStringLiteral("(none)") : qs(json);
+    constexpr qsizetype shownJsonLength = 20000;
+    return json.empty() ? QStringLiteral("(none)") : boundedText(std::string_view(json), shownJsonLength);
 }
 
 // A 1 px line in `separator`.
@@ -69,13 +73,13 @@ QList<VelmoraColumn<cv1::AuditEntry>> columns()
          .align = VelmoraAlign::end},
         {.id = "time", .label = "Time", .cell = [](const Entry& e) { return VelmoraCell(formatTime(e.time())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qint64(e.time().seconds())); }, .flex = 3},
-        {.id = "user", .label = "User", .cell = [](const Entry& e) { return VelmoraCell(qs(e.user())); },
+        {.id = "user", .label = "User", .cell = [](const Entry& e) { return VelmoraCell(isolatedName(e.user())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.user())); }, .flex = 2},
         {.id = "action", .label = "Action", .cell = [](const Entry& e) { return VelmoraCell(qs(e.action())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.action())); }, .flex = 2},
         {.id = "type", .label = "Object", .cell = [](const Entry& e) { return VelmoraCell(qs(e.object_type())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_type())); }, .flex = 2},
-        {.id = "oid", .label = "Id", .cell = [](const Entry& e) { return VelmoraCell(qs(e.object_id())); },
+        {.id = "oid", .label = "Id", .cell = [](const Entry& e) { return VelmoraCell(isolatedName(e.object_id())); },
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_id())); }, .flex = 3},
     };
 }
@@ -115,8 +119,9 @@ AuditDetail::AuditDetail(QWidget* parent) : QWidget(parent)
 
 void AuditDetail::setEntry(const cv1::AuditEntry& entry)
 {
-    m_headline->setText(qs(entry.action()) + QLatin1Char(' ') + qs(entry.object_type()) + QLatin1Char(' ')
-                        + qs(entry.object_id()));
+    m_headline->setText(boundedText(std::string_view(entry.action())) + QLatin1Char(' ')
+                        + boundedText(std::string_view(entry.object_type())) + QLatin1Char(' ')
+                        + isolatedName(entry.object_id()));
     const VelmoraTextRecipe json{VelmoraTextRole::body, std::nullopt, std::nullopt, jsonPixelSize};
     // The JSON exactly as stored: never parsed, reformatted or rendered.
     m_before->configure({.text = orNone(entry.before_json()), .style = json});

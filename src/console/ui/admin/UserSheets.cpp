@@ -2,6 +2,7 @@
 
 #include "console/state/Permissions.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -303,7 +304,7 @@ QCoro::Task<> NewUserSheet::create()
 
 void NewUserSheet::showResult()
 {
-    configure({.title = QStringLiteral("User ") + qs(m_result->user().username()) + QStringLiteral(" created"),
+    configure({.title = QStringLiteral("User ") + isolatedName(m_result->user().username()) + QStringLiteral(" created"),
                .subtitle = QStringLiteral("The password is shown once. Copy it now; it is not stored."),
                .width = newUserWidth});
     QVBoxLayout* layout = nullptr;
@@ -353,7 +354,7 @@ void NewUserSheet::refresh()
 
 RolesSheet::RolesSheet(UsersStore* store, cv1::User user, VelmoraSheetHandle<VelmoraDone> handle, QWidget* parent)
     : UserSheetBase(store, handle,
-                    {.title = QStringLiteral("Roles of ") + qs(user.username()), .width = rolesWidth}, parent),
+                    {.title = QStringLiteral("Roles of ") + isolatedName(user.username()), .width = rolesWidth}, parent),
       m_user(std::move(user)),
       // An unlisted role number stays in the field: it is spotted here, and
       // left out of the list that the boxes edit.
@@ -430,7 +431,7 @@ void RolesSheet::refresh()
 ResetPasswordSheet::ResetPasswordSheet(UsersStore* store, cv1::User user, VelmoraSheetHandle<VelmoraDone> handle,
                                        QWidget* parent)
     : UserSheetBase(store, handle,
-                    {.title = QStringLiteral("Reset password of ") + qs(user.username()),
+                    {.title = QStringLiteral("Reset password of ") + isolatedName(user.username()),
                      .subtitle = QStringLiteral("The server generates a new password and shows it once."),
                      .width = resetWidth},
                     parent),

@@ -10,6 +10,7 @@
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/StoreView.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -33,13 +34,19 @@ QString rolesText(const cv1::User& user)
 
 } // namespace
 
-QString UsersScreen::nameText(const cv1::User& user, const QString& signedIn)
+VelmoraCell UsersScreen::nameCell(const cv1::User& user, const QString& signedIn)
 {
-    const QString name = qs(user.username());
-    QString text = user.display_name().empty() ? name : qs(user.display_name()) + " (" + name + ")";
-    if (!signedIn.isEmpty() && name == signedIn)
-        text += QStringLiteral("  (you)");
-    return text;
+    // A long display name is cut at the cell's end: the user name and the
+    // "(you)" mark are marks after it, which are never cut, so that accounts
+    // with look-alike display names stay apart.
+    const QString name = isolatedName(user.username());
+    const QString display = isolatedName(user.display_name());
+    VelmoraCell cell(display.isEmpty() ? name : display);
+    if (!display.isEmpty())
+        cell.marks.append({.text = QStringLiteral("(") + name + QStringLiteral(")")});
+    if (!signedIn.isEmpty() && qs(user.username()) == signedIn)
+        cell.marks.append({.text = QStringLiteral("(you)")});
+    return cell;
 }
 
 UsersScreen::UsersScreen(UsersStore* store, SessionController* session, AppCommands* commands, QWidget* parent)
@@ -191,12 +198,12 @@ QList<VelmoraColumn<cv1::User>> UsersScreen::columns() const
         {.id = "name", .label = "User",
          .cell =
              [me](const User& u) {
-                 QList<VelmoraCellMark> marks;
+                 VelmoraCell cell = nameCell(u, me);
                  if (managedByIdentity(u))
-                     marks.append({.text = QStringLiteral("Keldrin"), .badge = VelmoraTone::accent});
+                     cell.marks.append({.text = QStringLiteral("Keldrin"), .badge = VelmoraTone::accent});
                  if (u.local_login_off())
-                     marks.append({.text = QStringLiteral("Local sign-in off")});
-                 return VelmoraCell(nameText(u, me), std::nullopt, marks);
+                     cell.marks.append({.text = QStringLiteral("Local sign-in off")});
+                 return cell;
              },
          .sortKey = [](const User& u) { return VelmoraSortKey(qs(u.username())); }, .flex = 2},
         {.id = "roles", .label = "Roles", .cell = [](const User& u) { return VelmoraCell(rolesText(u)); }, .flex = 3},

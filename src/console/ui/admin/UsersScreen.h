@@ -30,8 +30,9 @@ public:
     UsersScreen(const ScreenContext& context, QWidget* parent);
     ~UsersScreen() override;
 
-    // The name cell's text: "Display (name)" or the name, and "  (you)".
-    static QString nameText(const cv1::User& user, const QString& signedIn);
+    // The name cell: the display name, or the user name when it has none;
+    // then the user name and "(you)" as marks, which are never cut.
+    static VelmoraCell nameCell(const cv1::User& user, const QString& signedIn);
 
     VelmoraTable<cv1::User>* table() const { return m_table; }
     const VelmoraKeySet& selection() const { return m_selected; }

@@ -3,6 +3,7 @@
 #include "console/state/NumberParsing.h"
 #include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -24,7 +25,7 @@ QString subtitleFor(const std::vector<cv1::Channel>& channels)
 {
     QStringList names;
     for (const cv1::Channel& channel : channels)
-        names.append(channelName(channel));
+        names.append(isolatedNameOr(channel.profile().display_name(), channel.id()));
     const QString joined = names.join(QStringLiteral(", "));
     if (channels.size() == 1)
         return joined;
@@ -60,7 +61,7 @@ AssignSheet::AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, s
     , m_lcn(new TextController(this))
 {
     setObjectName(QStringLiteral("assign-sheet"));
-    configure({.title = m_bundle ? QStringLiteral("Add to ") + qs(m_bundle->label())
+    configure({.title = m_bundle ? QStringLiteral("Add to ") + isolatedName(m_bundle->label())
                                  : QStringLiteral("Remove from bundle"),
                .subtitle = subtitleFor(m_channels),
                .width = sheetWidth});

@@ -5,6 +5,7 @@
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/widgets/CatalogText.h"
 #include "console/ui/widgets/Format.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/DropSlot.h"
@@ -116,8 +117,7 @@ bool isOutOfRange(const cv1::Channel& channel, const std::optional<cv1::Bundle>&
 
 QString cardName(const cv1::Channel& channel)
 {
-    const QString name = qs(channel.profile().display_name());
-    return name.isEmpty() ? qs(channel.id()) : name;
+    return isolatedNameOr(channel.profile().display_name(), channel.id());
 }
 
 QString pillText(const QStringList& payload, const QString& name)

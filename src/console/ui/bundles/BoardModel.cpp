@@ -1,4 +1,5 @@
 #include "console/ui/bundles/BoardModel.h"
+#include "console/ui/widgets/ServerText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -29,7 +30,7 @@ BoardModel boardModel(const ChannelNumberIndex& index, BundleList bundles)
         const cv1::Bundle& bundle = *model.sorted[size_t(i)];
         RangeRulerBlock& block = model.blocks[i];
         block.id = qs(bundle.id());
-        block.label = qs(bundle.label());
+        block.label = isolatedName(bundle.label());
         block.start = bundle.lcn_start();
         block.end = bundle.lcn_end();
         block.numbers = numbersOf(bundle.id());

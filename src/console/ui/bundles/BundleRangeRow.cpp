@@ -4,6 +4,7 @@
 #include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Text.h"
 #include "kit/Toggles.h"
@@ -223,7 +224,7 @@ QCoro::Task<> BundleRangeRow::move(RangeEvaluation evaluation)
         co_return;
     const std::optional<ApiError>& refused = outcome.refused;
     if (refused && refused->isConflict()) {
-        const QString subject = qs(bundle.label());
+        const QString subject = isolatedName(bundle.label());
         const bool reload = co_await showConflict(this, subject);
         if (reload && store) {
             const ReloadOptions quiet{.quiet = true};

@@ -5,6 +5,7 @@
 #include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/HoldersNote.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -95,7 +96,7 @@ BundleFormFields BundleSheet::fields() const
 void BundleSheet::build()
 {
     setObjectName(QStringLiteral("bundle-sheet"));
-    const QString title = isNew() ? QStringLiteral("New bundle") : QStringLiteral("Edit ") + qs(m_bundle->label());
+    const QString title = isNew() ? QStringLiteral("New bundle") : QStringLiteral("Edit ") + isolatedName(m_bundle->label());
     configure({.title = title, .width = sheetWidth});
 
     auto* form = new QWidget;
@@ -239,7 +240,7 @@ QCoro::Task<> BundleSheet::remove()
     const cv1::Bundle bundle = *m_bundle;
     m_asking = true;
     rebuild();
-    const QString title = QStringLiteral("Delete ") + qs(bundle.label()) + QStringLiteral("?");
+    const QString title = QStringLiteral("Delete ") + isolatedName(bundle.label()) + QStringLiteral("?");
     const QString message = QStringLiteral(
         "A bundle that still holds channels, is used by a package, or was ever published cannot be deleted.");
     const bool confirmed = co_await showVelmoraConfirm(this, title, message);

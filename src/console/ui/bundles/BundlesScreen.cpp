@@ -8,6 +8,7 @@
 #include "console/ui/bundles/BundleSheet.h"
 #include "console/ui/bundles/ChangeNumberSheet.h"
 #include "console/ui/widgets/ScreenContext.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Button.h"
 #include "kit/List.h"
@@ -263,7 +264,7 @@ BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard
     }
     const cv1::Bundle& bundle = *m_model.sorted[size_t(index - 1)];
     BoardColumn::Config config{.bundle = bundle,
-                               .title = qs(bundle.label()),
+                               .title = isolatedName(bundle.label()),
                                .subtitle = bundleSubtitle(bundle),
                                .count = bundle.channel_count(),
                                .cards = std::move(cards),

@@ -4,6 +4,7 @@
 #include "console/state/NumberParsing.h"
 #include "console/ui/bundles/RenumberActions.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -27,7 +28,7 @@ public:
                       cv1::Channel channel);
 
 private:
-    QString name() const { return channelName(m_channel); }
+    QString name() const { return isolatedNameOr(m_channel.profile().display_name(), m_channel.id()); }
     // The typed number; 0 when it does not read.
     qint64 typed() const { return readWholeNumber(m_lcn->text()).value_or(0); }
     void rebuild();
@@ -64,7 +65,7 @@ ChangeNumberSheet::ChangeNumberSheet(VelmoraSheetHandle<VelmoraDone> handle, Cat
 {
     setObjectName(QStringLiteral("number-sheet"));
     configure({.title = QStringLiteral("Change number"),
-               .subtitle = name() + QStringLiteral(" in ") + qs(m_bundle.label()),
+               .subtitle = name() + QStringLiteral(" in ") + isolatedName(m_bundle.label()),
                .width = sheetWidth});
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
@@ -114,7 +115,7 @@ void ChangeNumberSheet::rebuild()
 
     if (m_holder) {
         const QString n = QString::number(typed());
-        m_choice->configure({.text = n + QStringLiteral(" is used by ") + channelName(*m_holder)
+        m_choice->configure({.text = n + QStringLiteral(" is used by ") + isolatedNameOr(m_holder->profile().display_name(), m_holder->id())
                                  + QStringLiteral(". Swap exchanges the two numbers. Shift puts ") + name()
                                  + QStringLiteral(" at ") + n
                                  + QStringLiteral(" and moves the following channels down by one."),

@@ -2,6 +2,7 @@
 
 #include "console/api/SignedOutApi.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -56,7 +57,7 @@ QCoro::Task<bool> runRenumber(QWidget* context, CatalogStore* store, cv1::Bundle
     if (!isStillShown(shown))
         co_return false;
     if (refused->isConflict()) {
-        const QString subject = QStringLiteral("A channel of ") + qs(bundle.label());
+        const QString subject = QStringLiteral("A channel of ") + isolatedName(bundle.label());
         const bool reload = co_await showConflict(shown, subject);
         if (reload && held) {
             const ReloadOptions quiet{.quiet = true};
@@ -113,7 +114,7 @@ RenumberSheet::RenumberSheet(VelmoraSheetHandle<VelmoraDone> handle, CatalogStor
     : m_handle(std::move(handle)), m_store(store), m_bundle(std::move(bundle))
 {
     setObjectName(QStringLiteral("renumber-sheet"));
-    configure({.title = QStringLiteral("Renumber ") + qs(m_bundle.label()) + QStringLiteral(" in order"),
+    configure({.title = QStringLiteral("Renumber ") + isolatedName(m_bundle.label()) + QStringLiteral(" in order"),
                .subtitle = QStringLiteral("From ") + QString::number(m_bundle.lcn_start())
                    + QStringLiteral(", in the current order, with no gaps"),
                .width = sheetWidth});

@@ -9,6 +9,7 @@
 #include "console/ui/widgets/Rights.h"
 #include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/StoreView.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -41,7 +42,7 @@ constexpr qint64 noLcnSortKey = qint64(1) << 30;
 
 QString nameOf(const cv1::Channel& channel)
 {
-    return channel.profile().display_name().empty() ? qs(channel.id()) : qs(channel.profile().display_name());
+    return isolatedNameOr(channel.profile().display_name(), channel.id());
 }
 
 VelmoraCell carriageCell(int carriage)
@@ -131,8 +132,8 @@ QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLa
         {.id = "encoder", .label = "Encoder",
          .cell =
              [](C c) {
-                 const QString host = qs(c->technical().encoder_host());
-                 return VelmoraCell(host.isEmpty() ? QStringLiteral("-") : host);
+                 const std::string& host = c->technical().encoder_host();
+                 return VelmoraCell(host.empty() ? QStringLiteral("-") : boundedText(std::string_view(host)));
              },
          .sortKey = [](C c) { return VelmoraSortKey(qs(c->technical().encoder_host())); }, .flex = 2},
     };
@@ -277,7 +278,7 @@ void ChannelsScreen::refresh()
     QHash<QString, QString> labels;
     if (m_store && m_store->bundles()) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
-            labels.insert(qs(bundle.id()), qs(bundle.label()));
+            labels.insert(qs(bundle.id()), isolatedName(bundle.label()));
     }
     updateRowKeys();
     m_table->configure({.columns = channelColumns(std::move(labels)),
@@ -321,7 +322,7 @@ void ChannelsScreen::refreshFilters()
     QList<std::pair<QString, QString>> bundles{{QString(), QStringLiteral("Any")}};
     if (m_store && m_store->bundles()) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
-            bundles.append({qs(bundle.id()), qs(bundle.label())});
+            bundles.append({qs(bundle.id()), isolatedName(bundle.label())});
     }
     m_bundle->configure({.options = bundles,
                          .value = filters.bundle.value_or(QString()),
@@ -441,7 +442,7 @@ QList<VelmoraMenuItem> ChannelsScreen::rowMenu(const QStringList& ids)
     QPointer<ChannelsScreen> self(this);
     items.append(VelmoraMenuItem::makeSeparator());
     for (const cv1::Bundle& bundle : *m_store->bundles()) {
-        items.append({.label = "Move to " + qs(bundle.label()),
+        items.append({.label = "Move to " + isolatedName(bundle.label()),
                       .onSelected =
                           [self, found, bundle] {
                               if (self)
@@ -533,7 +534,7 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
     for (const auto& [id, name] : content.channels) {
         if (!names.empty())
             names += ", ";
-        names += name.empty() ? id : name;
+        names += isolatedUtf8(isBlankName(name) ? id : name);
     }
     // Thousands of names would fill the pane many times over: the label
     // shows the lines that fit and lays out no more than those.

@@ -8,6 +8,7 @@
 #include "console/ui/widgets/HoldersNote.h"
 #include "console/ui/widgets/Rights.h"
 #include "console/ui/widgets/ScreenContext.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -173,7 +174,7 @@ void PackageEditor::rebuildBundles()
         const cv1::Bundle& bundle = *shown[size_t(i)];
         const QString& id = ids[i];
         boxes[i]->configure({.value = m_bundles.contains(id),
-                             .label = qs(bundle.label()) + "  (" + bundleKindText(bundle.kind()) + ", " +
+                             .label = isolatedName(bundle.label()) + "  (" + bundleKindText(bundle.kind()) + ", " +
                                       QString::number(bundle.channel_count()) + " channels)",
                              .onChanged = [this, id](bool on) {
                                  m_bundles.removeAll(id);
@@ -273,7 +274,7 @@ QCoro::Task<> PackageEditor::remove()
     if (!m_package)
         co_return;
     QPointer<PackageEditor> self(this);
-    const bool confirmed = co_await showVelmoraConfirm(this, "Delete " + qs(m_package->label()) + "?");
+    const bool confirmed = co_await showVelmoraConfirm(this, "Delete " + isolatedName(m_package->label()) + "?");
     if (!confirmed || !self || !m_store)
         co_return;
     std::optional<ApiError> failure;
@@ -369,7 +370,7 @@ void PackagesScreen::refresh()
     } else {
         for (const cv1::PackageTemplate& package : *m_store->packages()) {
             const QString id = qs(package.id());
-            auto* row = new VelmoraRow({.title = qs(package.label()),
+            auto* row = new VelmoraRow({.title = isolatedName(package.label()),
                                         .subtitle = packageKindText(package.kind()) + "  ·  " +
                                                     QString::number(package.bundle_ids_size()) + " bundles",
                                         .selected = m_selectedId == id,

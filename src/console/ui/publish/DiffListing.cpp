@@ -3,6 +3,7 @@
 #include "console/state/PublishStore.h"
 #include "console/ui/publish/DiffListingAccessible.h"
 #include "console/ui/widgets/ElidedLine.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Paint.h"
 #include "kit/Text.h"
 #include "kit/Theme.h"
@@ -47,9 +48,15 @@ const char* kindWord(int kind)
     }
 }
 
+// The heading of a change, with its object's id as `id` reads it.
+std::string title(const cv1::ObjectChange& change, std::string_view id)
+{
+    return change.object_type() + ' ' + std::string(id) + "  (" + kindWord(change.kind()) + ')';
+}
+
 std::string title(const cv1::ObjectChange& change)
 {
-    return change.object_type() + ' ' + change.object_id() + "  (" + kindWord(change.kind()) + ')';
+    return title(change, change.object_id());
 }
 
 std::string_view value(const std::string& v)
@@ -231,13 +238,16 @@ void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index
 {
     const cv1::ObjectChange& change = changes()[index];
     const VelmoraPalette& palette = VelmoraTheme::of(this);
+    // Every server text is an isolated run: its letters and direction
+    // characters order it alone, never the listing's own words.
     const auto cell = [&](const VelmoraTextStyle& style, const QRect& r, std::string_view text) {
         painter.setFont(style.font);
         painter.setPen(style.color);
-        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, elidedLine(painter.fontMetrics(), text, r.width()));
+        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                         isolate(elidedLine(painter.fontMetrics(), text, r.width())));
     };
     cell(styles.heading, QRect(titleIndent, m_tops[size_t(index)], width() - titleIndent, m_metrics.title),
-         title(change));
+         title(change, isolatedUtf8(change.object_id())));
 
     const int lines = lineCount(change);
     const QRectF box(0, boxTop(index), width(), 2 * border + lines * m_metrics.line + (lines - 1));

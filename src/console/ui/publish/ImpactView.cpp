@@ -3,6 +3,7 @@
 #include "console/ui/publish/PublishParts.h"
 #include "console/ui/publish/PublishText.h"
 #include "console/ui/widgets/Format.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/List.h"
 #include "wire/Text.h"
@@ -99,7 +100,7 @@ QWidget* ImpactView::packageSection(const cv1::PackageImpact& package, bool usag
 {
     const QString id = m_prefix + "-" + qs(package.package_id());
     auto* section = new VelmoraSection(
-        {.title = QStringLiteral("Package ") + qs(package.label().empty() ? package.package_id() : package.label())});
+        {.title = QStringLiteral("Package ") + isolatedNameOr(package.label(), package.package_id())});
     QList<QWidget*> lines;
     auto changeLine = [&](const QString& word, const google::protobuf::RepeatedPtrField<std::string>& list,
                           VelmoraRole colour, const QString& suffix) {
@@ -133,7 +134,7 @@ QWidget* ImpactView::devices(const cv1::PackageImpact& package, const QString& i
                                      + formatCount(package.holders_dormant()) + " dormant devices hold it",
                                  semibold())};
     for (const cv1::HolderCount& holder : package.holders()) {
-        devices.append(text(qs(holder.operator_id()) + ": " + formatCount(holder.active()) + " active, "
+        devices.append(text(isolatedName(holder.operator_id()) + ": " + formatCount(holder.active()) + " active, "
                                 + formatCount(holder.suspended()) + " suspended, "
                                 + formatCount(holder.dormant()) + " dormant",
                             {VelmoraTextRole::caption}, id + "-op-" + qs(holder.operator_id())));

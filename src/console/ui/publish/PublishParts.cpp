@@ -1,6 +1,7 @@
 #include "console/ui/publish/PublishParts.h"
 
 #include "console/state/PublishStore.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/FocusRing.h"
 #include "kit/List.h"
 #include "kit/Pressable.h"
@@ -108,7 +109,7 @@ QStringList names(const google::protobuf::RepeatedPtrField<std::string>& list)
     QStringList out;
     out.reserve(list.size());
     for (const std::string& name : list)
-        out.append(qs(name));
+        out.append(isolatedName(name));
     return out;
 }
 

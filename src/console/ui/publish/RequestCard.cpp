@@ -5,6 +5,7 @@
 #include "console/ui/publish/PublishParts.h"
 #include "console/ui/publish/PublishText.h"
 #include "console/ui/widgets/Format.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -86,7 +87,7 @@ QWidget* RequestCard::header(const Config& config, const RequestOffer& offer)
 {
     const cv1::PendingExport& request = config.request;
     m_state->configure({.text = stateLabel(request.state()), .tone = stateTone(request.state())});
-    m_by->setText(QStringLiteral("Requested by ") + qs(request.requested_by()) + ", "
+    m_by->setText(QStringLiteral("Requested by ") + isolatedName(request.requested_by()) + ", "
                   + formatTime(request.requested_at()));
     auto* toggle = partIf(offer.toggles, m_toggle, [this] {
         auto* button = new VelmoraButton;
@@ -118,7 +119,7 @@ QWidget* RequestCard::decision(const cv1::PendingExport& request)
                          [this] { return text(QString(), {VelmoraTextRole::caption}, "request-decision-" + m_id); });
     if (!label)
         return nullptr;
-    QString caption = stateLabel(request.state()) + " by " + qs(request.decided_by());
+    QString caption = stateLabel(request.state()) + " by " + isolatedName(request.decided_by());
     if (!request.decision_reason().empty())
         caption += ": " + qs(request.decision_reason());
     if (!request.export_id().empty())
@@ -154,7 +155,7 @@ QWidget* RequestCard::approvers(const Config& config, const RequestOffer& offer)
     });
     if (caption)
         caption->setText(line == ApproversLine::named
-                             ? QStringLiteral("Can approve: ") + names.join(QStringLiteral(", "))
+                             ? QStringLiteral("Can approve: ") + isolatedNames(names).join(QStringLiteral(", "))
                              : QStringLiteral("Waiting for a second person: an Owner or Engineer who did not make "
                                               "these edits."));
     return banner ? static_cast<QWidget*>(banner) : caption;

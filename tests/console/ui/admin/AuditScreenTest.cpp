@@ -4,6 +4,7 @@
 #include "console/ui/admin/ScreenProbe.h"
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/List.h"
@@ -196,7 +197,7 @@ TEST_F(AuditScreenTest, DetailShowsTheJsonAsStoredOrNone)
     clickRow(screen->table(), "1");
     ASSERT_EQ(screen->selection(), VelmoraKeySet{"1"});
     EXPECT_TRUE(screen->detail()->isVisibleTo(screen));
-    EXPECT_EQ(screen->detail()->headline()->text(), "update channel ch-1");
+    EXPECT_EQ(screen->detail()->headline()->text(), "update channel " + isolate("ch-1"));
     EXPECT_EQ(screen->detail()->before()->text(), "(none)");
     EXPECT_EQ(screen->detail()->after()->text(), QString::fromUtf8(stored));
     EXPECT_EQ(screen->detail()->after()->textFormat(), Qt::PlainText);
@@ -209,6 +210,30 @@ TEST_F(AuditScreenTest, DetailShowsTheJsonAsStoredOrNone)
     EXPECT_TRUE(commands.run(Cmd::refresh));
     api.next("listAudit").reply(page(5, 6, ""));
     EXPECT_FALSE(screen->detail()->isVisibleTo(screen));
+}
+
+// Laying out a text costs what it is long: an entry of hundreds of
+// thousands of characters shows a bounded start of each.
+TEST_F(AuditScreenTest, AHugeEntryShowsABoundedStartOfEachText)
+{
+    open();
+    ASSERT_TRUE(waitUntil([&] { return api.count("listAudit") == 1; }));
+    const std::string huge = "{\"label\":\"" + std::string(200000, 'W') + "\"}";
+    cv1::ListAuditResponse reply;
+    cv1::AuditEntry big = entry(1, huge.c_str(), huge.c_str());
+    big.set_object_id(std::string(200000, 'I'));
+    big.set_action(std::string(200000, 'A'));
+    *reply.add_entries() = big;
+    api.next("listAudit").reply(reply);
+    clickRow(screen->table(), "1");
+    ASSERT_TRUE(screen->detail()->isVisibleTo(screen));
+    for (QLabel* label : {static_cast<QLabel*>(screen->detail()->headline()), static_cast<QLabel*>(screen->detail()->before()),
+                          static_cast<QLabel*>(screen->detail()->after())}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_LE(label->text().size(), 21000);
+        EXPECT_TRUE(label->text().startsWith(label == screen->detail()->headline() ? "AAAA" : "{\"label\":\"WWW"));
+    }
+    EXPECT_TRUE(screen->detail()->after()->text().endsWith(QChar(0x2026)));
 }
 
 TEST_F(AuditScreenTest, AFailedLoadKeepsTheEntriesAndShowsTheError)

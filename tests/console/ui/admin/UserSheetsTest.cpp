@@ -3,6 +3,7 @@
 #include "console/state/Permissions.h"
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/Toggles.h"
@@ -180,7 +181,7 @@ TEST_F(UserSheetsTest, NewUserSendsWhatWasTypedAndTickedAndShowsTheResult)
     ASSERT_TRUE(waitUntil([&] { return sheet->showsResult(); }));
     EXPECT_EQ(session().count("listUsers"), listsBefore + 1) << "the list is reloaded after the creation";
 
-    EXPECT_EQ(sheet->config().title, "User bob created");
+    EXPECT_EQ(sheet->config().title, "User " + isolate("bob") + " created");
     EXPECT_EQ(sheet->config().subtitle, "The password is shown once. Copy it now; it is not stored.");
     auto* typedNote = in<VelmoraLabel>(sheet, "password-typed");
     ASSERT_NE(typedNote, nullptr);
@@ -270,7 +271,7 @@ TEST_F(UserSheetsTest, RolesSheetSendsTheHeldRolesWithTheTickedOnesAfter)
     auto* sheet = opened<RolesSheet>(showRolesSheet(window.home(), store(), account("eve", {8, 5})));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->width(), 420);
-    EXPECT_EQ(sheet->config().title, "Roles of eve");
+    EXPECT_EQ(sheet->config().title, "Roles of " + isolate("eve"));
     EXPECT_EQ(in(sheet, "roles-unknown"), nullptr);
     click(sheet, "role-4");
     click(sheet, "roles-save");
@@ -332,7 +333,7 @@ TEST_F(UserSheetsTest, ResetShowsTheNewPasswordAndClearsAnEarlierFailure)
     auto* sheet = opened<ResetPasswordSheet>(showResetPassword(window.home(), store(), account("gus", {5})));
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->width(), 460);
-    EXPECT_EQ(sheet->config().title, "Reset password of gus");
+    EXPECT_EQ(sheet->config().title, "Reset password of " + isolate("gus"));
     EXPECT_EQ(sheet->config().subtitle, "The server generates a new password and shows it once.");
     auto* go = in<VelmoraButton>(sheet, "reset-go");
     ASSERT_NE(go, nullptr);

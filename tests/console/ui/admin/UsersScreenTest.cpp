@@ -6,6 +6,7 @@
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/admin/UserSheets.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 
@@ -151,7 +152,42 @@ TEST_F(UsersScreenTest, ARightClickOpensTheMenuOfThatRow)
     clickRow(screen->table(), "bob", Qt::RightButton);
     chooseMenuItem(openMenu(window.navigator), "Set roles…");
     ASSERT_TRUE(waitUntil([&] { return openSheet<RolesSheet>() != nullptr; }));
-    EXPECT_EQ(openSheet<RolesSheet>()->config().title, "Roles of bob");
+    EXPECT_EQ(openSheet<RolesSheet>()->config().title, "Roles of " + isolate("bob"));
+}
+
+// Accounts whose display names are long, turn the text around or draw
+// nothing still read apart before Disable or Reset password.
+TEST_F(UsersScreenTest, HostileDisplayNamesKeepTheUserNameInView)
+{
+    struct Case {
+        const char* user;
+        std::string display;
+        QString text;
+        QStringList marks;
+    };
+    const std::string longName(5000, 'W');
+    const Case cases[] = {
+        {"ana", longName, isolate(QString(shownNameLength - 1, QLatin1Char('W')) + QChar(0x2026)),
+         {"(" + isolate("ana") + ")", "(you)"}},
+        {"bob", "\u202Enimda\u202C", isolate(QStringLiteral("\u202Enimda\u202C")), {"(" + isolate("bob") + ")"}},
+        {"cy", "\u200B\u3164 \u202E", isolate("cy"), {}},
+    };
+    std::vector<cv1::User> users;
+    for (const Case& c : cases) {
+        users.push_back(person(c.user));
+        users.back().set_display_name(c.display);
+    }
+    openWith(users);
+    const auto& name = screen->table()->config().columns[0];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].user);
+        const VelmoraCell cell = name.cell(users[i]);
+        EXPECT_TRUE(cell.text == cases[i].text);
+        QStringList marks;
+        for (const VelmoraCellMark& mark : cell.marks)
+            marks << mark.text;
+        EXPECT_EQ(marks, cases[i].marks);
+    }
 }
 
 TEST_F(UsersScreenTest, ColumnsShowAndSortTheAccounts)
@@ -174,10 +210,15 @@ TEST_F(UsersScreenTest, ColumnsShowAndSortTheAccounts)
         ids << c.id;
     ASSERT_EQ(ids, (QStringList{"name", "roles", "state", "totp", "login"}));
     const VelmoraCell anaName = columns[0].cell(ana);
-    EXPECT_EQ(anaName.text, "Ana Reyes (ana)  (you)");
-    EXPECT_TRUE(anaName.marks.isEmpty());
+    // The user name and "(you)" follow as marks, which a long display name
+    // cannot push out of the cell.
+    EXPECT_EQ(anaName.text, QStringLiteral("\u2068Ana Reyes\u2069"));
+    ASSERT_EQ(anaName.marks.size(), 2);
+    EXPECT_EQ(anaName.marks[0].text, QStringLiteral("(\u2068ana\u2069)"));
+    EXPECT_EQ(anaName.marks[1].text, "(you)");
+    EXPECT_FALSE(anaName.marks[0].badge || anaName.marks[1].badge);
     const VelmoraCell kimName = columns[0].cell(kim);
-    EXPECT_EQ(kimName.text, "kim");
+    EXPECT_EQ(kimName.text, QStringLiteral("\u2068kim\u2069"));
     ASSERT_EQ(kimName.marks.size(), 2);
     EXPECT_EQ(kimName.marks[0].text, "Keldrin");
     EXPECT_EQ(kimName.marks[0].badge, VelmoraTone::accent);

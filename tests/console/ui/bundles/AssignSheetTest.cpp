@@ -1,4 +1,5 @@
 #include "console/ui/bundles/AssignSheet.h"
+#include "console/ui/widgets/ServerText.h"
 
 #include "BundleUiFixture.h"
 #include "kit/FormRow.h"
@@ -68,8 +69,8 @@ TEST_F(AssignSheetTest, oneChannelGetsTheNextFreeNumberAndTheFocus)
     auto outcome = open(news(), {"u1"});
     QWidget* sheet = topSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(static_cast<VelmoraSheet*>(sheet)->config().title, "Add to News");
-    EXPECT_EQ(static_cast<VelmoraSheet*>(sheet)->config().subtitle, "Alpha");
+    EXPECT_EQ(static_cast<VelmoraSheet*>(sheet)->config().title, "Add to " + isolate("News"));
+    EXPECT_EQ(static_cast<VelmoraSheet*>(sheet)->config().subtitle, isolate("Alpha"));
     EXPECT_EQ(text("assign-lcn"), "104"); // 100 to 103 are held, in any bundle
     ASSERT_NE(lcnRow(), nullptr);
     EXPECT_EQ(lcnRow()->config().label, "LCN");
@@ -89,7 +90,7 @@ TEST_F(AssignSheetTest, severalChannelsIntoAFullBundleStartAtItsStartAndGoPastIt
 {
     auto outcome = open(full(), {"u1", "u2", "u3"});
     auto* sheet = static_cast<VelmoraSheet*>(topSheet());
-    EXPECT_EQ(sheet->config().subtitle, "3 channels: Alpha, Beta, u3");
+    EXPECT_EQ(sheet->config().subtitle, "3 channels: " + isolate("Alpha") + ", " + isolate("Beta") + ", " + isolate("u3"));
     EXPECT_EQ(text("assign-lcn"), "102");
     EXPECT_EQ(lcnRow()->config().label, "First LCN");
     EXPECT_EQ(lcnRow()->config().help, "Range 102 to 103. The others take the next free numbers.");

@@ -8,6 +8,7 @@
 
 #include "console/ui/bundles/BoardCardAccessible.h"
 #include "support/AccessibilityProbe.h"
+#include "console/ui/widgets/ServerText.h"
 
 #include <QAccessible>
 
@@ -39,14 +40,14 @@ TEST_F(BoardCardAccessibleTest, theCardsAreListItemsNamedAsReadAtTheirRectangles
     EXPECT_EQ(list->role(), QAccessible::List);
     struct Case {
         const char* id;
-        const char* name;
+        QString name;
     };
     // In plan order: numbered by number, then unnumbered.
     const Case cases[] = {
-        {"a", "100, Alpha"},
-        {"b", "101, Beta"},
-        {"o", "250, Outside, out of range"},
-        {"z", "no number, Zero"},
+        {"a", "100, " + isolate("Alpha")},
+        {"b", "101, " + isolate("Beta")},
+        {"o", "250, " + isolate("Outside") + ", out of range"},
+        {"z", "no number, " + isolate("Zero")},
     };
     ASSERT_EQ(list->childCount(), int(std::size(cases)));
     BoardColumn* column = screen->column("news");
@@ -83,7 +84,7 @@ TEST_F(BoardCardAccessibleTest, anItemFollowsItsCardThroughAReload)
     EXPECT_FALSE(alpha->isValid());
     EXPECT_EQ(news()->indexOfChild(alpha), -1);
     EXPECT_EQ(news()->child(0), beta);
-    EXPECT_EQ(beta->text(QAccessible::Name), "101, Beta");
+    EXPECT_EQ(beta->text(QAccessible::Name), "101, " + isolate("Beta"));
 }
 
 // After each tap the items show the board's selection, and the card the

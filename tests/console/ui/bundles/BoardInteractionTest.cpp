@@ -8,6 +8,7 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/ui/admin/ScreenProbe.h"
+#include "console/ui/widgets/ServerText.h"
 
 namespace quillane::test {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(BundlesScreenTest, aConflictNamesTheBundleAndReloadReloadsQuietly)
         VelmoraDialogPanel* panel = dialog();
         ASSERT_TRUE(panel);
         EXPECT_EQ(dialogText(panel, "dialog-title"), "Changed by someone else");
-        EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("A channel of News was changed"))
+        EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("A channel of " + isolate("News") + " was changed"))
             << dialogText(panel, "dialog-message").toStdString();
         pressDialogButton(panel, c.button);
         ASSERT_TRUE(waitUntil([&] { return !topDialog(navigator()); }));
@@ -227,7 +228,7 @@ TEST_F(BundlesScreenTest, aPendingBundleOpensItsSheetOnceAndAnUnknownOneNothing)
         bool hideFirst; // the screen goes before the first frame
         QString sheet;  // empty: none opens
     };
-    const Case cases[] = {{"news", false, "Edit News"}, {"gone", false, ""}, {"films", true, ""}};
+    const Case cases[] = {{"news", false, "Edit " + isolate("News")}, {"gone", false, ""}, {"films", true, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pending);
         loadBoard();
@@ -268,7 +269,7 @@ TEST_F(BundlesScreenTest, aBundleOpenedWhileTheScreenIsShownOpensItsSheet)
     pumpEvents();
     auto* sheet = qobject_cast<VelmoraSheet*>(topSheet());
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->config().title, "Edit Films");
+    EXPECT_EQ(sheet->config().title, "Edit " + isolate("Films"));
 }
 
 TEST_F(BundlesScreenTest, theMenuCommandsAreTheScreensWhileItIsShown)
@@ -346,7 +347,7 @@ TEST_F(BundlesScreenTest, aRightClickOnABundleCardSelectsItAndOffersChangeNumber
             ASSERT_TRUE(waitUntil([&] { return topSheet(); }));
             auto* sheet = static_cast<VelmoraSheet*>(topSheet());
             EXPECT_EQ(sheet->config().title, "Change number");
-            EXPECT_EQ(sheet->config().subtitle, "Beta in News");
+            EXPECT_EQ(sheet->config().subtitle, isolate("Beta") + " in " + isolate("News"));
             QTest::keyClick(sheet, Qt::Key_Escape);
             ASSERT_TRUE(waitUntil([&] { return !topSheet(); }));
         }
@@ -368,7 +369,7 @@ TEST_F(BundlesScreenTest, theColumnMenuRenumbersInOrderAndARightClickOnAColumnOp
     ASSERT_EQ(menu->items().size(), 1);
     chooseMenuItem(menu, "Renumber in order");
     ASSERT_TRUE(waitUntil([&] { return topSheet(); }));
-    EXPECT_EQ(static_cast<VelmoraSheet*>(topSheet())->config().title, "Renumber News in order");
+    EXPECT_EQ(static_cast<VelmoraSheet*>(topSheet())->config().title, "Renumber " + isolate("News") + " in order");
     QTest::keyClick(topSheet(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !topSheet(); }));
 

@@ -4,6 +4,7 @@
 #include "BundleUiFixture.h"
 
 #include "console/ui/bundles/BoardModel.h"
+#include "console/ui/widgets/ServerText.h"
 
 namespace quillane::test {
 namespace {
@@ -35,7 +36,7 @@ TEST(BoardModel, columnsByStartAndTheNumberPlan)
     EXPECT_EQ(order, (QStringList{"news", "kids", "films", "sport"})) << "by start, ties in list order";
     ASSERT_EQ(model.blocks.size(), 4);
     EXPECT_EQ(model.blocks[0].id, "news");
-    EXPECT_EQ(model.blocks[0].label, "News");
+    EXPECT_EQ(model.blocks[0].label, isolate("News"));
     EXPECT_EQ(model.blocks[0].numbers, (QList<qint64>{101, 100})) << "numbered channels only";
     EXPECT_TRUE(model.blocks[1].numbers.isEmpty());
     EXPECT_EQ(model.blocks[2].numbers, QList<qint64>{300});
@@ -60,8 +61,8 @@ TEST(BoardModel, cardsOfTheColumnsAskedFor)
     EXPECT_EQ(idsOf(cards[1]), (QStringList{"x", "y"})) << "without a bundle: list order";
     EXPECT_TRUE(cards[2].isEmpty());
     EXPECT_EQ(idsOf(cards[3]), QStringList{"f"});
-    EXPECT_EQ(cards[0][2], (BoardCard{.id = "c", .lcn = 101, .name = "Gamma"}));
-    EXPECT_EQ(cards[0][0].name, "a") << "no display name: the id";
+    EXPECT_EQ(cards[0][2], (BoardCard{.id = "c", .lcn = 101, .name = isolate("Gamma")}));
+    EXPECT_EQ(cards[0][0].name, isolate("a")) << "no display name: the id";
 }
 
 } // namespace

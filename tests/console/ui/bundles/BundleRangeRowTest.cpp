@@ -1,4 +1,5 @@
 #include "console/ui/bundles/BundleRangeRow.h"
+#include "console/ui/widgets/ServerText.h"
 
 #include "BundleUiFixture.h"
 #include "kit/Toggles.h"
@@ -188,7 +189,7 @@ TEST_F(BundleRangeRowTest, conflictNamesTheBundleAndReloadsQuietlyOnlyOnReload)
         VelmoraDialogPanel* panel = dialog();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(dialogText(panel, "dialog-title"), "Changed by someone else");
-        EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("News was changed by someone else"));
+        EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith(isolate("News") + " was changed by someone else"));
         EXPECT_TRUE(row->isBusy());
         const int loadsBefore = api.count("listBundles");
         pressDialogButton(panel, c.button);

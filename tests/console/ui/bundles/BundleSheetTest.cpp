@@ -1,4 +1,5 @@
 #include "console/ui/bundles/BundleSheet.h"
+#include "console/ui/widgets/ServerText.h"
 
 #include "BundleUiFixture.h"
 #include "kit/Toggles.h"
@@ -278,7 +279,7 @@ TEST_F(BundleSheetTest, deleteAsksFirstAndSendsOnce)
     click("bundle-delete");
     VelmoraDialogPanel* panel = dialog();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(dialogText(panel, "dialog-title"), "Delete News?");
+    EXPECT_EQ(dialogText(panel, "dialog-title"), "Delete " + isolate("News") + "?");
     EXPECT_EQ(dialogText(panel, "dialog-message"),
               "A bundle that still holds channels, is used by a package, or was ever published cannot be deleted.");
     pressDialogButton(panel, "Cancel");

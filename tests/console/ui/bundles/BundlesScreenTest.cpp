@@ -5,6 +5,7 @@
 
 #include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleRangeRow.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/RangeRuler.h"
 
 #include <QPaintEvent>
@@ -39,8 +40,8 @@ TEST(BoardRules, pillAndCardName)
     const QStringList selection{"c3", "c1", "c2"};
     EXPECT_EQ(pillText({"c1"}, "News 24"), "News 24");
     EXPECT_EQ(pillText(selection, "News 24"), "3 channels");
-    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "")), "c7");
-    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "Seven")), "Seven");
+    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "")), isolate("c7"));
+    EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "Seven")), isolate("Seven"));
 }
 
 TEST(BoardRules, dropMark)

@@ -1,4 +1,5 @@
 #include "console/ui/bundles/ChangeNumberSheet.h"
+#include "console/ui/widgets/ServerText.h"
 
 #include "BundleUiFixture.h"
 
@@ -66,7 +67,7 @@ TEST_F(ChangeNumberSheetTest, theCurrentNumberClosesWithoutARequest)
 {
     auto outcome = open("a");
     EXPECT_EQ(text("number-lcn"), "101");
-    EXPECT_EQ(static_cast<VelmoraSheet*>(topSheet())->config().subtitle, "Alpha in News");
+    EXPECT_EQ(static_cast<VelmoraSheet*>(topSheet())->config().subtitle, isolate("Alpha") + " in " + isolate("News"));
     click("number-go");
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_EQ(api.count("renumberBundle"), 0);
@@ -94,8 +95,8 @@ TEST_F(ChangeNumberSheetTest, aNumberHeldInTheBundleOffersSwapAndShift)
     auto outcome = open("a");
     type("number-lcn", "105");
     key("number-lcn", Qt::Key_Return);
-    EXPECT_EQ(banner("number-holder"), "105 is used by Beta. Swap exchanges the two numbers. Shift puts Alpha at 105 "
-                                       "and moves the following channels down by one.");
+    EXPECT_EQ(banner("number-holder"), "105 is used by " + isolate("Beta") + ". Swap exchanges the two numbers. Shift puts " + isolate("Alpha")
+                                       + " at 105 and moves the following channels down by one.");
     EXPECT_EQ(find<VelmoraBanner>("number-holder")->config().tone, VelmoraTone::warning);
     EXPECT_FALSE(shown("number-go"));
     EXPECT_TRUE(shown("number-shift"));
@@ -165,7 +166,7 @@ TEST_F(ChangeNumberSheetTest, aConflictNamesTheBundleAndTheSheetStays)
     api.next("renumberBundle").fail(grpc::StatusCode::ABORTED, "stale");
     VelmoraDialogPanel* panel = dialog();
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("A channel of News was changed by someone else"));
+    EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("A channel of " + isolate("News") + " was changed by someone else"));
     pressDialogButton(panel, "Keep editing");
     ASSERT_TRUE(waitUntil([&] { return !find<VelmoraButton>("number-go")->isBusy(); }));
     EXPECT_FALSE(outcome->done);

@@ -1,4 +1,5 @@
 #include "console/ui/bundles/RenumberActions.h"
+#include "console/ui/widgets/ServerText.h"
 
 #include "BundleUiFixture.h"
 
@@ -57,8 +58,9 @@ TEST_F(RenumberActionsTest, planAndRunSendsThePlanAndShowsWhatWentWrong)
         {"no change", false, {}, Answer::none, false, "", ""},
         {"accepted", false, some, Answer::accept, true, "", ""},
         {"conflict", false, some, Answer::conflict, false, "Changed by someone else",
-         "A channel of News was changed by someone else while you were editing. Reload to see the new version; "
-         "your edits are kept until you do."},
+         "A channel of " + isolate("News")
+             + " was changed by someone else while you were editing. Reload to see the new version; your edits are "
+               "kept until you do."},
         {"refused", false, some, Answer::refuse, false, "Cannot renumber", "Numbers are frozen."},
     };
     for (const RunCase& c : cases) {
@@ -132,7 +134,7 @@ TEST_F(RenumberActionsTest, theSheetCountsTheChangesAndRenumbersInOrder)
     auto outcome = track(showRenumberInOrder(context(), &store, news()));
     auto* sheet = static_cast<VelmoraSheet*>(topSheet());
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->config().title, "Renumber News in order");
+    EXPECT_EQ(sheet->config().title, "Renumber " + isolate("News") + " in order");
     EXPECT_EQ(sheet->config().subtitle, "From 100, in the current order, with no gaps");
     // 101 is held by another bundle.
     EXPECT_EQ(count(), "3 channels will change number");

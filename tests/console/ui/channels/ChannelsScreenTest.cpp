@@ -5,10 +5,13 @@
 #include "console/ui/admin/ScreenProbe.h"
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/ServerText.h"
 #include "console/state/CatalogQueries.h"
 #include "kit/Button.h"
 #include "kit/List.h"
+#include "kit/Menu.h"
 #include "kit/TextField.h"
+#include "kit/Toggles.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -81,7 +84,7 @@ TEST(ChannelColumnsTest, Cells)
         return VelmoraCell();
     };
     cv1::Channel c = channel("ch-1", "", 0, "gone");
-    EXPECT_EQ(cell("name", c).text, "ch-1");
+    EXPECT_EQ(cell("name", c).text, isolate("ch-1"));
     EXPECT_EQ(cell("lcn", c).text, "-");
     EXPECT_EQ(cell("bundle", c).text, "gone");
     EXPECT_EQ(cell("bundle", channel("x")).text, "Unbundled");
@@ -218,14 +221,14 @@ TEST_F(ChannelsScreenTest, ClickOrderDecidesCopyAndNumbers)
     EXPECT_EQ(screen->detail()->objectName(), "channel-summary");
 
     rightClickRow("c1");
-    EXPECT_EQ(menuLabels(), QStringList({"Copy id", "-", "Move to News", "Move to Tiny", "Remove from bundle"}));
+    EXPECT_EQ(menuLabels(), QStringList({"Copy id", "-", "Move to " + isolate("News"), "Move to " + isolate("Tiny"), "Remove from bundle"}));
     chooseMenuItem(openMenu(window.navigator), "Copy id");
     pumpEvents();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "c3\nc1\nc4");
 
     replies.hold("assignChannel");
     rightClickRow("c1");
-    chooseMenuItem(openMenu(window.navigator), "Move to News");
+    chooseMenuItem(openMenu(window.navigator), "Move to " + isolate("News"));
     int expected = 100;
     for (const char* id : {"c3", "c1", "c4"}) {
         const int made = expected - 100;
@@ -249,7 +252,7 @@ TEST_F(ChannelsScreenTest, AMoveIntoARangeThatFillsPartwayShowsOneErrorAndKeepsT
         ctrlClick(id);
     replies.hold("assignChannel");
     rightClickRow("c1");
-    chooseMenuItem(openMenu(window.navigator), "Move to Tiny");
+    chooseMenuItem(openMenu(window.navigator), "Move to " + isolate("Tiny"));
     // Tiny holds 200 and 201: the first two fit, the third does not.
     const std::pair<const char*, int> placed[] = {{"c3", 200}, {"c1", 201}};
     for (int i = 0; i < 2; ++i) {
@@ -284,7 +287,7 @@ TEST_F(ChannelsScreenTest, SummaryIsMadeAgainOnlyWhenWhatItShowsChanges)
     ctrlClick("c2");
     ctrlClick("c1");
     QPointer<QWidget> summary = screen->detail();
-    EXPECT_EQ(namesShown(), QStringList({"Name c2", "Name c1"}));
+    EXPECT_EQ(namesShown(), QStringList({isolate("Name c2"), isolate("Name c1")}));
     // A search that hides both keeps the summary and its buttons as they are.
     QTest::keyClicks(screen->searchField()->lineEdit(), "c4");
     pumpEvents();
@@ -299,14 +302,14 @@ TEST_F(ChannelsScreenTest, SummaryIsMadeAgainOnlyWhenWhatItShowsChanges)
         QStringList buttons;
     };
     const Change changes[] = {
-        {"renamed", [&] { renameOnServer("c1", ""); }, {"Name c2", "c1"}, {"summary-bundle-b1", "summary-bundle-b2"}},
+        {"renamed", [&] { renameOnServer("c1", ""); }, {isolate("Name c2"), isolate("c1")}, {"summary-bundle-b1", "summary-bundle-b2"}},
         {"bundle gone",
          [&] {
              cv1::ListBundlesResponse bundles;
              *bundles.add_bundles() = bundle("b2", "Tiny", 200, 201);
              replies.set("listBundles", bundles);
          },
-         {"Name c2", "c1"},
+         {isolate("Name c2"), isolate("c1")},
          {"summary-bundle-b2"}},
     };
     for (const Change& change : changes) {
@@ -410,6 +413,54 @@ TEST_F(ChannelsScreenTest, PendingChannelClearsTheFiltersBeforeAndAfterTheFirstL
         EXPECT_EQ(screen->selection().keys(), QStringList({"c4"}));
         EXPECT_TRUE(screen->table()->shownKeys().contains("c4"));
     }
+}
+
+TEST_F(ChannelsScreenTest, FilterBarNarrowsTheListAndItsAnyChoicesShowEveryChannel)
+{
+    served.mutable_channels(0)->set_bundle_id("b1");
+    replies.set("listChannels", served);
+    await(catalog().reloadAll());
+    open();
+    const auto choose = [&](const char* select, const QString& label) {
+        screen->findChild<VelmoraSelectControl*>(select)->openMenu();
+        chooseMenuItem(openMenu(window.navigator), label);
+        pumpEvents();
+    };
+    const auto shown = [&] { return screen->table()->shownKeys(); };
+
+    struct Step {
+        const char* select;
+        QString label;
+        QStringList expected;
+    };
+    // "Any" clears a filter: the channels with no carriage class (or no
+    // bundle) are listed again, not only those whose field is unset.
+    for (const Step& step : {Step{"filter-carriage", "Pay", {"c4"}},
+                             Step{"filter-carriage", "Any", {"c1", "c2", "c3", "c4"}},
+                             Step{"filter-bundle", isolate("News"), {"c1"}},
+                             Step{"filter-bundle", "Any", {"c1", "c2", "c3", "c4"}}}) {
+        SCOPED_TRACE(std::string(step.select) + " " + step.label.toStdString());
+        choose(step.select, step.label);
+        EXPECT_EQ(shown(), step.expected);
+    }
+    EXPECT_FALSE(catalog().carriage().has_value());
+
+    // "Unbundled only" contradicts any bundle: the bundle filter is off
+    // while it is on, and on again after.
+    auto* bundleFilter = screen->findChild<VelmoraSelectControl*>("filter-bundle");
+    auto* unbundled = screen->findChild<VelmoraSwitch*>("filter-unbundled");
+    const auto flip = [&] {
+        QTest::mouseClick(unbundled, Qt::LeftButton, {}, unbundled->switchRect().center());
+        pumpEvents();
+    };
+    flip();
+    EXPECT_EQ(shown(), QStringList({"c2", "c3", "c4"}));
+    EXPECT_FALSE(bundleFilter->isSelectEnabled());
+    bundleFilter->openMenu();
+    EXPECT_EQ(openMenu(window.navigator), nullptr);
+    flip();
+    EXPECT_TRUE(bundleFilter->isSelectEnabled());
+    EXPECT_EQ(shown().size(), 4);
 }
 
 TEST_F(ChannelsScreenTest, SearchBoxShowsTheStoredText)

@@ -6,6 +6,7 @@
 
 #include "console/ui/publish/ExportTab.h"
 #include "console/ui/publish/PublishScreen.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Toggles.h"
 
 using namespace quillane;
@@ -81,14 +82,14 @@ TEST_F(ApprovalsLiveTest, TheApproversLineFollowsTheUserListWhileShown)
               userNamed("bo", {cv1::ROLE_ENGINEER})});
     detach(app->scope()->users().reload());
     settle();
-    EXPECT_EQ(approversLine(), "Can approve: bo");
+    EXPECT_EQ(approversLine(), "Can approve: " + isolate("bo"));
 
     cv1::User disabled = userNamed("bo", {cv1::ROLE_ENGINEER});
     disabled.set_disabled(true);
     setUsers({userNamed("dee", {cv1::ROLE_OWNER}), disabled});
     detach(app->scope()->users().reload());
     settle();
-    EXPECT_EQ(approversLine(), "Can approve: dee");
+    EXPECT_EQ(approversLine(), "Can approve: " + isolate("dee"));
 }
 
 TEST_F(ApprovalsLiveTest, TheExportTabFollowsTheRightsAtEachRefresh)
@@ -96,7 +97,7 @@ TEST_F(ApprovalsLiveTest, TheExportTabFollowsTheRightsAtEachRefresh)
     setUsers({userNamed("ana", {cv1::ROLE_OWNER}), userNamed("bo", {cv1::ROLE_ENGINEER})});
     ExportTab* tab = openExportTab();
     ASSERT_TRUE(tab);
-    ASSERT_TRUE(waitUntil([&] { return approversLine() == "Can approve: bo"; }));
+    ASSERT_TRUE(waitUntil([&] { return approversLine() == "Can approve: " + isolate("bo"); }));
     EXPECT_FALSE(find<VelmoraBanner>("export-role"));
 
     // No longer an owner or engineer: the role banner and the waiting
@@ -118,7 +119,7 @@ TEST_F(ApprovalsLiveTest, TheExportTabFollowsTheRightsAtEachRefresh)
     tab->refresh();
     settle();
     EXPECT_FALSE(find<VelmoraBanner>("export-role"));
-    EXPECT_EQ(approversLine(), "Can approve: bo, dee");
+    EXPECT_EQ(approversLine(), "Can approve: " + isolate("bo") + ", " + isolate("dee"));
 }
 
 } // namespace

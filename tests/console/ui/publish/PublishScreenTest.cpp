@@ -12,6 +12,7 @@
 #include "console/state/Navigation.h"
 #include "console/ui/admin/TypeText.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/FocusRing.h"
@@ -613,15 +614,17 @@ TEST_F(PublishScreenTest, DiffAndImpactShowEveryCase)
     EXPECT_EQ(listing->texts(0), QStringList({"channel c1  (changed)", "name", "(empty)", "→", "<b>News</b>"}));
     EXPECT_EQ(listing->texts(1), QStringList({"bundle b1  (added)", "No field changes."}));
     EXPECT_TRUE(shown.contains("Changes what subscribers can watch (1)"));
-    EXPECT_TRUE(shown.contains("Package p1"));
+    EXPECT_TRUE(shown.contains("Package " + isolate("p1")));
     EXPECT_EQ(in<VelmoraLabel>("impact-asof")->text(), "device counts from sorvane-activation");
     EXPECT_EQ(in<VelmoraLabel>("impact-p1-revenue")->text(),
               "Revenue at risk: ₱1,500.00 a month (₱300.00 x 5 active)");
     EXPECT_EQ(in<VelmoraLabel>("impact-p2-revenue")->text(),
               "Revenue at risk: not shown, the package has no suggested price");
     EXPECT_EQ(in<QWidget>("impact-p3-revenue"), nullptr);
-    EXPECT_EQ(in<VelmoraLabel>("impact-p1-op-op1")->text(), "op1: 5 active, 0 suspended, 0 dormant");
-    EXPECT_TRUE(shown.contains("L0, L1, L2, L3, L4, L5, L6, L7 and 1 more"));
+    EXPECT_EQ(in<VelmoraLabel>("impact-p1-op-op1")->text(), isolate("op1") + ": 5 active, 0 suspended, 0 dormant");
+    EXPECT_TRUE(shown.contains(isolate("L0") + ", " + isolate("L1") + ", " + isolate("L2") + ", " + isolate("L3") + ", "
+                                + isolate("L4") + ", " + isolate("L5") + ", " + isolate("L6") + ", " + isolate("L7")
+                                + " and 1 more"));
     EXPECT_EQ(in<VelmoraLabel>("impact-access-gain-p1")->text(), "Package p1 gains News");
 }
 
@@ -888,12 +891,54 @@ TEST_F(ExportTabTest, ApprovalsByRoleAndState)
     pumpEvents();
     EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.contains("Already decided."));
 
-    EXPECT_EQ(at<QLabel>("request-decision-done")->text(), "Rejected by bo: not now");
+    EXPECT_EQ(at<QLabel>("request-decision-done")->text(), "Rejected by " + isolate("bo") + ": not now");
     EXPECT_EQ(at<QWidget>("req-done"), nullptr);
     at<VelmoraButton>("request-show-done")->click();
     pumpEvents();
     EXPECT_NE(at<QWidget>("req-done"), nullptr);
     EXPECT_EQ(at<VelmoraButton>("request-show-done")->label(), "Hide");
+}
+
+// A second press while an export or an approval runs would export twice:
+// the button shows the work and offers no action until it ends.
+TEST_F(ExportTabTest, WhileAnExportOrAnApprovalRunsItsButtonIsBusyAndAPressSendsNothing)
+{
+    cv1::ListExportRequestsResponse requests;
+    *requests.add_requests() = pending("theirs", cv1::EXPORT_REQUEST_STATE_PENDING, "bo");
+    tab(true);
+    load(validation(0, 0), {}, requests);
+
+    struct Case {
+        const char* button;
+        const char* call; // the first call the press makes
+    };
+    for (const Case& c : {Case{"export-go", "validate"}, Case{"approve-theirs", "approveExportRequest"}}) {
+        SCOPED_TRACE(c.button);
+        VelmoraButton* button = at<VelmoraButton>(c.button);
+        ASSERT_TRUE(button->isEnabled());
+        const int before = api.count(c.call);
+        button->click();
+        ASSERT_EQ(api.count(c.call), before + 1);
+        pumpEvents();
+        EXPECT_GT(store.busy(), 0);
+        EXPECT_TRUE(button->isBusy());
+        EXPECT_FALSE(button->config().onPressed) << "a busy store offers no action";
+        button->click();
+        pumpEvents();
+        EXPECT_EQ(api.count(c.call), before + 1);
+        // The work fails; the reloads after it are answered.
+        api.next(c.call).fail(grpc::StatusCode::UNAVAILABLE, "Unavailable.");
+        for (int round = 0; round < 5 && !api.pending().empty(); ++round) {
+            for (FakeCall* call : api.pending()) {
+                if (call->operation() == "listExportRequests")
+                    call->reply(requests);
+                else
+                    call->reply();
+            }
+            pumpEvents();
+        }
+        EXPECT_EQ(store.busy(), 0);
+    }
 }
 
 TEST_F(ExportTabTest, AViewerCannotApproveOrReject)
