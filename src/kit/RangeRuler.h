@@ -140,6 +140,8 @@ private:
     QRegion changedRegion(const RangeRulerLayout& next);
     QRegion changedTicks(const RangeRulerLayout& next);
     void paintTicks(QPainter& painter);
+    // Each block's label, cut with "…", beside the overlap boxes.
+    void paintBlockLabels(QPainter& painter, const QRegion& dirty);
 
     Config m_config;
     QString m_hovered;

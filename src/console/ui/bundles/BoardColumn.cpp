@@ -2,6 +2,7 @@
 
 #include "console/ui/bundles/BoardRules.h"
 #include "console/ui/widgets/CatalogText.h"
+#include "console/ui/widgets/ClampedLabel.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/DropSlot.h"
@@ -82,9 +83,8 @@ BoardColumn::BoardColumn(QWidget* parent) : QWidget(parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new VelmoraLabel(QString(), {VelmoraTextRole::headline});
-    m_subtitle = new VelmoraLabel(QString(), {VelmoraTextRole::caption});
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setMaximumHeight(m_subtitle->fontMetrics().lineSpacing() * 2 + 2);
+    m_title->setElided(true);
+    m_subtitle = new ClampedLabel(2, {VelmoraTextRole::caption});
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     head->addLayout(texts, 1);
@@ -136,6 +136,7 @@ void BoardColumn::configure(Config config)
 
     m_title->setText(m_config.title);
     m_title->setToolTip(m_config.title);
+    m_subtitle->setToolTip(m_config.subtitle);
     m_subtitle->setText(m_config.subtitle);
     m_badge->configure({.text = QString::number(m_config.count.value_or(qint64(m_config.cards.size()))),
                         .tone = VelmoraTone::accent});

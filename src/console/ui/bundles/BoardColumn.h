@@ -34,6 +34,7 @@ class QVBoxLayout;
 
 namespace quillane {
 
+class ClampedLabel;
 class VelmoraBadge;
 class VelmoraButton;
 class VelmoraLabel;
@@ -125,7 +126,7 @@ private:
     bool m_hover = false;
     BoardColumnHeader* m_header;
     VelmoraLabel* m_title;
-    VelmoraLabel* m_subtitle;
+    ClampedLabel* m_subtitle;
     VelmoraBadge* m_badge;
     VelmoraButton* m_menu;
     VelmoraButton* m_edit;
