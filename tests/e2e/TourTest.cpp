@@ -157,8 +157,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return !table->shownKeys().isEmpty(); }));
         settle();
         checkBadges(table, stop);
-        if (size.width == 1040)
+        if (size.width == 1040) {
             EXPECT_GE(table->headerRect(QStringLiteral("name")).width(), 160) << stop.toStdString();
+        }
         save(stop + QStringLiteral("-channels"));
         clickRow(table, table->shownKeys().at(0));
         settle(300);
@@ -177,8 +178,9 @@ protected:
         ASSERT_TRUE(table);
         ASSERT_TRUE(waitFor([&] { return !table->shownKeys().isEmpty(); }));
         settle();
-        if (size.width >= 1280)
+        if (size.width >= 1280) {
             checkWholeTexts(table, QStringLiteral("time"), stop);
+        }
         save(stop + QStringLiteral("-audit"));
     }
 
