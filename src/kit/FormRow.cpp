@@ -4,10 +4,14 @@
 #include "kit/Children.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QTextDocument>
 #include <QTextOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillane {
 
@@ -75,6 +79,22 @@ void VelmoraFormRow::configure(const Config& config)
     m_help->setVisible(!config.help.isEmpty());
     if (relabelled)
         kitaccess::renameFields(m_child);
+}
+
+void VelmoraFormRow::fitLabels(QWidget* form)
+{
+    const QList<VelmoraFormRow*> rows = form->findChildren<VelmoraFormRow*>();
+    int width = 0;
+    for (const VelmoraFormRow* row : rows) {
+        const QFontMetricsF metrics(row->m_label->font());
+        const int oneLine = int(std::ceil(metrics.horizontalAdvance(row->m_config.label))) + tokens::gap::formLabel;
+        width = std::max({width, row->m_config.labelWidth, oneLine});
+    }
+    for (VelmoraFormRow* row : rows) {
+        Config config = row->m_config;
+        config.labelWidth = width;
+        row->configure(config);
+    }
 }
 
 void VelmoraFormRow::setChild(QWidget* child)

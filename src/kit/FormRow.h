@@ -41,6 +41,11 @@ public:
     VelmoraLabel* labelWidget() const { return m_label; }
     VelmoraLabel* helpLabel() const { return m_help; }
 
+    // Widens the label column of every row in `form` to the widest of
+    // their label widths and of their labels on one line, so that no label
+    // wraps and the rows keep one label edge.
+    static void fitLabels(QWidget* form);
+
 private:
     Config m_config;
     QWidget* m_labelColumn;

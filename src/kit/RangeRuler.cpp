@@ -4,6 +4,7 @@
 #include "kit/RangeRulerAccessible.h"
 #include "kit/Text.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -141,6 +142,30 @@ QRect tickStrip(qreal x)
 QRect boxArea(const QRectF& rect)
 {
     return rect.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+// The part of a block's box where its label goes: from the inset after its
+// left edge to its right edge, beside the overlap boxes, which the label
+// never sits under. Empty when no room is left.
+QRectF labelRoom(const QRectF& box, const QList<RangeRulerLayout::Overlap>& overlaps)
+{
+    qreal left = box.left() + labelInset;
+    qreal right = box.right() - 2;
+    // An overlap over the start pushes the label past it (several may chain).
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const RangeRulerLayout::Overlap& o : overlaps) {
+            if (o.rect.left() <= left && o.rect.right() > left && o.rect.right() < box.right()) {
+                left = o.rect.right() + labelInset;
+                moved = true;
+            }
+        }
+    }
+    for (const RangeRulerLayout::Overlap& o : overlaps) {
+        if (o.rect.left() > left && o.rect.left() < right)
+            right = o.rect.left() - 2;
+    }
+    return right > left ? QRectF(left, box.top() + 1, right - left, box.height() - 1) : QRectF();
 }
 
 qint64 nextStep(qint64 step)
@@ -577,6 +602,30 @@ void VelmoraRangeRuler::mousePressEvent(QMouseEvent* event)
         jump(id);
 }
 
+void VelmoraRangeRuler::paintBlockLabels(QPainter& painter, const QRegion& dirty)
+{
+    QFont font = VelmoraText::base();
+    font.setPointSizeF(10.5 * 72.0 / std::max(1, logicalDpiY()));
+    font.setWeight(QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    painter.setPen(VelmoraTheme::of(this).text);
+    for (const RangeRulerLayout::Box& b : std::as_const(m_layout.blocks)) {
+        if (!dirty.intersects(boxArea(b.rect)))
+            continue;
+        const QRectF room = labelRoom(b.rect, m_layout.overlaps);
+        if (room.isEmpty())
+            continue;
+        const QString shown = metrics.elidedText(b.label, Qt::ElideRight, room.width());
+        if (shown.isEmpty())
+            continue;
+        painter.save();
+        painter.setClipRect(room, Qt::IntersectClip);
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        painter.restore();
+    }
+}
+
 void VelmoraRangeRuler::paintTicks(QPainter& painter)
 {
     const VelmoraPalette& p = VelmoraTheme::of(this);
@@ -667,9 +716,6 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent* event)
     painter.setClipRect(bar);
     kitpaint::box(painter, bar, trackRadius, p.content, p.separator);
 
-    QFont labelFont = VelmoraText::base();
-    labelFont.setPointSizeF(10.5 * 72.0 / std::max(1, logicalDpiY()));
-    labelFont.setWeight(QFont::DemiBold);
     // Hundreds of boxes: plain rounded rectangles (a fill inset by the
     // border, then the border as a pen), no path arithmetic.
     painter.setRenderHint(QPainter::Antialiasing);
@@ -683,15 +729,6 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent* event)
         painter.setPen(QPen(kitpaint::withAlpha(colour, 0.9), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(b.rect.adjusted(0.5, 0.5, -0.5, -0.5), boxRadius - 0.5, boxRadius - 0.5);
-        if (b.rect.width() <= labelInset)
-            continue; // the label would be clipped away entirely
-        painter.save();
-        painter.setClipRect(b.rect, Qt::IntersectClip);
-        painter.setFont(labelFont);
-        painter.setPen(p.text);
-        painter.drawText(b.rect.adjusted(labelInset, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         b.label);
-        painter.restore();
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(kitpaint::withAlpha(p.danger, 0.65));
@@ -699,6 +736,7 @@ void VelmoraRangeRuler::paintEvent(QPaintEvent* event)
         if (dirty.intersects(boxArea(o.rect)))
             painter.drawRoundedRect(o.rect, boxRadius, boxRadius);
     }
+    paintBlockLabels(painter, dirty);
     paintTicks(painter);
     paintBreak(painter);
     painter.restore();

@@ -168,6 +168,8 @@ private:
     QRegion changedTicks(const RangeRulerLayout& next);
     void paintTicks(QPainter& painter);
     void paintBreak(QPainter& painter);
+    // Each block's label, cut with "…", beside the overlap boxes.
+    void paintBlockLabels(QPainter& painter, const QRegion& dirty);
 
     Config m_config;
     QString m_hovered;

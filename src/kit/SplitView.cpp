@@ -45,10 +45,12 @@ VelmoraSplitBounds velmoraSidebarBounds(double width)
     return {sidebarMin, largest};
 }
 
-VelmoraSplitBounds velmoraDetailBounds(double width, double minDetailWidth)
+VelmoraSplitBounds velmoraDetailBounds(double width, double minDetailWidth, double mainMinimum)
 {
     const double lo = std::max(0.0, minDetailWidth);
-    const double largest = std::clamp(width - mainReserve, detailFloor, detailCap);
+    double largest = std::clamp(width - mainReserve, detailFloor, detailCap);
+    if (mainMinimum > 0)
+        largest = std::min(largest, width - tokens::size::divider - mainMinimum);
     // A minimum detail width above the usual largest one still gives a
     // well-defined (single-valued) range.
     return {lo, std::max(lo, largest)};
@@ -228,9 +230,18 @@ VelmoraSplitPane::VelmoraSplitPane(QWidget* parent) : VelmoraSplitPane(Config{},
 
 VelmoraSplitPane::VelmoraSplitPane(Config config, QWidget* parent)
     : VelmoraSplit(Side::trailing, config.initialDetailWidth,
-                   [this](double width) { return velmoraDetailBounds(width, m_config.minDetailWidth); }, parent),
+                   [this](double width) {
+                       return velmoraDetailBounds(width, m_config.minDetailWidth, m_mainMinimum ? m_mainMinimum() : 0);
+                   },
+                   parent),
       m_config(config)
 {
+    relayout();
+}
+
+void VelmoraSplitPane::setMainMinimum(std::function<int()> width)
+{
+    m_mainMinimum = std::move(width);
     relayout();
 }
 

@@ -3,6 +3,8 @@
 //
 //   split view:  │ sidebar S │▕ 7 ▏│ content (rest) │      S in [140, clamp(0.35 W, 140, 360)]
 //   split pane:  │ main (rest) │▕ 7 ▏│ detail D │        D in [minDetail, max(minDetail, clamp(W - 280, 320, 1200))]
+//                and, when the main view names a least width M, D <= W - 7 - M (never below minDetail):
+//                the detail gives way before the main view is cramped
 //
 // Both are one core (`VelmoraSplit`): a sized pane on one side, the divider,
 // and the rest. The core remembers the width the user dragged the sized pane
@@ -29,8 +31,9 @@ struct VelmoraSplitBounds {
 
 // Sidebar widths allowed in a split view `width` pixels wide.
 VelmoraSplitBounds velmoraSidebarBounds(double width);
-// Detail widths allowed in a split pane `width` pixels wide.
-VelmoraSplitBounds velmoraDetailBounds(double width, double minDetailWidth);
+// Detail widths allowed in a split pane `width` pixels wide whose main view
+// wants at least `mainMinimum` (0: no such wish).
+VelmoraSplitBounds velmoraDetailBounds(double width, double minDetailWidth, double mainMinimum = 0);
 
 // A 7 px strip with a centred 1 px `separator` line; a horizontal drag that
 // starts on it reports each movement's distance. The part of the strip
@@ -150,6 +153,10 @@ public:
     const Config& config() const { return m_config; }
 
     void setMain(QWidget* main) { setRestPane(main); }
+    // The width under which the main view is cramped (a table's columns),
+    // asked on every layout: the detail narrows toward its minimum before
+    // the main view goes below it.
+    void setMainMinimum(std::function<int()> width);
     void setDetail(QWidget* detail) { setSizedPane(detail); }
     QWidget* main() const { return restPane(); }
     QWidget* detail() const { return sizedPane(); }
@@ -159,6 +166,7 @@ public:
 
 private:
     Config m_config;
+    std::function<int()> m_mainMinimum;
 };
 
 } // namespace quillane

@@ -25,6 +25,9 @@ constexpr int headerHeight = 26;
 constexpr int headerLine = 1;
 constexpr int cellPadding = tokens::padding::tableCell;
 constexpr int chevronSize = tokens::size::tableChevron;
+// How close to a column's edges a sorted header's label and chevron may
+// reach, into the cell's padding, so that the chevron does not cut the label.
+constexpr int sortedEdge = 2;
 
 VelmoraTableCore::Modifiers modifiersOf(Qt::KeyboardModifiers m)
 {
@@ -61,7 +64,7 @@ public:
 
     int columnAt(int x) const
     {
-        int left = 0;
+        int left = -m_table->horizontalScrollBar()->value();
         const QList<int> widths = m_table->columnWidths();
         for (int i = 0; i < int(widths.size()); ++i) {
             if (x >= left && x < left + widths[i])
@@ -80,32 +83,44 @@ protected:
         painter.fillRect(QRect(0, headerHeight, width(), headerLine), p.separator);
         const VelmoraTextStyle style = VelmoraTextRecipe{VelmoraTextRole::caption, {}, QFont::DemiBold}.resolve(this);
         painter.setFont(style.font);
-        const QFontMetrics metrics(style.font);
         const QList<int> widths = m_table->columnWidths();
-        int left = 0;
+        int left = -m_table->horizontalScrollBar()->value();
         for (int i = 0; i < int(widths.size()); ++i) {
-            const ColumnSpec& column = m_table->m_config.columns.at(i);
-            const QRect space(left + cellPadding, 0, std::max(0, widths[i] - 2 * cellPadding), headerHeight);
+            paintLabel(painter, style, i, QRect(left, 0, widths[i], headerHeight));
             left += widths[i];
-            const bool sorted = column.id == m_table->m_sort.column;
-            const int chevron = sorted ? tokens::gap::tableChevron + chevronSize : 0;
-            const QString label =
-                metrics.elidedText(column.label, Qt::ElideRight, std::max(0, space.width() - chevron));
-            const int labelWidth = textWidth(style.font, label);
-            const int x = alignedLeft(space, labelWidth + chevron, column.align);
-            painter.save();
-            painter.setClipRect(space);
-            painter.setPen(style.color);
-            painter.drawText(QRect(x, 0, labelWidth + 1, headerHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
-            if (sorted) {
-                const QRectF glyph(x + labelWidth + tokens::gap::tableChevron, (headerHeight - chevronSize) / 2.0, chevronSize,
-                                   chevronSize);
-                VelmoraIcon::paint(painter,
-                                   m_table->m_sort.ascending ? VelmoraGlyph::chevronUp : VelmoraGlyph::chevronDown,
-                                   glyph, p.textSecondary);
-            }
-            painter.restore();
         }
+    }
+
+    // The label of column `index` in `cell`, cut with an ellipsis; on the
+    // sort column the chevron follows it.
+    void paintLabel(QPainter& painter, const VelmoraTextStyle& style, int index, const QRect& cell)
+    {
+        const ColumnSpec& column = m_table->m_config.columns.at(index);
+        QRect space = cell.adjusted(cellPadding, 0, -cellPadding, 0);
+        const bool sorted = column.id == m_table->m_sort.column;
+        const int chevron = sorted ? tokens::gap::tableChevron + chevronSize : 0;
+        const int natural = textWidth(style.font, column.label);
+        if (sorted && natural + chevron > space.width())
+            space = cell.adjusted(sortedEdge, 0, -sortedEdge, 0);
+        if (space.width() <= 0)
+            return;
+        const QString label = natural + chevron <= space.width()
+                                  ? column.label
+                                  : QFontMetrics(style.font).elidedText(column.label, Qt::ElideRight,
+                                                                        std::max(0, space.width() - chevron));
+        const int labelWidth = textWidth(style.font, label);
+        const int x = alignedLeft(space, labelWidth + chevron, column.align);
+        painter.save();
+        painter.setClipRect(space);
+        painter.setPen(style.color);
+        painter.drawText(QRect(x, 0, labelWidth + 1, headerHeight), Qt::AlignLeft | Qt::AlignVCenter, label);
+        if (sorted) {
+            const QRectF glyph(x + labelWidth + tokens::gap::tableChevron, (headerHeight - chevronSize) / 2.0,
+                               chevronSize, chevronSize);
+            VelmoraIcon::paint(painter, m_table->m_sort.ascending ? VelmoraGlyph::chevronUp : VelmoraGlyph::chevronDown,
+                               glyph, VelmoraTheme::of(this).textSecondary);
+        }
+        painter.restore();
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -131,7 +146,8 @@ VelmoraTableView::VelmoraTableView(QWidget* parent) : QAbstractScrollArea(parent
 {
     setObjectName(QStringLiteral("VelmoraTable"));
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways only when the columns' widths and minimums do not fit.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     VelmoraScrollBars::apply(this);
     setViewportMargins(0, headerHeight + headerLine, 0, 0);
     viewport()->setMouseTracking(true);
@@ -213,7 +229,7 @@ QRect VelmoraTableView::cellRect(int position, int column) const
     const QList<int> widths = columnWidths();
     if (row.isEmpty() || column < 0 || column >= int(widths.size()))
         return {};
-    int left = row.left();
+    int left = row.left() - horizontalScrollBar()->value();
     for (int c = 0; c < column; ++c)
         left += widths[c];
     return {left, row.top(), widths[column], row.height()};
@@ -236,19 +252,30 @@ void VelmoraTableView::selectRowFor(int position, bool select)
     apply(effect);
 }
 
-QList<int> VelmoraTableView::columnWidths() const
+QList<VelmoraColumnSize> VelmoraTableView::columnSizes() const
 {
     QList<VelmoraColumnSize> sizes;
     sizes.reserve(m_config.columns.size());
     for (const ColumnSpec& c : m_config.columns)
-        sizes.append({c.width, c.flex});
-    return velmoraColumnWidths(sizes, viewport()->width());
+        sizes.append({c.width, c.flex, c.minWidth});
+    return sizes;
+}
+
+QList<int> VelmoraTableView::columnWidths() const
+{
+    return velmoraColumnWidths(columnSizes(), viewport()->width());
+}
+
+int VelmoraTableView::columnsMinimumWidth() const
+{
+    // The vertical bar's room too: a long table shows it.
+    return velmoraColumnsMinimumWidth(columnSizes()) + verticalScrollBar()->sizeHint().width();
 }
 
 QRect VelmoraTableView::headerRect(const QString& id) const
 {
     const QList<int> widths = columnWidths();
-    int left = viewport()->x();
+    int left = viewport()->x() - horizontalScrollBar()->value();
     for (int i = 0; i < int(widths.size()); ++i) {
         if (m_config.columns.at(i).id == id)
             return {left, 0, widths[i], headerHeight};
@@ -290,6 +317,14 @@ void VelmoraTableView::updateScrollRange()
     bar->setRange(0, int(std::clamp<qint64>(total - visible, 0, std::numeric_limits<int>::max())));
     bar->setPageStep(visible);
     bar->setSingleStep(rh);
+    QScrollBar* across = horizontalScrollBar();
+    const int room = viewport()->width();
+    int content = 0;
+    for (int w : columnWidths())
+        content += w;
+    across->setRange(0, std::max(0, content - room));
+    across->setPageStep(room);
+    across->setSingleStep(rh);
 }
 
 void VelmoraTableView::reveal(int position)
@@ -477,10 +512,12 @@ void VelmoraTableView::resizeEvent(QResizeEvent* event)
     updateScrollRange();
 }
 
-void VelmoraTableView::scrollContentsBy(int, int)
+void VelmoraTableView::scrollContentsBy(int dx, int)
 {
     setHovered(-1);
     viewport()->update();
+    if (dx != 0)
+        m_header->update();
 }
 
 QSize VelmoraTableView::sizeHint() const
@@ -572,8 +609,13 @@ void VelmoraTableView::paintEvent(QPaintEvent* event)
     const int first = std::max(0, (offset + dirty.top()) / rh);
     const int last = std::min(count - 1, (offset + dirty.bottom()) / rh);
     const QList<int> widths = columnWidths();
+    int content = 0;
+    for (int w : widths)
+        content += w;
+    const int left = -horizontalScrollBar()->value();
+    const int across = std::max(content, viewport()->width());
     for (int at = first; at <= last; ++at) {
-        paintRow(painter, at, QRect(0, at * rh - offset, viewport()->width(), rh), widths);
+        paintRow(painter, at, QRect(left, at * rh - offset, across, rh), widths);
         ++m_lastPainted;
     }
 }

@@ -11,6 +11,8 @@
 // for only for the rows in view. The rules live in `VelmoraTableCore`.
 //
 //   header 26 (bar): │8│ label (caption 600, …) 4 chevron 9 │8│ per column
+//                    (a sorted label and its chevron may reach into the
+//                    padding, 2 from the edges, before the label is cut)
 //   line 1 (separator)
 //   rows rowHeight:  │8│ text (body, …) 8 mark 8 mark │8│ per column
 //   fill: selection (focused) / selectionInactive, hover, stripes hover × 0.4
@@ -64,6 +66,7 @@ struct VelmoraColumn {
     std::function<VelmoraSortKey(const T&)> sortKey{}; // none: not sortable
     std::optional<int> width{};                        // none: a share of the rest by `flex`
     int flex = 1;
+    int minWidth = 0; // a flexible column's least width; below it the table scrolls sideways
     VelmoraAlign align = VelmoraAlign::start;
 };
 
@@ -79,6 +82,7 @@ public:
         std::optional<int> width{};
         int flex = 1;
         VelmoraAlign align = VelmoraAlign::start;
+        int minWidth = 0;
     };
 
     struct ViewConfig {
@@ -146,6 +150,13 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The width under which a column gets less than its width or minimum
+    // (the table then scrolls sideways); a split pane's detail gives way
+    // before the table goes below it.
+    int columnsMinimumWidth() const;
+    // The columns' widths as laid out now; wider in all than the view
+    // while the table scrolls sideways.
+    QList<int> columnWidths() const;
 
     // Time source of clicks, in milliseconds (tests replace it).
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
@@ -175,7 +186,7 @@ private:
     void apply(const VelmoraTableCore::Effect& effect);
     void updateScrollRange();
     int positionAt(QPoint viewportPoint) const;
-    QList<int> columnWidths() const;
+    QList<VelmoraColumnSize> columnSizes() const;
     void setHovered(int position);
     void paintRow(QPainter& painter, int position, const QRect& rect, const QList<int>& widths);
 
@@ -222,7 +233,7 @@ public:
         m_typed = std::move(config);
         ViewConfig view;
         for (const VelmoraColumn<T>& c : m_typed.columns)
-            view.columns.append({c.id, c.label, bool(c.sortKey), c.width, c.flex, c.align});
+            view.columns.append({c.id, c.label, bool(c.sortKey), c.width, c.flex, c.align, c.minWidth});
         view.initialSortColumn = m_typed.initialSortColumn;
         view.initialAscending = m_typed.initialAscending;
         view.rowHeight = m_typed.rowHeight;

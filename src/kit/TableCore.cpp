@@ -259,32 +259,63 @@ VelmoraSortState velmoraSortBy(const VelmoraSortState& state, const QString& col
 QList<int> velmoraColumnWidths(const QList<VelmoraColumnSize>& columns, int width)
 {
     int fixed = 0;
+    for (const VelmoraColumnSize& c : columns)
+        fixed += c.fixed.value_or(0);
+    // Flexible columns held at their minimum, found one round at a time:
+    // holding one leaves less for the others, which may then fall short.
+    QList<bool> held(columns.size(), false);
+    int free = 0;
     int totalFlex = 0;
-    for (const VelmoraColumnSize& c : columns) {
-        if (c.fixed)
-            fixed += *c.fixed;
-        else
-            totalFlex += std::max(0, c.flex);
+    for (bool changed = true; changed;) {
+        changed = false;
+        free = std::max(0, width - fixed);
+        totalFlex = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (columns[i].fixed)
+                continue;
+            if (held[i])
+                free = std::max(0, free - columns[i].minimum);
+            else
+                totalFlex += std::max(0, columns[i].flex);
+        }
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const VelmoraColumnSize& c = columns[i];
+            if (c.fixed || held[i] || c.minimum <= 0)
+                continue;
+            const qint64 share = totalFlex == 0 ? 0 : qint64(free) * std::max(0, c.flex) / totalFlex;
+            if (share < c.minimum) {
+                held[i] = true;
+                changed = true;
+            }
+        }
     }
-    const int free = std::max(0, width - fixed);
     QList<int> out;
     out.reserve(columns.size());
     int flexSoFar = 0;
-    for (const VelmoraColumnSize& c : columns) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const VelmoraColumnSize& c = columns[i];
         if (c.fixed) {
             out.append(*c.fixed);
-            continue;
-        }
-        if (totalFlex == 0) {
+        } else if (held[i]) {
+            out.append(c.minimum);
+        } else if (totalFlex == 0) {
             out.append(0);
-            continue;
+        } else {
+            // Cumulative rounding: the shares add up to exactly `free`.
+            const int before = int(qint64(free) * flexSoFar / totalFlex);
+            flexSoFar += std::max(0, c.flex);
+            out.append(int(qint64(free) * flexSoFar / totalFlex) - before);
         }
-        // Cumulative rounding: the shares add up to exactly `free`.
-        const int before = int(qint64(free) * flexSoFar / totalFlex);
-        flexSoFar += std::max(0, c.flex);
-        out.append(int(qint64(free) * flexSoFar / totalFlex) - before);
     }
     return out;
+}
+
+int velmoraColumnsMinimumWidth(const QList<VelmoraColumnSize>& columns)
+{
+    int sum = 0;
+    for (const VelmoraColumnSize& c : columns)
+        sum += c.fixed ? *c.fixed : std::max(0, c.minimum);
+    return sum;
 }
 
 // --- core ---

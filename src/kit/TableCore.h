@@ -80,12 +80,19 @@ struct VelmoraSortState {
 VelmoraSortState velmoraSortBy(const VelmoraSortState& state, const QString& column, bool sortable);
 
 // Widths of columns that are either `fixed` or share the rest of `width`
-// by their `flex`; they add up to `width` when any column is flexible.
+// by their `flex`; they add up to `width` when any column is flexible. A
+// flexible column whose share would fall below its `minimum` keeps its
+// minimum and the others share what is left, so the widths may add up to
+// more than `width` (the table then scrolls sideways).
 struct VelmoraColumnSize {
     std::optional<int> fixed{};
     int flex = 1;
+    int minimum = 0; // flexible columns only
 };
 QList<int> velmoraColumnWidths(const QList<VelmoraColumnSize>& columns, int width);
+// The width under which some column is narrower than it wants: the fixed
+// widths and the flexible columns' minimums.
+int velmoraColumnsMinimumWidth(const QList<VelmoraColumnSize>& columns);
 
 // Selection, anchor and cursor of a table, answered from explicit input.
 // Positions count shown rows from 0.

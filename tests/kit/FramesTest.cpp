@@ -159,6 +159,26 @@ INSTANTIATE_TEST_SUITE_P(
             + (info.param.dragTo < 0 ? "Left" : info.param.dragTo > 0 ? "Right" : "None");
     });
 
+// A main view that names its least width gets it before the detail's
+// chosen width: the detail gives way down to its minimum, never below.
+TEST_F(SplitBounds, theDetailGivesWayToTheMainMinimum)
+{
+    struct Case {
+        int width;
+        int detail;
+    };
+    const Case cases[] = {{1400, 480}, {1100, 393}, {1000, 320}, {700, 320}};
+    for (const Case& c : cases) {
+        VelmoraSplitPane pane({480, 320});
+        pane.setMain(new QWidget);
+        pane.setDetail(new QWidget);
+        pane.setMainMinimum([] { return 700; });
+        pane.resize(c.width, 300);
+        EXPECT_EQ(pane.shownDetailWidth(), c.detail) << c.width;
+        EXPECT_EQ(pane.chosenDetailWidth(), 480) << "the chosen width comes back when there is room";
+    }
+}
+
 using NavBarTest = KitTest;
 
 TEST_F(NavBarTest, aLongTitleEndsInAnEllipsisAndNeverPushesTheTrailingViewsOut)

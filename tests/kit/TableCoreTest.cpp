@@ -169,6 +169,27 @@ TEST(TableKeys, columnWidthsShareTheRestByFlex)
     EXPECT_EQ(velmoraColumnWidths({{200}, {std::nullopt, 1}}, 100), (QList<int>{200, 0}));
 }
 
+// A flexible column keeps its minimum; the others share what is left, and
+// below all minimums the widths add up to more than the table (it scrolls).
+TEST(TableKeys, columnWidthsKeepTheFlexibleMinimums)
+{
+    struct Case {
+        const char* name;
+        int width;
+        QList<int> widths;
+    };
+    // Row 54, Name flex 3 (at least 160), Bundle flex 2 (at least 100), Status 90.
+    const QList<VelmoraColumnSize> columns{{54}, {std::nullopt, 3, 160}, {std::nullopt, 2, 100}, {90}};
+    const Case cases[] = {
+        {"room for the shares", 644, {54, 300, 200, 90}},
+        {"the name held at its minimum", 406, {54, 160, 102, 90}},
+        {"both held: wider than the table", 300, {54, 160, 100, 90}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(velmoraColumnWidths(columns, c.width), c.widths) << c.name;
+    EXPECT_EQ(velmoraColumnsMinimumWidth(columns), 54 + 160 + 100 + 90);
+}
+
 TEST(TableKeys, keySetKeepsItsOrder)
 {
     VelmoraKeySet set{"b", "a"};

@@ -72,15 +72,15 @@ QList<VelmoraColumn<cv1::AuditEntry>> columns()
          .sortKey = [](const Entry& e) { return VelmoraSortKey(qint64(e.seq())); }, .width = 60,
          .align = VelmoraAlign::end},
         {.id = "time", .label = "Time", .cell = [](const Entry& e) { return VelmoraCell(formatTime(e.time())); },
-         .sortKey = [](const Entry& e) { return VelmoraSortKey(qint64(e.time().seconds())); }, .flex = 3},
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qint64(e.time().seconds())); }, .flex = 3, .minWidth = 160},
         {.id = "user", .label = "User", .cell = [](const Entry& e) { return VelmoraCell(isolatedName(e.user())); },
-         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.user())); }, .flex = 2},
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.user())); }, .flex = 2, .minWidth = 90},
         {.id = "action", .label = "Action", .cell = [](const Entry& e) { return VelmoraCell(qs(e.action())); },
-         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.action())); }, .flex = 2},
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.action())); }, .flex = 2, .minWidth = 110},
         {.id = "type", .label = "Object", .cell = [](const Entry& e) { return VelmoraCell(qs(e.object_type())); },
-         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_type())); }, .flex = 2},
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_type())); }, .flex = 2, .minWidth = 80},
         {.id = "oid", .label = "Id", .cell = [](const Entry& e) { return VelmoraCell(isolatedName(e.object_id())); },
-         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_id())); }, .flex = 3},
+         .sortKey = [](const Entry& e) { return VelmoraSortKey(qs(e.object_id())); }, .flex = 3, .minWidth = 110},
     };
 }
 
@@ -192,6 +192,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     moreRow->addStretch(1);
     mainColumn->addLayout(moreRow);
     pane->setMain(main);
+    pane->setMainMinimum([table = QPointer(m_table)] { return table ? table->columnsMinimumWidth() : 0; });
 
     m_detailStack = new QStackedWidget;
     m_empty = new VelmoraEmpty({.message = QStringLiteral("Select an entry to see before and after")});

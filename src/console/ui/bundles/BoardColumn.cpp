@@ -1,30 +1,20 @@
 #include "console/ui/bundles/BoardColumn.h"
 
-#include "console/ui/bundles/BoardCardAccessible.h"
 #include "console/ui/bundles/BoardRules.h"
-#include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/widgets/CatalogText.h"
-#include "console/ui/widgets/Format.h"
-#include "console/ui/widgets/ServerText.h"
+#include "console/ui/widgets/ClampedLabel.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/DropSlot.h"
 #include "kit/Icon.h"
 #include "kit/Menu.h"
-#include "kit/Paint.h"
 #include "kit/ScrollArea.h"
 #include "kit/Text.h"
 #include "kit/Theme.h"
 
-#include <QApplication>
-#include <QContextMenuEvent>
-#include <QDrag>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -32,9 +22,6 @@
 namespace quillane {
 
 namespace {
-
-constexpr int numberSlot = 36;
-constexpr int triangleSize = 13;
 
 // A 1 px line in `separator`.
 class Rule : public QWidget {
@@ -52,28 +39,6 @@ protected:
         painter.fillRect(rect(), VelmoraTheme::of(this).separator);
     }
 };
-
-QPixmap pillPixmap(const QWidget* context, const QString& text)
-{
-    const VelmoraPalette& palette = VelmoraTheme::of(context);
-    QFont font = context->font();
-    font.setWeight(QFont::DemiBold);
-    const QFontMetrics metrics(font);
-    const QSize size(metrics.horizontalAdvance(text) + 20, metrics.height() + 10);
-    const qreal ratio = context->devicePixelRatioF();
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.accent);
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
-    painter.setPen(Qt::white);
-    painter.setFont(font);
-    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
-    return pixmap;
-}
 
 // The range a column's cards are judged against (out of range or not).
 std::optional<std::pair<qint64, qint64>> rangeOf(const BoardColumn::Config& config)
@@ -101,326 +66,6 @@ protected:
     }
 };
 
-// --- plain functions ---
-
-bool isOutOfRange(qint64 lcn, const std::optional<cv1::Bundle>& bundle)
-{
-    if (!bundle || lcn <= 0)
-        return false;
-    return lcn < bundle->lcn_start() || (bundle->lcn_end() != 0 && lcn > bundle->lcn_end());
-}
-
-bool isOutOfRange(const cv1::Channel& channel, const std::optional<cv1::Bundle>& bundle)
-{
-    return isOutOfRange(channel.lcn(), bundle);
-}
-
-QString cardName(const cv1::Channel& channel)
-{
-    return isolatedNameOr(channel.profile().display_name(), channel.id());
-}
-
-QString pillText(const QStringList& payload, const QString& name)
-{
-    return payload.size() == 1 ? name : QString::number(payload.size()) + QStringLiteral(" channels");
-}
-
-QString bundleSubtitle(const cv1::Bundle& bundle)
-{
-    const QString dot = QStringLiteral("  ·  ");
-    const QString end = bundle.lcn_end() == 0 ? QStringLiteral("open") : QString::number(bundle.lcn_end());
-    const QString price = bundle.price_centavos() != 0
-                              ? formatPhp(bundle.price_centavos()) + QStringLiteral(" / sub / month")
-                              : QStringLiteral("no price");
-    return bundleKindText(bundle.kind()) + dot + QStringLiteral("LCN ") + QString::number(bundle.lcn_start())
-           + QLatin1Char('-') + end + dot + price;
-}
-
-QString unbundledSubtitle(qsizetype count)
-{
-    return QString::number(count) + QStringLiteral(" channels");
-}
-
-bool planOrderLess(const cv1::Channel* a, const cv1::Channel* b)
-{
-    const bool aNumbered = a->lcn() > 0;
-    const bool bNumbered = b->lcn() > 0;
-    if (aNumbered != bNumbered)
-        return aNumbered;
-    if (aNumbered && a->lcn() != b->lcn())
-        return a->lcn() < b->lcn();
-    return a->id() < b->id();
-}
-
-// --- card ---
-
-BoardCard BoardCard::of(const cv1::Channel& channel)
-{
-    return {.id = qs(channel.id()), .lcn = channel.lcn(), .name = cardName(channel)};
-}
-
-// --- card list ---
-
-BoardCardList::BoardCardList(BoardColumn* column) : QWidget(column), m_column(column)
-{
-    BoardCardAccessible::install();
-    VelmoraTheme::follow(this);
-    m_line = new VelmoraInsertionLine(this);
-    m_line->hide();
-}
-
-BoardCardList::~BoardCardList()
-{
-    m_life.end();
-}
-
-QSize BoardCardList::sizeHint() const
-{
-    const qsizetype count = m_column->m_config.cards.size();
-    return {BoardColumn::width - 4, int(2 * BoardCard::padding + count * BoardCard::height)};
-}
-
-void BoardCardList::cardsChanged()
-{
-    const QSize hint = sizeHint();
-    if (height() != hint.height())
-        resize(width(), hint.height());
-    if (m_lineCard >= m_column->m_config.cards.size())
-        setInsertion(-1, false);
-    update();
-}
-
-void BoardCardList::selectionChanged()
-{
-    update();
-    BoardCardAccessible::selectionChanged(this, m_reported);
-}
-
-const QList<BoardCard>& BoardCardList::cards() const
-{
-    return m_column->m_config.cards;
-}
-
-qsizetype BoardCardList::indexOf(const QString& channelId) const
-{
-    return m_column->m_index.value(channelId, -1);
-}
-
-bool BoardCardList::outOfRange(const BoardCard& card) const
-{
-    return isOutOfRange(card.lcn, m_column->m_config.bundle);
-}
-
-bool BoardCardList::isSelected(const QString& channelId) const
-{
-    return m_column->m_config.selected.contains(channelId);
-}
-
-QSet<QString> BoardCardList::selectedCards() const
-{
-    QSet<QString> mine;
-    for (const QString& id : m_column->m_config.selected) {
-        if (m_column->hasCard(id))
-            mine.insert(id);
-    }
-    return mine;
-}
-
-QString BoardCardList::focusedCard() const
-{
-    // The board is the column's parent; it steps the only selected card.
-    const QSet<QString>& selected = m_column->m_config.selected;
-    if (selected.size() != 1 || QApplication::focusWidget() != m_column->parentWidget())
-        return {};
-    const QString& id = *selected.cbegin();
-    return m_column->hasCard(id) ? id : QString();
-}
-
-qsizetype BoardCardList::cardAt(QPoint point) const
-{
-    if (point.x() < BoardCard::padding || point.x() >= width() - BoardCard::padding || point.y() < BoardCard::padding)
-        return -1;
-    const qsizetype index = (point.y() - BoardCard::padding) / BoardCard::height;
-    return index < m_column->m_config.cards.size() ? index : -1;
-}
-
-QRect BoardCardList::cardRect(qsizetype index) const
-{
-    return {BoardCard::padding, int(BoardCard::padding + index * BoardCard::height),
-            width() - 2 * BoardCard::padding, BoardCard::height};
-}
-
-void BoardCardList::setInsertion(qsizetype index, bool after)
-{
-    if (index == m_lineCard && (index < 0 || after == m_lineAfter))
-        return;
-    m_lineCard = index;
-    m_lineAfter = after;
-    if (index < 0) {
-        m_line->hide();
-        return;
-    }
-    // Moving the line repaints only where it was and where it goes.
-    const QRect card = cardRect(index);
-    const int edge = after ? card.bottom() + 1 : card.top();
-    m_line->setGeometry(card.x(), edge - VelmoraInsertionLine::thickness / 2, card.width(),
-                        VelmoraInsertionLine::thickness);
-    m_line->show();
-}
-
-void BoardCardList::paintEvent(QPaintEvent* event)
-{
-    const QList<BoardCard>& cards = m_column->m_config.cards;
-    if (cards.isEmpty())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Only the cards in the part to repaint.
-    const QRect area = event->rect();
-    const qsizetype first = std::max<qsizetype>(0, (area.top() - BoardCard::padding) / BoardCard::height);
-    const qsizetype last =
-        std::min<qsizetype>(cards.size() - 1, (area.bottom() - BoardCard::padding) / BoardCard::height);
-    for (qsizetype i = first; i <= last; ++i) {
-        const BoardCard& card = cards[i];
-        painter.setOpacity(card.id == m_dragged ? 0.4 : 1.0);
-        paintCard(painter, card, cardRect(i));
-    }
-}
-
-void BoardCardList::paintCard(QPainter& painter, const BoardCard& card, const QRect& rect) const
-{
-    const VelmoraPalette& palette = VelmoraTheme::of(this);
-    const bool out = outOfRange(card);
-    const bool selected = isSelected(card.id);
-    const QRectF box = QRectF(rect).adjusted(0.5, 2.5, -0.5, -2.5);
-    const QColor border = selected ? palette.accent : out ? palette.warning : palette.separator;
-    painter.setPen(QPen(border, 1));
-    painter.setBrush(selected ? palette.selection : palette.content);
-    painter.drawRoundedRect(box, 6, 6);
-
-    QFont numberFont = font();
-    numberFont.setWeight(QFont::DemiBold);
-    painter.setFont(numberFont);
-    painter.setPen(out ? palette.warning : palette.textSecondary);
-    const QRect numberRect(rect.x() + 6, rect.y(), numberSlot, rect.height());
-    painter.drawText(numberRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     card.lcn > 0 ? QString::number(card.lcn) : QStringLiteral("-"));
-
-    const int right = out ? rect.right() + 1 - 8 - triangleSize - 6 : rect.right() + 1 - 8;
-    const QRect nameRect(numberRect.right() + 4, rect.y(), qMax(0, right - numberRect.right() - 4), rect.height());
-    painter.setFont(font());
-    painter.setPen(palette.text);
-    painter.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(card.name, Qt::ElideRight, nameRect.width()));
-    if (out) {
-        const QRectF tri(rect.right() + 1 - 8 - triangleSize, rect.y() + (rect.height() - triangleSize) / 2.0,
-                         triangleSize, triangleSize);
-        QPainterPath path;
-        path.moveTo(tri.center().x(), tri.top());
-        path.lineTo(tri.right(), tri.bottom());
-        path.lineTo(tri.left(), tri.bottom());
-        path.closeSubpath();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(palette.warning);
-        painter.drawPath(path);
-        painter.setPen(palette.content);
-        painter.drawText(tri.adjusted(0, 2, 0, 0), Qt::AlignCenter, QStringLiteral("!"));
-    }
-}
-
-void BoardCardList::mousePressEvent(QMouseEvent* event)
-{
-    const qsizetype index = cardAt(event->position().toPoint());
-    if (event->button() != Qt::LeftButton || index < 0) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressed = m_column->m_config.cards[index].id;
-    m_pressAt = event->position().toPoint();
-}
-
-void BoardCardList::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_pressed.isEmpty() || !(event->buttons() & Qt::LeftButton) || !m_column->m_config.canEdit)
-        return;
-    if ((event->position().toPoint() - m_pressAt).manhattanLength() < QApplication::startDragDistance())
-        return;
-    const qsizetype index = m_column->m_index.value(m_pressed, -1);
-    m_pressed.clear();
-    if (index >= 0)
-        startDrag(index);
-}
-
-void BoardCardList::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || m_pressed.isEmpty())
-        return;
-    const QString id = std::exchange(m_pressed, QString());
-    const auto tap = m_column->m_config.onTap;
-    if (tap && m_column->hasCard(id))
-        tap(id, event->modifiers());
-}
-
-void BoardCardList::contextMenuEvent(QContextMenuEvent* event)
-{
-    const BoardColumn::Config& config = m_column->m_config;
-    const qsizetype index = cardAt(event->pos());
-    if (index < 0 || !m_column->hasSlots()) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    const QString id = config.cards[index].id;
-    if (!config.selected.contains(id) && config.onTap) {
-        const auto tap = config.onTap;
-        tap(id, event->modifiers());
-    }
-    const auto change = m_column->m_config.onChangeNumber;
-    QList<VelmoraMenuItem> items{{.label = QStringLiteral("Change number…"), .onSelected = [change, id] {
-                                      if (change)
-                                          change(id);
-                                  }}};
-    showVelmoraMenu(this, items, velmoraMenuPosition(this, event->pos()), 180, {});
-}
-
-bool BoardCardList::event(QEvent* event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const qsizetype index = cardAt(help->pos());
-        if (index >= 0)
-            QToolTip::showText(help->globalPos(), m_column->m_config.cards[index].name, this, cardRect(index));
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(event);
-}
-
-void BoardCardList::startDrag(qsizetype index)
-{
-    const BoardColumn::Config& config = m_column->m_config;
-    const BoardCard card = config.cards[index];
-    const QStringList payload = config.payload ? config.payload(card.id) : QStringList{card.id};
-    QPointer<BoardCardList> self(this);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(VelmoraDragCodec<QStringList>::encode(payload));
-    drag->setPixmap(pillPixmap(this, pillText(payload, card.name)));
-    drag->setHotSpot(QPoint(0, 0));
-    m_dragged = card.id;
-    update(cardRect(index));
-    const auto dragging = config.onDragging;
-    if (dragging)
-        dragging(true);
-    drag->exec(Qt::MoveAction);
-    if (self) {
-        m_dragged.clear();
-        update();
-    }
-    if (dragging)
-        dragging(false);
-}
-
 // --- column ---
 
 BoardColumn::BoardColumn(QWidget* parent) : QWidget(parent)
@@ -438,9 +83,8 @@ BoardColumn::BoardColumn(QWidget* parent) : QWidget(parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new VelmoraLabel(QString(), {VelmoraTextRole::headline});
-    m_subtitle = new VelmoraLabel(QString(), {VelmoraTextRole::caption});
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setMaximumHeight(m_subtitle->fontMetrics().lineSpacing() * 2 + 2);
+    m_title->setElided(true);
+    m_subtitle = new ClampedLabel(2, {VelmoraTextRole::caption});
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     head->addLayout(texts, 1);
@@ -492,6 +136,7 @@ void BoardColumn::configure(Config config)
 
     m_title->setText(m_config.title);
     m_title->setToolTip(m_config.title);
+    m_subtitle->setToolTip(m_config.subtitle);
     m_subtitle->setText(m_config.subtitle);
     m_badge->configure({.text = QString::number(m_config.count.value_or(qint64(m_config.cards.size()))),
                         .tone = VelmoraTone::accent});

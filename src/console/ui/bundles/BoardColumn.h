@@ -17,9 +17,8 @@
 // one shows the insertion line on that card's edge, anything else falls
 // through to the column.
 
-#include "console/ui/bundles/BoardCardAccessible.h"
-#include "kit/PaintedAccessible.h"
-#include "wire/Wire.h"
+#include "console/ui/bundles/BoardCard.h"
+#include "console/ui/bundles/BoardCardList.h"
 
 #include <QPointer>
 #include <QSet>
@@ -35,42 +34,11 @@ class QVBoxLayout;
 
 namespace quillane {
 
+class ClampedLabel;
 class VelmoraBadge;
 class VelmoraButton;
-class VelmoraInsertionLine;
 class VelmoraLabel;
 class VelmoraScrollArea;
-
-// --- plain functions of the board ---
-
-// Whether a number lies outside `bundle`'s range (never without a bundle or
-// a number).
-bool isOutOfRange(qint64 lcn, const std::optional<cv1::Bundle>& bundle);
-bool isOutOfRange(const cv1::Channel& channel, const std::optional<cv1::Bundle>& bundle);
-// The display name, or the id when it is empty.
-QString cardName(const cv1::Channel& channel);
-// The pill under the pointer: the name for one id, else "n channels".
-QString pillText(const QStringList& payload, const QString& name);
-// "Base  ·  LCN 100-199  ·  ₱129.00 / sub / month"
-QString bundleSubtitle(const cv1::Bundle& bundle);
-// "12 channels"
-QString unbundledSubtitle(qsizetype count);
-// The order of a bundle's cards: numbered by number, then unnumbered, ties
-// by id (the renumber plan's order).
-bool planOrderLess(const cv1::Channel* a, const cv1::Channel* b);
-
-// One card: what it shows, copied out of the catalogue.
-struct BoardCard {
-    static constexpr int height = 34; // 2 margin above and below included
-    static constexpr int padding = 6; // around the list of cards
-
-    QString id;
-    qint64 lcn = 0;
-    QString name; // the display name, or the id
-
-    static BoardCard of(const cv1::Channel& channel);
-    bool operator==(const BoardCard&) const = default;
-};
 
 class BoardCardList;
 class BoardColumnHeader;
@@ -158,7 +126,7 @@ private:
     bool m_hover = false;
     BoardColumnHeader* m_header;
     VelmoraLabel* m_title;
-    VelmoraLabel* m_subtitle;
+    ClampedLabel* m_subtitle;
     VelmoraBadge* m_badge;
     VelmoraButton* m_menu;
     VelmoraButton* m_edit;
@@ -169,66 +137,6 @@ private:
     VelmoraScrollArea* m_scroll;
     BoardCardList* m_list;
     VelmoraLabel* m_empty;
-};
-
-// The painted cards of a column.
-class BoardCardList : public QWidget {
-    Q_OBJECT
-public:
-    explicit BoardCardList(BoardColumn* column);
-    ~BoardCardList() override;
-
-    QSize sizeHint() const override;
-    // The card at `point` of the list, or -1.
-    qsizetype cardAt(QPoint point) const;
-    QRect cardRect(qsizetype index) const;
-    // Shows the insertion line on the top or bottom edge of a card, or
-    // hides it (index -1); only the line's old and new places repaint.
-    void setInsertion(qsizetype index, bool after);
-    qsizetype insertionCard() const { return m_lineCard; }
-    bool insertionAfter() const { return m_lineAfter; }
-    VelmoraInsertionLine* line() const { return m_line; }
-    const QString& dragged() const { return m_dragged; }
-    void cardsChanged();
-    // The board's selection changed: repaints and tells assistive tools.
-    void selectionChanged();
-    // Assistive tools read the cards only while this and its column live.
-    const VelmoraPaintedLife& accessibleLife() const { return m_life; }
-    void endAccessibleLife() { m_life.end(); }
-
-    // The cards as they are painted, top to bottom, and the index of one
-    // (-1 when the column has none of that id).
-    const QList<BoardCard>& cards() const;
-    qsizetype indexOf(const QString& channelId) const;
-    bool outOfRange(const BoardCard& card) const;
-    bool isSelected(const QString& channelId) const;
-    // The selected cards of this column.
-    QSet<QString> selectedCards() const;
-    // The card the board's keys act on while the board holds the focus
-    // (the only selected card), or empty.
-    QString focusedCard() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    void startDrag(qsizetype index);
-    void paintCard(QPainter& painter, const BoardCard& card, const QRect& rect) const;
-
-    BoardColumn* m_column;
-    QString m_pressed; // the card a left press went down on
-    QPoint m_pressAt;
-    QString m_dragged;
-    VelmoraInsertionLine* m_line;
-    qsizetype m_lineCard = -1;
-    bool m_lineAfter = false;
-    BoardCardAccessible::Reported m_reported;
-    VelmoraPaintedLife m_life;
 };
 
 } // namespace quillane

@@ -139,6 +139,7 @@ void BundleSheet::build()
     }
     m_errorBanner = new VelmoraBanner;
     column->addWidget(named(m_errorBanner, "bundle-error"));
+    VelmoraFormRow::fitLabels(form);
     setContent(form);
 
     m_delete = new VelmoraButton({.label = QStringLiteral("Delete"), .kind = VelmoraButtonKind::destructive});

@@ -17,8 +17,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,57 +30,6 @@ namespace quillane {
 
 namespace {
 const QString unbundledKey = QStringLiteral("\x01unbundled");
-}
-
-void BundlesBoard::keyPressEvent(QKeyEvent* event)
-{
-    // Keys that a field inside the board left unused bubble up here; only
-    // the board's own focus steps cards.
-    if (QApplication::focusWidget() == this && onKey && onKey(event)) {
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void BundlesBoard::setColumnCount(int count)
-{
-    if (count == m_columns)
-        return;
-    m_columns = count;
-    setMinimumWidth(BundlesScreen::boardPadding + count * BundlesScreen::jumpStep);
-    update();
-}
-
-QRect BundlesBoard::columnRect(qsizetype index) const
-{
-    return {BundlesScreen::boardPadding + int(index) * BundlesScreen::jumpStep, BundlesScreen::boardPadding,
-            BoardColumn::width, std::max(0, height() - 2 * BundlesScreen::boardPadding)};
-}
-
-void BundlesBoard::paintEvent(QPaintEvent* event)
-{
-    if (m_columns == 0)
-        return;
-    const VelmoraPalette& palette = VelmoraTheme::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(palette.separator, 1));
-    painter.setBrush(palette.group);
-    const QRect area = event->rect();
-    const int first = std::max(0, (area.left() - BundlesScreen::boardPadding) / BundlesScreen::jumpStep);
-    const int last = std::min(m_columns - 1, (area.right() - BundlesScreen::boardPadding) / BundlesScreen::jumpStep);
-    for (int i = first; i <= last; ++i) {
-        if (!madeAt || !madeAt(i))
-            painter.drawRoundedRect(QRectF(columnRect(i)).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-}
-
-void BundlesBoard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (onResize)
-        onResize();
 }
 
 BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigation* navigation,

@@ -14,6 +14,7 @@
 // previews. A column that comes into view later works out its cards then.
 
 #include "console/ui/bundles/BoardColumn.h"
+#include "console/ui/bundles/BundlesBoard.h"
 #include "console/ui/bundles/BoardModel.h"
 #include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleSupport.h"
@@ -37,36 +38,11 @@ class VelmoraButton;
 class VelmoraEmpty;
 class VelmoraRangeRuler;
 
-// The board: takes the focus only when given it; passes keys to the screen.
-// Its columns are placed by the screen, not by a layout; where a column is
-// not made yet the board draws an empty box of its size.
-class BundlesBoard : public QWidget {
-    Q_OBJECT
-public:
-    std::function<bool(QKeyEvent*)> onKey;
-    std::function<void()> onResize;
-    // Whether a made column lies at `index`: it draws its own box, so the
-    // board draws no placeholder under it.
-    std::function<bool(qsizetype index)> madeAt;
-
-    void setColumnCount(int count);
-    // Where the column at `index` goes.
-    QRect columnRect(qsizetype index) const;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    int m_columns = 0;
-};
-
 class BundlesScreen : public VelmoraScaffold {
     Q_OBJECT
 public:
-    static constexpr int jumpStep = BoardColumn::width + BoardColumn::margin;
-    static constexpr int boardPadding = 12;
+    static constexpr int jumpStep = BundlesBoard::step;
+    static constexpr int boardPadding = BundlesBoard::padding;
 
     // `rights` tells what the user may do; `navigation` and `commands` may
     // be null (no pending bundle, no menu commands).

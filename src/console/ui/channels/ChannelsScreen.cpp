@@ -96,7 +96,8 @@ QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLa
          .sortKey = [](C c) { return VelmoraSortKey(c->lcn() == 0 ? noLcnSortKey : qint64(c->lcn())); },
          .width = 54, .align = VelmoraAlign::end},
         {.id = "name", .label = "Name", .cell = [](C c) { return VelmoraCell(nameOf(*c)); },
-         .sortKey = [](C c) { return VelmoraSortKey(qs(c->profile().display_name())); }, .flex = 3},
+         .sortKey = [](C c) { return VelmoraSortKey(qs(c->profile().display_name())); }, .flex = 3,
+         .minWidth = 160},
         {.id = "bundle", .label = "Bundle",
          .cell =
              [bundleLabels](C c) {
@@ -111,7 +112,7 @@ QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLa
                  return VelmoraSortKey(c->bundle_id().empty() || found == bundleLabels.cend() ? QStringLiteral("~")
                                                                                                : *found);
              },
-         .flex = 2},
+         .flex = 2, .minWidth = 100},
         {.id = "carriage", .label = "Carriage", .cell = [](C c) { return carriageCell(c->profile().carriage_class()); },
          .sortKey = [](C c) { return VelmoraSortKey(qint64(c->profile().carriage_class())); }, .width = 100},
         {.id = "status", .label = "Status", .cell = [](C c) { return statusCell(c->profile().status()); },
@@ -135,7 +136,8 @@ QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLa
                  const std::string& host = c->technical().encoder_host();
                  return VelmoraCell(host.empty() ? QStringLiteral("-") : boundedText(std::string_view(host)));
              },
-         .sortKey = [](C c) { return VelmoraSortKey(qs(c->technical().encoder_host())); }, .flex = 2},
+         .sortKey = [](C c) { return VelmoraSortKey(qs(c->technical().encoder_host())); }, .flex = 2,
+         .minWidth = 100},
     };
 }
 
@@ -201,6 +203,7 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     m_table = new VelmoraTable<ChannelRow>;
     m_table->setObjectName(QStringLiteral("channels-table"));
     m_split->setMain(m_table);
+    m_split->setMainMinimum([table = QPointer(m_table)] { return table ? table->columnsMinimumWidth() : 0; });
     column->addWidget(m_split, 1);
     setBody(body);
 
@@ -543,8 +546,10 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
     namesLabel->setObjectName(QStringLiteral("summary-names"));
     column->addWidget(namesLabel);
     if (content.canEdit) {
-        column->addWidget(new VelmoraLabel(QStringLiteral("Put them in a bundle (each gets the next free LCN of its range)"),
-                                           {VelmoraTextRole::body, std::nullopt, 600}));
+        auto* putLine = new VelmoraLabel(QStringLiteral("Put them in a bundle (each gets the next free LCN of its range)"),
+                                         {VelmoraTextRole::body, std::nullopt, 600});
+        putLine->setWordWrap(true);
+        column->addWidget(putLine);
         QWidget* buttons = bundleButtons(content.bundles);
         column->addWidget(buttons);
         buttons->show();

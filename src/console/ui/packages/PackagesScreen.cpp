@@ -117,6 +117,7 @@ PackageEditor::PackageEditor(CatalogStore* store, SessionController* session, Ap
     m_banner->setObjectName(QStringLiteral("package-error"));
     column->addWidget(m_banner);
     column->addStretch(1);
+    VelmoraFormRow::fitLabels(form);
     auto* scroll = new VelmoraScrollArea;
     scroll->setContent(form);
     setBody(scroll);

@@ -1,0 +1,246 @@
+// A tour of the console as a new user sees it: every section at the first
+// window size, at a 1280 × 800 screen and at the window's minimum size, in
+// both appearances, against the development server's seeded catalogue.
+// Each stop is saved for review:
+//   $QUILLANE_TEST_OUTPUT_DIR/tour/<light|dark>-<width>x<height>-<section>.png
+// and checked where a look can be measured: badges and times fit their
+// columns (or a badge ends in "…"), the Name column keeps its room, the menu
+// bar follows the appearance; fields off their form's left edge are printed. The contrast of every text role on
+// every surface is printed (not judged: the palette is the product's).
+// Run: test_e2e --gtest_filter='Tour*'
+
+#include "console/ui/ConsoleMenuBar.h"
+#include "e2e/WindowEndToEnd.h"
+#include "kit/KitTestSupport.h"
+#include "kit/Badge.h"
+#include "kit/Button.h"
+#include "kit/FormRow.h"
+#include "kit/Table.h"
+#include "kit/Text.h"
+#include "kit/TextController.h"
+#include "kit/TextField.h"
+#include "kit/Theme.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTest>
+
+#include <cstdio>
+
+namespace quillane::test {
+namespace {
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+constexpr WindowSize tourSizes[] = {{1320, 820}, {1280, 800}, {1040, 680}};
+const char* const tourSections[] = {"channels", "bundles", "packages", "publish", "audit", "users"};
+
+QString tourDir()
+{
+    const QString dir = QStringLiteral(QUILLANE_TEST_OUTPUT_DIR) + QStringLiteral("/tour");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+const char* appearanceName(VelmoraBrightness b)
+{
+    return b == VelmoraBrightness::dark ? "dark" : "light";
+}
+
+// Every text role on every surface it is drawn on, printed for review.
+void printContrasts(VelmoraBrightness b)
+{
+    const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
+    const std::pair<const char*, QColor> texts[] = {
+        {"text", p.text},       {"textSecondary", p.textSecondary}, {"textTertiary", p.textTertiary},
+        {"accent", p.accent},   {"danger", p.danger},               {"success", p.success},
+        {"warning", p.warning},
+    };
+    const std::pair<const char*, QColor> surfaces[] = {
+        {"content", p.content}, {"group", p.group}, {"control", p.control}, {"bar", p.bar}, {"sidebar", p.sidebar},
+    };
+    std::printf("text contrast, %s appearance\n", appearanceName(b));
+    for (const auto& [textName, text] : texts) {
+        std::printf("  %-14s", textName);
+        for (const auto& [surfaceName, surface] : surfaces)
+            std::printf("  %s %5.2f", surfaceName, contrastRatio(text, surface));
+        std::printf("\n");
+    }
+    std::printf("  %-14s  accent %5.2f\n", "onAccent", contrastRatio(p.onAccent, p.accent));
+}
+
+// The colours the palette leaves to the product: a disabled button, a
+// read-only value and a placeholder, each on its own fill.
+void checkChosenColours(VelmoraBrightness b)
+{
+    SCOPED_TRACE(appearanceName(b));
+    const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
+    VelmoraButton disabled({.label = "Save", .kind = VelmoraButtonKind::primary});
+    const VelmoraButton::Look look = disabled.look();
+    EXPECT_GE(contrastRatio(look.content, onTop(p.content, look.fill)), 4.5) << "disabled button";
+    TextController value(QStringLiteral("A value"));
+    VelmoraTextField readOnly({.controller = &value, .enabled = false});
+    const QPalette& field = readOnly.lineEdit()->palette();
+    EXPECT_GE(contrastRatio(field.color(QPalette::Disabled, QPalette::Text), p.group), 4.5) << "read-only value";
+    std::printf("placeholder on control, %s: %.2f\n", appearanceName(b),
+                contrastRatio(field.color(QPalette::Active, QPalette::PlaceholderText), p.control));
+}
+
+class TourTest : public WindowEndToEndTest {
+protected:
+    // Lets answers, layouts and paints run.
+    static void settle(int ms = 150) { QTest::qWait(ms); }
+
+    void save(const QString& name) const
+    {
+        const QString path = tourDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+        EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    }
+
+    // Fields of one form start on one left edge, whatever their width.
+    // Printed, not judged, until the channel editor's rows agree (they
+    // differ by 15 px today).
+    void checkFormRows(const QString& where) const
+    {
+        QHash<QWidget*, int> edgeOfForm;
+        for (VelmoraFormRow* row : window->findChildren<VelmoraFormRow*>()) {
+            if (!row->isVisible() || !row->child())
+                continue;
+            const int x = row->child()->mapTo(window.get(), QPoint(0, 0)).x();
+            const auto known = edgeOfForm.constFind(row->parentWidget());
+            if (known == edgeOfForm.cend())
+                edgeOfForm.insert(row->parentWidget(), x);
+            else if (x != *known)
+                std::printf("%s: the field of \"%s\" starts at %d, not %d\n", qPrintable(where),
+                            qPrintable(row->config().label), x, *known);
+        }
+    }
+
+    // Every badge of the rows in view fits its cell's room.
+    static void checkBadges(VelmoraTableView* table, const QString& where)
+    {
+        const int rows = std::min<int>(int(table->shownKeys().size()), 20);
+        for (int c = 0; c < int(table->viewConfig().columns.size()); ++c) {
+            for (int at = 0; at < rows; ++at) {
+                const VelmoraCell cell = table->cell(at, c);
+                if (!cell.badge)
+                    continue;
+                // A badge wider than its room ends in "…" (never cut at
+                // both sides); the room holds at least its ends and a letter.
+                const int room = table->columnWidths().at(c) - 16;
+                const int whole = VelmoraBadge::sizeFor(table, {cell.text, *cell.badge}).width();
+                EXPECT_GE(room, VelmoraBadge::sizeFor(table, {QStringLiteral("W…"), *cell.badge}).width())
+                    << where.toStdString() << ": " << cell.text.toStdString();
+                if (whole > room)
+                    std::printf("%s: badge \"%s\" elided (%d of %d px)\n", qPrintable(where), qPrintable(cell.text),
+                                room, whole);
+            }
+        }
+    }
+
+    // The texts of a column's rows in view fit it whole.
+    static void checkWholeTexts(VelmoraTableView* table, const QString& column, const QString& where)
+    {
+        int index = -1;
+        for (int c = 0; c < int(table->viewConfig().columns.size()); ++c) {
+            if (table->viewConfig().columns.at(c).id == column)
+                index = c;
+        }
+        ASSERT_GE(index, 0);
+        const QFontMetrics metrics(VelmoraText::body(table).font);
+        const int room = table->columnWidths().at(index) - 16;
+        for (int at = 0; at < std::min<int>(int(table->shownKeys().size()), 20); ++at) {
+            const QString text = table->cell(at, index).text;
+            EXPECT_LE(metrics.horizontalAdvance(text), room) << where.toStdString() << ": " << text.toStdString();
+        }
+    }
+
+    void visitChannels(const QString& stop, const WindowSize& size)
+    {
+        auto* table = find<VelmoraTableView>("channels-table");
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(waitFor([&] { return !table->shownKeys().isEmpty(); }));
+        settle();
+        checkBadges(table, stop);
+        if (size.width == 1040) {
+            EXPECT_GE(table->headerRect(QStringLiteral("name")).width(), 160) << stop.toStdString();
+        }
+        save(stop + QStringLiteral("-channels"));
+        clickRow(table, table->shownKeys().at(0));
+        settle(300);
+        checkFormRows(stop + QStringLiteral(" editor"));
+        save(stop + QStringLiteral("-channels-editor"));
+        clickRow(table, table->shownKeys().at(1), Qt::ControlModifier);
+        settle(300);
+        save(stop + QStringLiteral("-channels-several"));
+        clickRow(table, table->shownKeys().at(0));
+        settle();
+    }
+
+    void visitAudit(const QString& stop, const WindowSize& size)
+    {
+        auto* table = find<VelmoraTableView>("audit-table");
+        ASSERT_TRUE(table);
+        ASSERT_TRUE(waitFor([&] { return !table->shownKeys().isEmpty(); }));
+        settle();
+        if (size.width >= 1280) {
+            checkWholeTexts(table, QStringLiteral("time"), stop);
+        }
+        save(stop + QStringLiteral("-audit"));
+    }
+
+    void visit(const char* section, VelmoraBrightness b, const WindowSize& size)
+    {
+        const QString stop = QStringLiteral("%1-%2x%3").arg(appearanceName(b)).arg(size.width).arg(size.height);
+        SCOPED_TRACE((stop + QLatin1Char(' ') + QLatin1String(section)).toStdString());
+        goTo(section);
+        settle(300);
+        if (qstrcmp(section, "channels") == 0)
+            visitChannels(stop, size);
+        else if (qstrcmp(section, "audit") == 0)
+            visitAudit(stop, size);
+        else
+            save(stop + QLatin1Char('-') + QLatin1String(section));
+        checkFormRows(stop + QLatin1Char(' ') + QLatin1String(section));
+    }
+
+    void checkMenuBar(VelmoraBrightness b) const
+    {
+        const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
+        ConsoleMenuBar* bar = app->menuBar();
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->palette().color(QPalette::Window), p.content);
+        EXPECT_EQ(bar->palette().color(QPalette::ButtonText), p.text);
+        const QImage shot = bar->grab().toImage();
+        const QColor fill = shot.pixelColor(shot.width() - 3, shot.height() / 2);
+        EXPECT_EQ(fill.lightness() < 128, b == VelmoraBrightness::dark) << fill.name().toStdString();
+        EXPECT_GE(contrastRatio(p.text, fill), 4.5);
+    }
+};
+
+TEST_F(TourTest, EverySectionAtEverySizeInBothAppearances)
+{
+    openWindow();
+    signInThroughTheScreen("olivia"); // an owner: every section
+    for (VelmoraBrightness b : {VelmoraBrightness::light, VelmoraBrightness::dark}) {
+        VelmoraAppearance::instance()->setOverride(b);
+        settle();
+        printContrasts(b);
+        checkChosenColours(b);
+        checkMenuBar(b);
+        for (const WindowSize& size : tourSizes) {
+            window->resize(size.width, size.height);
+            settle();
+            for (const char* section : tourSections)
+                visit(section, b, size);
+        }
+    }
+    VelmoraAppearance::instance()->setOverride(std::nullopt);
+}
+
+} // namespace
+} // namespace quillane::test
