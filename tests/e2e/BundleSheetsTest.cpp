@@ -17,6 +17,8 @@
 #include "kit/KitTestSupport.h"
 #include "kit/TextField.h"
 
+#include <QLineEdit>
+
 namespace quillane::test {
 namespace {
 

@@ -6,6 +6,7 @@
 // an edited channel for another row or section asks first.
 
 #include "console/ui/channels/ChannelEditor.h"
+#include "console/ui/ConsoleMenuBar.h"
 #include "console/ui/channels/ChannelsScreen.h"
 #include "console/ui/widgets/DialogProbe.h"
 #include "e2e/WindowEndToEnd.h"
@@ -14,6 +15,7 @@
 #include "kit/Button.h"
 #include "kit/TextField.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -132,6 +134,12 @@ TEST_F(ChannelEditorEndToEnd, LeavingAnEditedChannelAsksAndEscapeOrCancelKeepsTh
         VelmoraDialogPanel* panel = topDialog(navigator());
         return panel && dialogText(panel, "dialog-title") == "Save changes to this channel?";
     };
+    // The question's page has gone, closing animation and all, and the
+    // guard has its answer.
+    const auto answered = [&] {
+        VelmoraRoute* top = navigator()->top();
+        return topDialog(navigator()) == nullptr && (!top || !top->isClosing()) && !app->edits()->asking();
+    };
 
     // Another row: asked; Escape stays with the edit and the row.
     auto* search = screen->findChild<QWidget*>(QStringLiteral("channel-search"))->findChild<QLineEdit*>();
@@ -141,21 +149,23 @@ TEST_F(ChannelEditorEndToEnd, LeavingAnEditedChannelAsksAndEscapeOrCancelKeepsTh
     ASSERT_TRUE(waitFor(asked)) << "the choice on another row";
     EXPECT_EQ(dialogButtons(topDialog(navigator())), QStringList({"Save", "Don't Save", "Cancel"}));
     press(QKeyCombination(Qt::Key_Escape));
-    ASSERT_TRUE(waitFor([&] { return topDialog(navigator()) == nullptr; }));
+    ASSERT_TRUE(waitFor(answered));
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->draft()->displayName.text(), "Not saved yet");
     EXPECT_EQ(screen->selection().keys(), QStringList({channelId}));
 
-    // Another section: asked; Cancel stays; Don't Save goes there.
-    QTest::mouseClick(shell()->sidebar()->row(QStringLiteral("bundles")), Qt::LeftButton);
+    // Another section (the View menu's "Bundles"): asked; Cancel stays;
+    // Don't Save goes there.
+    QAction* bundles = app->menuBar()->action(MenuCommand::goBundles);
+    bundles->trigger();
     ASSERT_TRUE(waitFor(asked)) << "the choice on another section";
     pressDialogButton(topDialog(navigator()), "Cancel");
-    ASSERT_TRUE(waitFor([&] { return topDialog(navigator()) == nullptr; }));
+    ASSERT_TRUE(waitFor(answered));
     EXPECT_EQ(shell()->screenSection(), Section::channels);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->draft()->displayName.text(), "Not saved yet");
 
-    QTest::mouseClick(shell()->sidebar()->row(QStringLiteral("bundles")), Qt::LeftButton);
+    bundles->trigger();
     ASSERT_TRUE(waitFor(asked));
     pressDialogButton(topDialog(navigator()), "Don't Save");
     ASSERT_TRUE(waitFor([&] { return shell()->screenSection() == Section::bundles; }));

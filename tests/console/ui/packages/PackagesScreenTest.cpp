@@ -4,6 +4,7 @@
 #include "console/state/Navigation.h"
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/List.h"
@@ -336,6 +337,37 @@ TEST_F(PackagesScreenTest, ANewVersionKeepsUnsavedEditsMarkedStaleAndFollowsACle
     click("package-save");
     pumpEvents();
     ASSERT_EQ(session().count("updatePackage"), 1);
+}
+
+TEST_F(PackagesScreenTest, LeavingAnEditedPackageAsksFirst)
+{
+    EditGuard guard;
+    open();
+    screen->setEditGuard(&guard);
+    click("package-basic");
+    typeText(in<VelmoraTextField>("package-label"), "Edited");
+    ASSERT_TRUE(screen->editor()->isDirty());
+
+    // Another package: Cancel stays with the edit; Don't Save goes there.
+    click("package-plus");
+    VelmoraDialogPanel* asked = waitForDialog(window.navigator);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(dialogText(asked, "dialog-title"), "Save changes to this package?");
+    pressDialogButton(asked, "Cancel");
+    pumpEvents();
+    EXPECT_EQ(screen->selectedId(), QString("basic"));
+    EXPECT_EQ(in<VelmoraTextField>("package-label")->config().controller->text(), "Edited");
+
+    commands.run(Cmd::newItem);
+    ASSERT_NE(waitForDialog(window.navigator), nullptr) << "a new package asks too";
+    pressDialogButton(waitForDialog(window.navigator), "Cancel");
+    pumpEvents();
+    EXPECT_FALSE(screen->isCreating());
+
+    click("package-plus");
+    pressDialogButton(waitForDialog(window.navigator), "Don't Save");
+    ASSERT_TRUE(waitUntil([&] { return screen->selectedId() == QString("plus"); }));
+    EXPECT_EQ(session().count("updatePackage"), 0);
 }
 
 TEST_F(PackagesScreenTest, DeleteCancelledDoneAndRefused)
