@@ -66,6 +66,8 @@ VelmoraDialogPanel::VelmoraDialogPanel(const QString& title, const QString& mess
         const VelmoraDialogButton& b = buttons[i];
         if (b.isDefault && m_default < 0)
             m_default = i;
+        if (b.isCancel && m_cancel < 0)
+            m_cancel = i;
         auto* button = new VelmoraButton({.label = b.label,
                                           .kind = kindOf(b),
                                           .onPressed = [onPressed, i] { onPressed(i); }},
@@ -90,6 +92,11 @@ void VelmoraDialogPanel::keyPressEvent(QKeyEvent* event)
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && m_default >= 0) {
         m_buttons[m_default]->click();
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_cancel >= 0) {
+        m_buttons[m_cancel]->click();
         event->accept();
         return;
     }
@@ -122,8 +129,8 @@ void showVelmoraConfirm(QWidget* context, const QString& title, const QString& m
                         std::function<void(bool)> done)
 {
     showVelmoraDialog<bool>(context, title, message,
-                            {{QStringLiteral("Cancel"), false, false, false},
-                             {QStringLiteral("Delete"), true, false, true}},
+                            {{.label = QStringLiteral("Cancel"), .value = false},
+                             {.label = QStringLiteral("Delete"), .value = true, .isDestructive = true}},
                             [done = std::move(done)](std::optional<bool> value) {
                                 if (done)
                                     done(value.value_or(false));

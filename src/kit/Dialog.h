@@ -8,7 +8,7 @@
 //   destructive one is drawn as such. Only a button closes the dialog:
 //   neither Escape nor a click outside it does. The result completes with
 //   the pressed action's value (none when it has none), once the page is
-//   gone. showVelmoraConfirm asks for a deletion: "Cancel" (false) and
+//   gone. An action marked `isCancel` is the one Escape presses. showVelmoraConfirm asks for a deletion: "Cancel" (false) and
 //   "Delete" (true, destructive); it completes with true only for "Delete".
 //
 //   panel: 320 wide, fill `bar`, 1 px `separator`, radius 12, padding 20;
@@ -35,12 +35,14 @@ struct VelmoraDialogAction {
     std::optional<T> value{}; // the dialog's result when this button is pressed
     bool isDefault = false;
     bool isDestructive = false;
+    bool isCancel = false;
 };
 
 struct VelmoraDialogButton {
     QString label{};
     bool isDefault = false;
     bool isDestructive = false;
+    bool isCancel = false;
 };
 
 // The dialog's panel; its buttons are named "dialog-action-" and their index.
@@ -55,6 +57,8 @@ public:
     QList<VelmoraButton*> buttons() const { return m_buttons; }
     // Index of the default action, or -1.
     int defaultIndex() const { return m_default; }
+    // Index of the action Escape presses, or -1.
+    int cancelIndex() const { return m_cancel; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +69,7 @@ private:
     QString m_message;
     QList<VelmoraButton*> m_buttons;
     int m_default = -1;
+    int m_cancel = -1;
 };
 
 // Opens a dialog: `onPressed` gets the index of the pressed button (before
@@ -80,7 +85,7 @@ void showVelmoraDialog(QWidget* context, const QString& title, const QString& me
     auto result = std::make_shared<std::optional<T>>();
     QList<VelmoraDialogButton> buttons;
     for (const VelmoraDialogAction<T>& a : actions)
-        buttons.append({a.label, a.isDefault, a.isDestructive});
+        buttons.append({a.label, a.isDefault, a.isDestructive, a.isCancel});
     velmoraOpenDialog(
         context, title, message, buttons,
         [result, actions](int index) {

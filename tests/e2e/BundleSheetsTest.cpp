@@ -1,6 +1,7 @@
 // The bundle sheets through a real window against the development server:
 // a catalogue user creates a bundle and assigns two unbundled channels to it,
-// and a save after another console changed the bundle shows the conflict.
+// and a save after another console changed the bundle shows the conflict,
+// whose "Keep editing" keeps the sheet with the edit.
 
 #include "e2e/WindowEndToEnd.h"
 
@@ -15,6 +16,8 @@
 #include "kit/Badge.h"
 #include "kit/KitTestSupport.h"
 #include "kit/TextField.h"
+
+#include <QLineEdit>
 
 namespace quillane::test {
 namespace {
@@ -42,6 +45,14 @@ protected:
         auto* f = sheet ? sheet->findChild<VelmoraTextField*>(field) : nullptr;
         ASSERT_NE(f, nullptr) << field;
         WindowEndToEndTest::type(f, text);
+    }
+
+    // The text of the field of this name on the page; empty without one.
+    QString fieldText(const char* field) const
+    {
+        QWidget* sheet = page();
+        auto* f = sheet ? sheet->findChild<VelmoraTextField*>(field) : nullptr;
+        return f ? f->lineEdit()->text() : QString();
     }
 
     // Clicks the button of this name on the page.
@@ -139,7 +150,8 @@ TEST_F(BundleSheetsEndToEnd, aCatalogueUserCreatesABundleAndAssignsChannels)
     }
 
     // Another console renames the bundle; saving the sheet opened before
-    // shows the conflict and closes it without saving.
+    // shows the conflict: "Keep editing" keeps the sheet with the edit,
+    // "Reload" closes it without saving.
     const cv1::Bundle before = *catalog.bundleById("e2e-sports");
     auto editing = track(showBundleSheet(window.get(), &catalog, RightsSource::of(controller), before));
     cv1::Bundle renamed = *stored;
@@ -152,6 +164,13 @@ TEST_F(BundleSheetsEndToEnd, aCatalogueUserCreatesABundleAndAssignsChannels)
     EXPECT_EQ(dialogText(panel, "dialog-title"), "Changed by someone else");
     EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("This bundle was changed by someone else"));
     pressDialogButton(panel, "Keep editing");
+    ASSERT_TRUE(waitUntil([&] { return topDialog(navigator()) == nullptr; }, e2eWaitMs));
+    pumpEvents();
+    EXPECT_FALSE(editing->has_value());
+    EXPECT_EQ(fieldText("bundle-label"), "Mine") << "the sheet and its edit are still there";
+    click("bundle-save");
+    ASSERT_TRUE(waitUntil([&] { return (panel = topDialog(navigator())) != nullptr; }, e2eWaitMs));
+    pressDialogButton(panel, "Reload");
     ASSERT_TRUE(waitUntil([&] { return editing->has_value(); }, e2eWaitMs));
     EXPECT_EQ(**editing, std::optional<bool>(false));
     const std::vector<cv1::Bundle> after = await(olivia->listBundles(), e2eWaitMs);

@@ -2,9 +2,11 @@
 // the development server: an edit saved with Ctrl+S becomes the server's
 // next version; a save by someone else makes the open draft stale, and its
 // Save meets the conflict dialog whose "Reload" shows their version; a PNG
-// logo picked through the host's file chooser is uploaded and shown.
+// logo picked through the host's file chooser is uploaded and shown; leaving
+// an edited channel for another row or section asks first.
 
 #include "console/ui/channels/ChannelEditor.h"
+#include "console/ui/ConsoleMenuBar.h"
 #include "console/ui/channels/ChannelsScreen.h"
 #include "console/ui/widgets/DialogProbe.h"
 #include "e2e/WindowEndToEnd.h"
@@ -13,6 +15,7 @@
 #include "kit/Button.h"
 #include "kit/TextField.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
@@ -120,6 +123,54 @@ TEST_F(ChannelEditorEndToEnd, SaveWithCtrlSThenAConflictWithAnotherClientAndRelo
     EXPECT_EQ(editor()->findChild<VelmoraNavBar*>()->config().subtitle,
               QStringLiteral("%1  \u00b7  version %2  \u00b7  by carlo").arg(channelId).arg(seeded + 2));
     EXPECT_EQ(onServer(*other).profile().display_name(), "Carlo's name") << "our reload sent nothing";
+}
+
+TEST_F(ChannelEditorEndToEnd, LeavingAnEditedChannelAsksAndEscapeOrCancelKeepsTheEdits)
+{
+    ASSERT_TRUE(openEditor("olivia"));
+    auto* screen = find<ChannelsScreen>("screen-channels");
+    type(inEditor<VelmoraTextField>("f-displayName"), "Not saved yet");
+    const auto asked = [&] {
+        VelmoraDialogPanel* panel = topDialog(navigator());
+        return panel && dialogText(panel, "dialog-title") == "Save changes to this channel?";
+    };
+    // The question's page has gone, closing animation and all, and the
+    // guard has its answer.
+    const auto answered = [&] {
+        VelmoraRoute* top = navigator()->top();
+        return topDialog(navigator()) == nullptr && (!top || !top->isClosing()) && !app->edits()->asking();
+    };
+
+    // Another row: asked; Escape stays with the edit and the row.
+    auto* search = screen->findChild<QWidget*>(QStringLiteral("channel-search"))->findChild<QLineEdit*>();
+    search->selectAll();
+    QTest::keyClicks(search, QStringLiteral("ch-0000")); // the first channels listed again
+    clickRow(screen->table(), QStringLiteral("ch-00001"));
+    ASSERT_TRUE(waitFor(asked)) << "the choice on another row";
+    EXPECT_EQ(dialogButtons(topDialog(navigator())), QStringList({"Save", "Don't Save", "Cancel"}));
+    press(QKeyCombination(Qt::Key_Escape));
+    ASSERT_TRUE(waitFor(answered));
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->draft()->displayName.text(), "Not saved yet");
+    EXPECT_EQ(screen->selection().keys(), QStringList({channelId}));
+
+    // Another section (the View menu's "Bundles"): asked; Cancel stays;
+    // Don't Save goes there.
+    QAction* bundles = app->menuBar()->action(MenuCommand::goBundles);
+    bundles->trigger();
+    ASSERT_TRUE(waitFor(asked)) << "the choice on another section";
+    pressDialogButton(topDialog(navigator()), "Cancel");
+    ASSERT_TRUE(waitFor(answered));
+    EXPECT_EQ(shell()->screenSection(), Section::channels);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->draft()->displayName.text(), "Not saved yet");
+
+    bundles->trigger();
+    ASSERT_TRUE(waitFor(asked));
+    pressDialogButton(topDialog(navigator()), "Don't Save");
+    ASSERT_TRUE(waitFor([&] { return shell()->screenSection() == Section::bundles; }));
+    std::unique_ptr<GrpcConsoleApi> other = client("carlo");
+    EXPECT_NE(onServer(*other).profile().display_name(), "Not saved yet");
 }
 
 TEST_F(ChannelEditorEndToEnd, UploadAPngLogoThroughTheFileChooser)

@@ -14,7 +14,7 @@ namespace quillane {
 
 ConsoleApp::ConsoleApp(SessionController* controller, QWidget* parent)
     : QWidget(parent), m_controller(controller), m_navigation(new Navigation(this)),
-      m_commands(new AppCommands(this))
+      m_commands(new AppCommands(this)), m_edits(new EditGuard(this))
 {
     setObjectName("console-app");
     m_root = new Root(controller, [this] { return screenContext(); });
@@ -33,6 +33,7 @@ ConsoleApp::ConsoleApp(SessionController* controller, QWidget* parent)
     layout->addWidget(m_app);
     // A hidden child until the window takes it (see installMenuBar).
     m_menuBar = new ConsoleMenuBar(controller, m_navigation, m_commands, m_app->navigator(), this);
+    m_menuBar->setEditGuard(m_edits);
     m_menuBar->hide();
 
     // Everything is in place: the first page can find its surroundings.
@@ -90,7 +91,8 @@ ScreenContext ConsoleApp::screenContext() const
             .scope = m_scope,
             .navigation = m_navigation,
             .commands = m_commands,
-            .fileChooser = m_fileChooser};
+            .fileChooser = m_fileChooser,
+            .edits = m_edits};
 }
 
 ConsoleMenuBar* ConsoleApp::menuBar() const

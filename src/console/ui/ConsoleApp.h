@@ -3,7 +3,7 @@
 // controller and shows it; it restores the saved session as it starts (the
 // only automatic restore) and from then on follows the session.
 //
-//   ConsoleApp                 owns Navigation and AppCommands
+//   ConsoleApp                 owns Navigation, AppCommands and EditGuard
 //   └ VelmoraApp "Quillane"
 //     └ UpdateHost             the update card and blocking screen
 //       └ WorkspaceScope       the four stores
@@ -21,6 +21,7 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/state/SessionController.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/ScreenContext.h"
 
 #include <QPointer>
@@ -54,6 +55,7 @@ public:
     SessionController* session() const { return m_controller; }
     Navigation* navigation() const { return m_navigation; }
     AppCommands* commands() const { return m_commands; }
+    EditGuard* edits() const { return m_edits; }
     // Not owned: the host's plug-in outlives the window's content.
     void setFileChooser(FileChooserPlugin* chooser) { m_fileChooser = chooser; }
     FileChooserPlugin* fileChooser() const { return m_fileChooser; }
@@ -77,6 +79,7 @@ private:
     QPointer<SessionController> m_controller;
     Navigation* m_navigation;
     AppCommands* m_commands;
+    EditGuard* m_edits;
     Root* m_root = nullptr;
     WorkspaceScope* m_scope = nullptr;
     VelmoraApp* m_app = nullptr;

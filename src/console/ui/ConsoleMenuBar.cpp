@@ -1,6 +1,7 @@
 #include "console/ui/ConsoleMenuBar.h"
 
 #include "console/ui/ChangePassword.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "core/Async.h"
 #include "kit/Navigator.h"
 #include "kit/Theme.h"
@@ -208,8 +209,7 @@ void ConsoleMenuBar::run(MenuCommand command)
         return;
     }
     if (const std::optional<Section> section = sectionOfCommand(command)) {
-        if (m_navigation)
-            m_navigation->go(*section);
+        goTo(*section);
         return;
     }
     QWidget* window = m_window ? m_window.data() : this->window();
@@ -219,15 +219,16 @@ void ConsoleMenuBar::run(MenuCommand command)
             openChangePassword(m_navigator, m_controller);
         break;
     case MenuCommand::signOut:
-        if (m_controller)
-            detach(m_controller->signOut());
+        whenLeft([controller = m_controller] {
+            if (controller)
+                detach(controller->signOut());
+        });
         break;
     case MenuCommand::quit:
-        QCoreApplication::quit();
+        whenLeft([] { QCoreApplication::quit(); });
         break;
     case MenuCommand::publish:
-        if (m_navigation)
-            m_navigation->go(Section::publish);
+        goTo(Section::publish);
         break;
     case MenuCommand::toggleSidebar:
         if (m_navigation)
@@ -276,10 +277,42 @@ bool ConsoleMenuBar::event(QEvent* event)
     return QMenuBar::event(event);
 }
 
+void ConsoleMenuBar::goTo(Section section)
+{
+    if (!m_navigation)
+        return;
+    if (m_navigation->section() == section) {
+        m_navigation->go(section);
+        return;
+    }
+    whenLeft([nav = m_navigation, section] {
+        if (nav)
+            nav->go(section);
+    });
+}
+
+void ConsoleMenuBar::whenLeft(std::function<void()> then)
+{
+    if (!m_edits) {
+        then();
+        return;
+    }
+    m_edits->leave(m_navigator ? static_cast<QWidget*>(m_navigator.data()) : this, std::move(then));
+}
+
 bool ConsoleMenuBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_window && event->type() == QEvent::WindowStateChange)
         refresh();
+    if (watched == m_window && event->type() == QEvent::Close && m_edits && m_edits->hasUnsavedEdits()) {
+        // Asked first; once the edits are saved or dropped, closed again.
+        event->ignore();
+        whenLeft([window = m_window] {
+            if (window)
+                window->close();
+        });
+        return true;
+    }
     return QMenuBar::eventFilter(watched, event);
 }
 

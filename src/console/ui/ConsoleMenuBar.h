@@ -27,6 +27,7 @@
 
 namespace quillane {
 
+class EditGuard;
 class VelmoraNavigator;
 
 class ConsoleMenuBar : public QMenuBar {
@@ -34,6 +35,10 @@ class ConsoleMenuBar : public QMenuBar {
 public:
     ConsoleMenuBar(SessionController* controller, Navigation* navigation, AppCommands* commands,
                    VelmoraNavigator* navigator, QWidget* parent = nullptr);
+
+    // Asked before signing out, quitting, closing the window or changing
+    // the section, when unsaved edits are open.
+    void setEditGuard(EditGuard* guard) { m_edits = guard; }
 
     // What the menus are built from now.
     MenuFacts facts() const;
@@ -66,11 +71,16 @@ private:
     void applyAppearance();
     void run(MenuCommand command);
     void followWindow();
+    // Runs `then` once the guard allows leaving what is edited now.
+    void whenLeft(std::function<void()> then);
+    // Another section asks the guard first.
+    void goTo(Section section);
 
     QPointer<SessionController> m_controller;
     QPointer<Navigation> m_navigation;
     QPointer<AppCommands> m_commands;
     QPointer<VelmoraNavigator> m_navigator;
+    QPointer<EditGuard> m_edits;
     QPointer<QWidget> m_window;
     std::vector<MenuSlot> m_menus;
     std::map<MenuCommand, QAction*> m_actions;

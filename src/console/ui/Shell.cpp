@@ -2,6 +2,7 @@
 
 #include "console/ui/Footer.h"
 #include "console/ui/SectionScreens.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "kit/SplitView.h"
 
 #include <QVBoxLayout>
@@ -98,8 +99,17 @@ void Shell::followCatalog()
 
 void Shell::select(const QString& id)
 {
-    if (const std::optional<Section> section = sectionFromName(id); section && m_navigation)
+    const std::optional<Section> section = sectionFromName(id);
+    if (!section || !m_navigation)
+        return;
+    if (!m_context.edits || m_navigation->section() == *section) {
         m_navigation->go(*section);
+        return;
+    }
+    m_context.edits->leave(this, [navigation = m_navigation, wanted = *section] {
+        if (navigation)
+            navigation->go(wanted);
+    });
 }
 
 void Shell::refresh()

@@ -138,7 +138,7 @@ QCoro::Task<> AssignSheet::assign(std::optional<qint64> startLcn)
     ChangeRequest assignAll = [store = m_store, channels = m_channels, bundle = m_bundle, startLcn] {
         return store.require().assignMany(channels, bundle, startLcn);
     };
-    // A conflict closes the sheet, whichever button; what was assigned stays.
+    // What was assigned before a refusal or a conflict stays.
     co_await sendChange(std::move(assignAll), QStringLiteral("A channel"));
 }
 

@@ -16,7 +16,7 @@ namespace quillane {
 // Opens the sheet over `context`'s window on `store`. `bundle` none takes
 // the channels out of their bundles; the channels go in the given order.
 // Completes with true when the assignment was made, false after "Cancel" or
-// a conflict, none when the sheet was dismissed with Escape.
+// "Reload" in a conflict ("Keep editing" keeps it open), none when the sheet was dismissed with Escape.
 QCoro::Task<std::optional<bool>> showAssignSheet(QWidget* context, CatalogStore* store,
                                                  std::optional<cv1::Bundle> bundle,
                                                  std::vector<cv1::Channel> channels);

@@ -15,8 +15,8 @@ namespace quillane {
 
 // Opens the sheet over `context`'s window on `store`; `bundle` none makes a
 // new one. The rights are read again whenever `rights` notifies. Completes
-// with true after a save or a delete, false after "Cancel" or a save
-// conflict, none when the sheet was dismissed with Escape.
+// with true after a save or a delete, false after "Cancel" or "Reload"
+// in a save conflict ("Keep editing" keeps it open), none when the sheet was dismissed with Escape.
 QCoro::Task<std::optional<bool>> showBundleSheet(QWidget* context, CatalogStore* store, RightsSource rights,
                                                  std::optional<cv1::Bundle> bundle = std::nullopt);
 

@@ -33,9 +33,14 @@ QCoro::Task<> ChangeSheet::sendChange(ChangeRequest change, QString conflictSubj
         co_return;
     }
     if (outcome.refused && outcome.refused->isConflict()) {
-        co_await showConflict(this, conflictSubject);
-        handle.close(false);
-        co_return;
+        // "Keep editing" keeps the sheet with every edit; "Reload" closes it.
+        const bool reload = co_await showConflict(this, conflictSubject);
+        if (!self || !handle.isOpen())
+            co_return;
+        if (reload) {
+            handle.close(false);
+            co_return;
+        }
     }
     if (outcome.refused)
         m_error = outcome.refused->message();

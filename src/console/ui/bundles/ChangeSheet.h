@@ -46,8 +46,9 @@ protected:
     virtual void rebuild() = 0;
 
     // Busy while `change` runs. Made: closes with true. A conflict: the
-    // conflict dialog with `conflictSubject`, then closes with false
-    // whichever button. Another refusal: its message in the error line.
+    // conflict dialog with `conflictSubject`; "Reload" closes with false,
+    // "Keep editing" keeps the sheet open with every edit. Another
+    // refusal: its message in the error line.
     // Any other failure: the error dialog. A sheet that was dismissed
     // meanwhile is left alone.
     QCoro::Task<> sendChange(ChangeRequest change, QString conflictSubject);

@@ -3,6 +3,7 @@
 #include "console/state/SessionController.h"
 #include "console/state/Workspace.h"
 #include "console/ui/channels/ChannelRules.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/Sections.h"
@@ -37,6 +38,7 @@ ChannelEditor::Services servicesOf(const ScreenContext& context)
         return workspace ? &workspace->api() : nullptr;
     };
     services.chooser = context.fileChooser;
+    services.edits = context.edits;
     return services;
 }
 
@@ -86,6 +88,8 @@ ChannelEditor::ChannelEditor(cv1::Channel channel, Services services, QWidget* p
 
 ChannelEditor::~ChannelEditor()
 {
+    if (m_services.edits)
+        m_services.edits->release(this);
     if (m_services.commands)
         m_services.commands->unbind(Cmd::save, this);
 }
@@ -292,21 +296,36 @@ void ChannelEditor::revert()
 
 void ChannelEditor::save()
 {
+    if (startSave())
+        detach(runSave());
+}
+
+bool ChannelEditor::startSave()
+{
     const Permissions rights = m_services.permissions ? m_services.permissions() : Permissions();
     if (!editorAccess(rights, m_busy, m_draft->dirty()).save)
-        return;
+        return false;
     const DraftProblems problems = m_draft->problems();
     if (!problems.isEmpty()) {
         m_error = problems.first();
         refresh();
-        return;
+        return false;
     }
     if (!m_services.catalog)
-        return;
+        return false;
     m_busy = true;
     m_error.clear();
     refresh();
-    detach(runSave());
+    return true;
+}
+
+QCoro::Task<bool> ChannelEditor::saveForLeave()
+{
+    QPointer<ChannelEditor> self(this);
+    if (!startSave())
+        co_return false;
+    co_await runSave();
+    co_return self && !m_draft->dirty();
 }
 
 QCoro::Task<> ChannelEditor::runSave()
@@ -366,6 +385,11 @@ void ChannelEditor::showEvent(QShowEvent* event)
 {
     VelmoraScaffold::showEvent(event);
     bindSave();
+    if (m_services.edits)
+        m_services.edits->hold(this, {.subject = u"this channel"_qs,
+                                      .dirty = [this] { return m_draft->dirty(); },
+                                      .save = [this] { return saveForLeave(); },
+                                      .discard = [this] { revert(); }});
 }
 
 void ChannelEditor::hideEvent(QHideEvent* event)
@@ -373,6 +397,8 @@ void ChannelEditor::hideEvent(QHideEvent* event)
     VelmoraScaffold::hideEvent(event);
     if (m_services.commands)
         m_services.commands->unbind(Cmd::save, this);
+    if (m_services.edits)
+        m_services.edits->release(this);
 }
 
 } // namespace quillane

@@ -7,6 +7,7 @@
 
 #include "console/state/AppCommands.h"
 #include "console/state/CatalogStore.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/state/Permissions.h"
 #include "console/ui/channels/ChannelExtras.h"
 #include "console/ui/channels/LogosSection.h"
@@ -44,6 +45,8 @@ public:
         QPointer<Observable> rightsSource{};
         std::function<ConsoleClient*()> assets{};
         FileChooserPlugin* chooser = nullptr;
+        // Held while the editor is shown, so that leaving it asks first.
+        QPointer<EditGuard> edits{};
     };
 
     ChannelEditor(cv1::Channel channel, Services services, QWidget* parent = nullptr);
@@ -64,6 +67,9 @@ public:
 
     // The save of the Save button and of the menu's Save.
     void save();
+    // The save the edit guard runs: true once saved and nothing unsaved is
+    // left (a refusal or a conflict answers false).
+    QCoro::Task<bool> saveForLeave();
     void revert();
 
     static const QList<std::pair<QString, QString>>& genreOptions();
@@ -78,6 +84,7 @@ private:
     void reset(const cv1::Channel& channel);
     QCoro::Task<> runSave();
     void bindSave();
+    bool startSave();
 
     Services m_services;
     cv1::Channel m_channel;

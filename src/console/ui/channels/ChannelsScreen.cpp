@@ -3,6 +3,7 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/ui/channels/ChannelEditor.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/FlowLayout.h"
@@ -289,13 +290,7 @@ void ChannelsScreen::refresh()
                         .rowKey = [this](ChannelRow c) { return rowKey(c); },
                         .selection = m_selected,
                         .onSelectionChanged =
-                            [this](const VelmoraKeySet& keys) {
-                                // Rows and sort are as they were: only the
-                                // selection and the detail change.
-                                select(keys);
-                                m_table->setSelection(m_selected);
-                                showDetail();
-                            },
+                            [this](const VelmoraKeySet& keys) { changeSelection(keys); },
                         .rowMenu = [this](ChannelRow, const VelmoraKeySet& keys) { return rowMenu(keys.keys()); },
                         .initialSortColumn = QStringLiteral("row"),
                         .initialAscending = true,
@@ -414,6 +409,27 @@ const std::vector<ChannelRow>& ChannelsScreen::selectedChannels()
         m_resolvedValid = true;
     }
     return m_resolved;
+}
+
+void ChannelsScreen::changeSelection(const VelmoraKeySet& keys)
+{
+    // Rows and sort are as they were: only the selection and the detail
+    // change, once unsaved edits of the editor shown are saved or dropped.
+    m_table->setSelection(m_selected);
+    if (keys.keys() == m_selected.keys())
+        return;
+    QPointer<ChannelsScreen> self(this);
+    const auto apply = [self, keys] {
+        if (!self)
+            return;
+        self->select(keys);
+        self->m_table->setSelection(self->m_selected);
+        self->showDetail();
+    };
+    if (m_editorContext.edits)
+        m_editorContext.edits->leave(this, apply);
+    else
+        apply();
 }
 
 void ChannelsScreen::select(VelmoraKeySet keys)

@@ -75,6 +75,8 @@ private:
     };
 
     void select(VelmoraKeySet keys);
+    // A choice in the table: asks the edit guard before the detail changes.
+    void changeSelection(const VelmoraKeySet& keys);
     // The table's key of each channel, by its place in the store's list,
     // made again only when the list is replaced: a keystroke then costs no
     // new string per row.

@@ -3,6 +3,7 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/ui/widgets/CatalogText.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/HoldersNote.h"
@@ -75,6 +76,7 @@ PackageEditor::PackageEditor(CatalogStore* store, SessionController* session, Ap
         for (const std::string& id : m_package->bundle_ids())
             m_bundles.append(qs(id));
     }
+    m_baseline = current();
 
     auto* bar = new VelmoraNavBar;
     m_delete = new VelmoraButton({.label = QStringLiteral("Delete"), .kind = VelmoraButtonKind::destructive});
@@ -116,6 +118,10 @@ PackageEditor::PackageEditor(CatalogStore* store, SessionController* session, Ap
     m_banner = new VelmoraBanner({.tone = VelmoraTone::danger});
     m_banner->setObjectName(QStringLiteral("package-error"));
     column->addWidget(m_banner);
+    m_staleBanner = new VelmoraBanner({.tone = VelmoraTone::warning});
+    m_staleBanner->setObjectName(QStringLiteral("package-stale"));
+    m_staleBanner->hide();
+    column->insertWidget(0, m_staleBanner);
     column->addStretch(1);
     VelmoraFormRow::fitLabels(form);
     auto* scroll = new VelmoraScrollArea;
@@ -135,6 +141,65 @@ PackageEditor::~PackageEditor()
 {
     if (m_cmds)
         m_cmds->unbind(Cmd::save, this);
+    if (m_edits)
+        m_edits->release(this);
+}
+
+PackageEditor::Baseline PackageEditor::current() const
+{
+    return {m_id->text(), m_label->text(), m_price->text(), m_kind, m_bundles};
+}
+
+bool PackageEditor::isDirty() const
+{
+    return !m_dropped && current() != m_baseline;
+}
+
+void PackageEditor::setStored(const cv1::PackageTemplate& stored)
+{
+    m_stored = stored;
+    const QString by = stored.updated_by().empty() ? QStringLiteral("someone else") : qs(stored.updated_by());
+    m_staleBanner->configure({.text = "Changed by " + by + " (version " + QString::number(stored.version()) +
+                                      "). Saving will ask you to reload.",
+                              .tone = VelmoraTone::warning});
+    m_staleBanner->show();
+}
+
+void PackageEditor::setEditGuard(EditGuard* guard)
+{
+    m_edits = guard;
+    if (isVisible())
+        holdGuard();
+}
+
+void PackageEditor::showEvent(QShowEvent* event)
+{
+    VelmoraScaffold::showEvent(event);
+    holdGuard();
+}
+
+void PackageEditor::holdGuard()
+{
+    if (!m_edits)
+        return;
+    m_edits->hold(this, {.subject = isNew() ? QStringLiteral("the new package") : QStringLiteral("this package"),
+                         .dirty = [this] { return isDirty(); },
+                         .save = [this] { return saveForLeave(); },
+                         .discard = [this] { m_dropped = true; }});
+}
+
+void PackageEditor::hideEvent(QHideEvent* event)
+{
+    VelmoraScaffold::hideEvent(event);
+    if (m_edits)
+        m_edits->release(this);
+}
+
+QCoro::Task<bool> PackageEditor::saveForLeave()
+{
+    QPointer<PackageEditor> self(this);
+    co_await save();
+    co_return self && !isDirty() && !m_error;
 }
 
 void PackageEditor::setError(std::optional<QString> error)
@@ -250,14 +315,22 @@ QCoro::Task<> PackageEditor::save()
     std::optional<ApiError> failure;
     try {
         co_await store->savePackage(saved, isNew());
-        if (self && m_onSaved)
-            m_onSaved(id);
+        if (self) {
+            // What was sent is saved: nothing unsaved is left.
+            m_baseline = current();
+            if (m_onSaved)
+                m_onSaved(id);
+        }
     } catch (...) {
         failure = ApiError::from(std::current_exception());
     }
     if (failure && self) {
         if (failure->code() == 10) {
-            co_await showConflict(self, QString::fromLatin1(packageSubject));
+            // "Reload" drops the edits for the stored template; "Keep
+            // editing" keeps them, marked stale, over the reloaded list.
+            const bool reload = co_await showConflict(self, QString::fromLatin1(packageSubject));
+            if (reload && self)
+                m_dropped = true;
             if (store)
                 co_await store->reloadObjectType(QStringLiteral("package"));
         } else {
@@ -326,6 +399,9 @@ PackagesScreen::PackagesScreen(CatalogStore* store, SessionController* session, 
 PackagesScreen::PackagesScreen(const ScreenContext& context, QWidget* parent)
     : PackagesScreen(context.catalog(), context.session, context.commands, context.navigation, parent)
 {
+    setEditGuard(context.edits);
+    if (m_editor)
+        m_editor->setEditGuard(context.edits);
 }
 
 PackagesScreen::~PackagesScreen()
@@ -347,9 +423,11 @@ void PackagesScreen::newPackage()
 {
     if (!rightsOf(m_session).editCatalogue())
         return;
-    m_creating = true;
-    m_selectedId.reset();
-    refresh();
+    whenLeft([](PackagesScreen& screen) {
+        screen.m_creating = true;
+        screen.m_selectedId.reset();
+        screen.refresh();
+    });
 }
 
 void PackagesScreen::select(const std::optional<QString>& id)
@@ -357,6 +435,19 @@ void PackagesScreen::select(const std::optional<QString>& id)
     m_selectedId = id;
     m_creating = false;
     refresh();
+}
+
+void PackagesScreen::whenLeft(std::function<void(PackagesScreen&)> then)
+{
+    QPointer<PackagesScreen> self(this);
+    auto go = [self, then = std::move(then)] {
+        if (self)
+            then(*self);
+    };
+    if (m_edits)
+        m_edits->leave(this, std::move(go));
+    else
+        go();
 }
 
 void PackagesScreen::refresh()
@@ -375,7 +466,11 @@ void PackagesScreen::refresh()
                                         .subtitle = packageKindText(package.kind()) + "  ·  " +
                                                     QString::number(package.bundle_ids_size()) + " bundles",
                                         .selected = m_selectedId == id,
-                                        .onTap = [this, id] { select(id); }});
+                                        .onTap = [this, id] {
+                                            if (m_selectedId == id && !m_creating)
+                                                return;
+                                            whenLeft([id](PackagesScreen& screen) { screen.select(id); });
+                                        }});
             row->setObjectName("package-" + id);
             row->setTrailing(new VelmoraLabel(formatPhp(package.suggested_price_centavos())));
             rows.append(row);
@@ -398,6 +493,12 @@ void PackagesScreen::showDetail()
     }
     if (m_editor && key == m_editorKey)
         return;
+    // Another version of the template edited: unsaved edits stay, stale.
+    if (m_editor && package && !m_editor->isNew() && m_editor->templateId() == qs(package->id())
+        && m_editor->isDirty()) {
+        m_editor->setStored(*package);
+        return;
+    }
     m_editorKey = key;
     if (key.isEmpty()) {
         m_editor = nullptr;
@@ -413,6 +514,7 @@ void PackagesScreen::showDetail()
         self->select(id);
     };
     m_editor = new PackageEditor(m_store, m_session, m_cmds, package, onSaved);
+    m_editor->setEditGuard(m_edits);
     m_split->setDetail(m_editor);
 }
 

@@ -4,6 +4,7 @@
 // selected template or of a new one.
 
 #include "console/state/CatalogStore.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "kit/Children.h"
 #include "kit/Scaffold.h"
 
@@ -53,6 +54,8 @@ public:
     ~PackageEditor() override;
 
     bool isNew() const { return !m_package.has_value(); }
+    // The id of the template edited; empty for a new one.
+    QString templateId() const { return m_package ? QString::fromStdString(m_package->id()) : QString(); }
     bool isBusy() const { return m_busy; }
     const std::optional<QString>& error() const { return m_error; }
     const QStringList& bundles() const { return m_bundles; }
@@ -61,7 +64,31 @@ public:
     QCoro::Task<> save();
     QCoro::Task<> remove();
 
+    // The form differs from the template it was made from (for a new one:
+    // anything typed or chosen).
+    bool isDirty() const;
+    // The store holds another version than the one being edited.
+    bool isStale() const { return m_stored.has_value(); }
+    // A new version of the template while the form is dirty: the edits stay
+    // and are marked stale, so that their save meets the conflict dialog.
+    void setStored(const cv1::PackageTemplate& stored);
+    // Held while shown, so that leaving the editor asks first.
+    void setEditGuard(EditGuard* guard);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    struct Baseline {
+        QString id, label, price;
+        cv1::PackageKind kind = cv1::PACKAGE_KIND_BASE;
+        QStringList bundles;
+        friend bool operator==(const Baseline&, const Baseline&) = default;
+    };
+    Baseline current() const;
+    QCoro::Task<bool> saveForLeave();
+    void holdGuard();
     void refresh();
     void rebuildBundles();
     void setError(std::optional<QString> error);
@@ -79,7 +106,12 @@ private:
     QStringList m_bundles;
     bool m_busy = false;
     std::optional<QString> m_error;
+    Baseline m_baseline;
+    std::optional<cv1::PackageTemplate> m_stored;
+    bool m_dropped = false; // the edits were discarded on leaving
+    QPointer<EditGuard> m_edits;
 
+    VelmoraBanner* m_staleBanner;
     VelmoraButton* m_delete;
     VelmoraButton* m_save;
     VelmoraTextField* m_idField = nullptr;
@@ -110,16 +142,22 @@ public:
 
     void newPackage();
     void select(const std::optional<QString>& id);
+    // The edit guard of the console; null outside one.
+    void setEditGuard(EditGuard* guard) { m_edits = guard; }
 
 private:
     void dependenciesChanged();
     void refresh();
     void showDetail();
+    // Runs `then` on this screen once the edit guard allows leaving the
+    // editor shown.
+    void whenLeft(std::function<void(PackagesScreen&)> then);
 
     QPointer<CatalogStore> m_store;
     QPointer<SessionController> m_session;
     QPointer<AppCommands> m_cmds;
     QPointer<Navigation> m_navigation;
+    QPointer<EditGuard> m_edits;
     std::optional<QString> m_selectedId;
     bool m_creating = false;
 

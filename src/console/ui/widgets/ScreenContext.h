@@ -1,7 +1,7 @@
 #pragma once
 // What a screen needs from the console it is shown in: the session, the
 // stores of the workspace scope, the navigation, the command registry and
-// the host's file chooser. The root builds one when it makes a screen and
+// the host's file chooser, and the guard of unsaved edits. The root builds one when it makes a screen and
 // hands it down; a screen passes it on to the views it makes. All of it
 // outlives the screens; any of it may be null (a view made outside a
 // console).
@@ -11,6 +11,7 @@
 namespace quillane {
 
 class AppCommands;
+class EditGuard;
 class FileChooserPlugin;
 class Navigation;
 class SessionController;
@@ -22,6 +23,8 @@ struct ScreenContext {
     AppCommands* commands = nullptr;
     // Not owned: the host's plug-in outlives the window's content.
     FileChooserPlugin* fileChooser = nullptr;
+    // Asked before the section, the selection or the session changes.
+    EditGuard* edits = nullptr;
 
     // The stores the scope hands out now; null without a scope.
     CatalogStore* catalog() const { return scope ? &scope->catalog() : nullptr; }

@@ -142,6 +142,24 @@ TEST_F(AssignSheetTest, aConflictClosesTheSheetWithFalse)
     EXPECT_EQ(outcome->value, std::optional<bool>(false));
 }
 
+TEST_F(AssignSheetTest, keepEditingInAConflictKeepsTheSheetWithItsNumber)
+{
+    auto outcome = open(news(), {"u1"});
+    type("assign-lcn", "150");
+    click("assign-go");
+    api.next("assignChannel").fail(grpc::StatusCode::ABORTED, "stale");
+    pressDialogButton(dialog(), "Keep editing");
+    pumpEvents();
+    EXPECT_FALSE(outcome->done);
+    EXPECT_EQ(text("assign-lcn"), "150");
+    EXPECT_FALSE(find<VelmoraButton>("assign-go")->isBusy());
+    click("assign-go");
+    EXPECT_EQ(api.count("assignChannel"), 2);
+    accept(150, "b1");
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    EXPECT_EQ(outcome->value, std::optional<bool>(true));
+}
+
 TEST_F(AssignSheetTest, aSecondReturnWhileBusySendsNothing)
 {
     auto outcome = open(news(), {"u1"});

@@ -245,21 +245,45 @@ TEST_F(BundleSheetTest, theRangeHintFollowsTheFields)
     EXPECT_EQ(api.count("updateBundle"), 1);
 }
 
-TEST_F(BundleSheetTest, aSaveConflictClosesTheSheetWithFalseWhicheverButton)
+TEST_F(BundleSheetTest, aSaveConflictReloadClosesTheSheetWithFalse)
 {
-    for (const char* button : {"Reload", "Keep editing"}) {
-        SCOPED_TRACE(button);
-        auto outcome = open(news());
-        click("bundle-save");
-        api.next("updateBundle").fail(grpc::StatusCode::ABORTED, "version");
-        VelmoraDialogPanel* panel = dialog();
-        ASSERT_NE(panel, nullptr);
-        EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("This bundle was changed by someone else"));
-        pressDialogButton(panel, button);
-        ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
-        EXPECT_EQ(outcome->value, std::optional<bool>(false));
-        EXPECT_EQ(api.count("listBundles"), 1); // the load of the fixture only
-    }
+    auto outcome = open(news());
+    click("bundle-save");
+    api.next("updateBundle").fail(grpc::StatusCode::ABORTED, "version");
+    VelmoraDialogPanel* panel = dialog();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("This bundle was changed by someone else"));
+    pressDialogButton(panel, "Reload");
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    EXPECT_EQ(outcome->value, std::optional<bool>(false));
+    EXPECT_EQ(api.count("listBundles"), 1); // the load of the fixture only
+}
+
+TEST_F(BundleSheetTest, keepEditingInASaveConflictKeepsTheSheetWithEveryEdit)
+{
+    auto outcome = open(news());
+    type("bundle-label", "Sports news");
+    type("bundle-end", "150");
+    type("bundle-price", "99.00");
+    click("bundle-save");
+    api.next("updateBundle").fail(grpc::StatusCode::ABORTED, "version");
+    pressDialogButton(dialog(), "Keep editing");
+    pumpEvents();
+
+    EXPECT_FALSE(outcome->done);
+    EXPECT_EQ(topSheet() != nullptr, true);
+    EXPECT_EQ(text("bundle-label"), "Sports news");
+    EXPECT_EQ(text("bundle-end"), "150");
+    EXPECT_EQ(text("bundle-price"), "99.00");
+    EXPECT_FALSE(find<VelmoraButton>("bundle-save")->isBusy());
+    EXPECT_EQ(api.count("listBundles"), 1);
+    // The edits can be sent again (and meet the conflict until reloaded).
+    click("bundle-save");
+    EXPECT_EQ(api.count("updateBundle"), 2);
+    api.next("updateBundle").fail(grpc::StatusCode::ABORTED, "version");
+    pressDialogButton(dialog(), "Reload");
+    ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
+    EXPECT_EQ(outcome->value, std::optional<bool>(false));
 }
 
 TEST_F(BundleSheetTest, aRefusedSaveShowsTheServersTextAndClearsBusy)

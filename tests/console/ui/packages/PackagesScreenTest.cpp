@@ -4,6 +4,7 @@
 #include "console/state/Navigation.h"
 #include "console/ui/admin/SignedInFixture.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/List.h"
@@ -265,9 +266,15 @@ TEST_F(PackagesScreenTest, CreatedTemplateOpensInItsOwnEditor)
 
 TEST_F(PackagesScreenTest, ConflictReloadsTheListOnceWhateverTheAnswer)
 {
+    // Reload: the stored template replaces the edits. Keep editing: the
+    // editor stays with every edit, marked stale by the newer version.
+    struct Case {
+        QString answer;
+        bool kept;
+    };
     qint64 version = 1;
-    for (const QString& answer : {QStringLiteral("Keep editing"), QStringLiteral("Reload")}) {
-        SCOPED_TRACE(answer.toStdString());
+    for (const Case& c : {Case{"Keep editing", true}, Case{"Reload", false}}) {
+        SCOPED_TRACE(c.answer.toStdString());
         delete screen;
         setPackages({pkg("basic", version), pkg("plus", 3)});
         await(catalog().reloadAll());
@@ -283,16 +290,84 @@ TEST_F(PackagesScreenTest, ConflictReloadsTheListOnceWhateverTheAnswer)
         VelmoraDialogPanel* dialog = waitForDialog(window.navigator);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialogButtons(dialog), QStringList({"Keep editing", "Reload"}));
-        pressDialogButton(dialog, answer);
-        const QString key = "basic-" + QString::number(version + 1);
-        ASSERT_TRUE(waitUntil([&] { return screen->editorKey() == key; }));
+        pressDialogButton(dialog, c.answer);
+        ASSERT_TRUE(waitUntil([&] { return session().count("listPackages") == lists + 1 && !screen->editor()->isBusy(); }));
         pumpEvents();
         EXPECT_EQ(session().count("listPackages"), lists + 1);
-        EXPECT_NE(screen->editor(), before.data());
-        EXPECT_EQ(in<VelmoraTextField>("package-label")->config().controller->text(), "Label basic");
+        if (c.kept) {
+            EXPECT_EQ(screen->editor(), before.data());
+            EXPECT_TRUE(screen->editor()->isStale());
+            EXPECT_EQ(in<VelmoraTextField>("package-label")->config().controller->text(), "Edited");
+        } else {
+            const QString key = "basic-" + QString::number(version + 1);
+            ASSERT_TRUE(waitUntil([&] { return screen->editorKey() == key; }));
+            EXPECT_NE(screen->editor(), before.data());
+            EXPECT_EQ(in<VelmoraTextField>("package-label")->config().controller->text(), "Label basic");
+        }
         replies.stopFailing("updatePackage");
         ++version;
     }
+}
+
+TEST_F(PackagesScreenTest, ANewVersionKeepsUnsavedEditsMarkedStaleAndFollowsACleanEditor)
+{
+    open();
+    click("package-basic");
+    QPointer<PackageEditor> editor = screen->editor();
+    // Clean: the editor follows the new version.
+    setPackages({pkg("basic", 2, {"b1"}), pkg("plus", 3)});
+    await(catalog().reloadAll());
+    pumpEvents();
+    EXPECT_EQ(screen->editorKey(), "basic-2");
+    editor = screen->editor();
+    EXPECT_FALSE(editor->isStale());
+
+    // Dirty: the edits stay, with the stale warning, and their save sends
+    // the version they were made from.
+    typeText(in<VelmoraTextField>("package-price"), "5");
+    setPackages({pkg("basic", 3, {"b1"}), pkg("plus", 3)});
+    await(catalog().reloadAll());
+    pumpEvents();
+    ASSERT_EQ(screen->editor(), editor.data());
+    EXPECT_TRUE(editor->isStale());
+    EXPECT_TRUE(in<VelmoraBanner>("package-stale")->isVisibleTo(screen));
+    EXPECT_TRUE(in<VelmoraBanner>("package-stale")->config().text.contains("(version 3)"));
+    EXPECT_EQ(in<VelmoraTextField>("package-price")->config().controller->text(), "5");
+    replies.hold("updatePackage");
+    click("package-save");
+    pumpEvents();
+    ASSERT_EQ(session().count("updatePackage"), 1);
+}
+
+TEST_F(PackagesScreenTest, LeavingAnEditedPackageAsksFirst)
+{
+    EditGuard guard;
+    open();
+    screen->setEditGuard(&guard);
+    click("package-basic");
+    typeText(in<VelmoraTextField>("package-label"), "Edited");
+    ASSERT_TRUE(screen->editor()->isDirty());
+
+    // Another package: Cancel stays with the edit; Don't Save goes there.
+    click("package-plus");
+    VelmoraDialogPanel* asked = waitForDialog(window.navigator);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(dialogText(asked, "dialog-title"), "Save changes to this package?");
+    pressDialogButton(asked, "Cancel");
+    pumpEvents();
+    EXPECT_EQ(screen->selectedId(), QString("basic"));
+    EXPECT_EQ(in<VelmoraTextField>("package-label")->config().controller->text(), "Edited");
+
+    commands.run(Cmd::newItem);
+    ASSERT_NE(waitForDialog(window.navigator), nullptr) << "a new package asks too";
+    pressDialogButton(waitForDialog(window.navigator), "Cancel");
+    pumpEvents();
+    EXPECT_FALSE(screen->isCreating());
+
+    click("package-plus");
+    pressDialogButton(waitForDialog(window.navigator), "Don't Save");
+    ASSERT_TRUE(waitUntil([&] { return screen->selectedId() == QString("plus"); }));
+    EXPECT_EQ(session().count("updatePackage"), 0);
 }
 
 TEST_F(PackagesScreenTest, DeleteCancelledDoneAndRefused)
