@@ -103,9 +103,9 @@ void ChannelEditor::buildForm()
     // The body goes into its scroll area while still empty: placing a full
     // one measures every row's text once more before the first layout.
     auto* body = new QWidget;
-    auto* scroll = new VelmoraScrollArea();
-    scroll->setContent(body);
-    setBody(scroll);
+    m_scroll = new VelmoraScrollArea();
+    m_scroll->setContent(body);
+    setBody(m_scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 24);
     column->setSpacing(8);
@@ -297,14 +297,15 @@ void ChannelEditor::save()
         return;
     const DraftProblems problems = m_draft->problems();
     if (!problems.isEmpty()) {
-        m_error = problems.first();
-        refresh();
+        showError(problems.first());
         return;
     }
     if (!m_services.catalog)
         return;
     m_busy = true;
     m_error.clear();
+    // The form turns read-only: the focus stays put instead of moving on.
+    m_focusHold.hold();
     refresh();
     detach(runSave());
 }
@@ -349,11 +350,21 @@ QCoro::Task<> ChannelEditor::runSave()
                 }
             }
         } else {
-            m_error = error.message();
+            m_busy = false;
+            showError(error.message());
         }
     }
     m_busy = false;
     refresh();
+    m_focusHold.release();
+}
+
+void ChannelEditor::showError(const QString& message)
+{
+    m_error = message;
+    refresh();
+    // The banner sits at the top of the form, which may be scrolled far down.
+    m_scroll->reveal(m_errorBanner);
 }
 
 void ChannelEditor::bindSave()
