@@ -2,6 +2,7 @@
 
 #include "kit/Accessible.h"
 #include "kit/Children.h"
+#include "kit/FocusRing.h"
 #include "kit/Navigator.h"
 #include "kit/Paint.h"
 #include "kit/ScrollBar.h"
@@ -577,6 +578,7 @@ VelmoraSelectControl::VelmoraSelectControl(QWidget* parent) : QWidget(parent)
     kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), tokens::radius::control}; });
     configureIndices({});
 }
 
@@ -588,6 +590,8 @@ void VelmoraSelectControl::configureIndices(Config config)
     setFixedWidth(std::max(0, m_config.width));
     setFixedHeight(sizeHint().height());
     setEnabled(isSelectEnabled());
+    // A tab stop like every other control of a form, opened from the keyboard.
+    setFocusPolicy(isSelectEnabled() ? Qt::TabFocus : Qt::NoFocus);
     update();
 }
 
@@ -650,6 +654,27 @@ void VelmoraSelectControl::paintEvent(QPaintEvent*)
     painter.setPen(textColor());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(text.font).elidedText(shownText(), Qt::ElideRight, textRect.width()));
+}
+
+void VelmoraSelectControl::keyPressEvent(QKeyEvent* event)
+{
+    // Space, Return and the vertical arrows open the options, as a click does.
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (isSelectEnabled() && !event->isAutoRepeat()) {
+            event->accept();
+            openMenu();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void VelmoraSelectControl::mousePressEvent(QMouseEvent* event)

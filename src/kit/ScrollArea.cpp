@@ -3,6 +3,7 @@
 #include "kit/ScrollBar.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -73,6 +74,18 @@ void VelmoraScrollArea::fit()
         return;
     const int width = viewport()->width();
     m_content->resize(width, contentHeight(width));
+}
+
+void VelmoraScrollArea::reveal(QWidget* child, int margin)
+{
+    if (!m_content || !child || !m_content->isAncestorOf(child))
+        return;
+    if (QLayout* layout = m_content->layout())
+        layout->activate();
+    fit();
+    if (QLayout* layout = m_content->layout())
+        layout->activate();
+    ensureWidgetVisible(child, 0, margin);
 }
 
 bool VelmoraScrollArea::viewportEvent(QEvent* event)

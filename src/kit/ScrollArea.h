@@ -22,6 +22,11 @@ public:
     // the area's own width.
     void setPreferredContentWidth(int width) { m_preferredWidth = width; }
 
+    // Scrolls as little as it takes to show `child` (a widget of the
+    // content) whole, with `margin` around it; the content is laid out
+    // first, so a child that has only just appeared is where it will show.
+    void reveal(QWidget* child, int margin = 12);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -172,7 +172,8 @@ void VelmoraTextField::rebuildEditor()
 {
     // The old editor may be the sender of the edit that led here, so it
     // goes later, not now.
-    if (QWidget* old = editor()) {
+    QWidget* old = editor();
+    if (old) {
         old->hide();
         old->deleteLater();
     }
@@ -201,6 +202,10 @@ void VelmoraTextField::rebuildEditor()
         });
     }
     m_box->layout()->addWidget(editor());
+    // The new editor takes the old one's place in the tab order: made now,
+    // it would come after every control made since the field was.
+    if (old)
+        QWidget::setTabOrder(old, editor());
     // Binding again pushes the controller's text into the new editor.
     m_binding.unbind();
     restyle();

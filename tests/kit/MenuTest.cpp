@@ -5,6 +5,7 @@
 
 #include "support/Wait.h"
 
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -565,6 +566,45 @@ TEST_F(MenuTest, aSelectWiderThanTheMaximumOpensAMenuAsWideAsItself)
     VelmoraMenuPanel* panel = openPanel();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->width(), 500);
+}
+
+TEST_F(MenuTest, aSelectIsATabStopThatTheKeyboardOpensAndChoosesIn)
+{
+    auto* layout = new QVBoxLayout(window.home());
+    auto* before = new QLineEdit;
+    layout->addWidget(before);
+    QList<int> changes;
+    const QList<std::pair<int, QString>> options = {{1, "One"}, {2, "Two"}, {3, "Three"}};
+    auto* select = new VelmoraSelect<int>({.options = options, .value = 1, .onChanged = [&](const int& v) { changes << v; }});
+    layout->addWidget(select);
+    auto* disabled = new VelmoraSelect<int>({.options = options, .value = 2});
+    layout->addWidget(disabled);
+    auto* after = new QLineEdit;
+    layout->addWidget(after);
+    QApplication::processEvents();
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), select) << "Tab reaches an enabled select";
+    QTest::keyClick(select, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "a disabled select is no tab stop";
+
+    select->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) {
+        QTest::keyClick(select, key);
+        VelmoraMenuPanel* panel = openPanel();
+        ASSERT_TRUE(panel) << "key " << key << " opens the options";
+        QTest::keyClick(panel, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return navigator()->routes().isEmpty(); }));
+        EXPECT_EQ(QApplication::focusWidget(), select) << "the focus comes back to the select";
+    }
+    QTest::keyClick(select, Qt::Key_Space);
+    VelmoraMenuPanel* panel = openPanel();
+    ASSERT_TRUE(panel);
+    QTest::keyClick(panel, Qt::Key_End);
+    QTest::keyClick(panel, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_EQ(changes, QList<int>{3});
 }
 
 } // namespace

@@ -213,6 +213,9 @@ QCoro::Task<> BundleRangeRow::move(RangeEvaluation evaluation)
     const bool moveChannels = m_move;
     m_busy = true;
     m_serverMessage.reset();
+    // The fields turn read-only: the focus stays in this row, never in the
+    // next column's fields, where a number and Enter would move that bundle.
+    m_focusHold.hold();
     rebuild();
 
     ChangeRequest request = [store, bundle, evaluation, moveChannels] {
@@ -237,6 +240,7 @@ QCoro::Task<> BundleRangeRow::move(RangeEvaluation evaluation)
         co_return;
     m_busy = false;
     rebuild();
+    m_focusHold.release();
     if (outcome.failure) {
         const ErrorMessage message(outcome.failure);
         co_await showError(this, message);

@@ -17,6 +17,8 @@
 #include "console/ui/bundles/RangeRowLogic.h"
 #include "kit/TextField.h"
 
+#include "console/ui/widgets/FocusHold.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -68,6 +70,7 @@ private:
 
     HeldStore m_store;
     Config m_config;
+    FocusHold m_focusHold{this};
     TextController* m_start;
     TextController* m_size;
     bool m_move = true;

@@ -86,6 +86,13 @@ BundleSheet::BundleSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, R
     if (m_rights.notifier)
         connect(m_rights.notifier.get(), &Observable::changed, this, &BundleSheet::rebuild);
     rebuild();
+    // The sheet opens in its first field the user may edit.
+    for (VelmoraTextField* field : {m_idField, m_labelField, m_startField, m_endField, m_priceField, m_noteField}) {
+        if (field && field->config().enabled && m_handle.route()) {
+            m_handle.route()->setInitialFocus(field->editor());
+            break;
+        }
+    }
 }
 
 BundleFormFields BundleSheet::fields() const

@@ -107,9 +107,9 @@ void ChannelEditor::buildForm()
     // The body goes into its scroll area while still empty: placing a full
     // one measures every row's text once more before the first layout.
     auto* body = new QWidget;
-    auto* scroll = new VelmoraScrollArea();
-    scroll->setContent(body);
-    setBody(scroll);
+    m_scroll = new VelmoraScrollArea();
+    m_scroll->setContent(body);
+    setBody(m_scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 24);
     column->setSpacing(8);
@@ -307,14 +307,15 @@ bool ChannelEditor::startSave()
         return false;
     const DraftProblems problems = m_draft->problems();
     if (!problems.isEmpty()) {
-        m_error = problems.first();
-        refresh();
+        showError(problems.first());
         return false;
     }
     if (!m_services.catalog)
         return false;
     m_busy = true;
     m_error.clear();
+    // The form turns read-only: the focus stays put instead of moving on.
+    m_focusHold.hold();
     refresh();
     return true;
 }
@@ -368,11 +369,21 @@ QCoro::Task<> ChannelEditor::runSave()
                 }
             }
         } else {
-            m_error = error.message();
+            m_busy = false;
+            showError(error.message());
         }
     }
     m_busy = false;
     refresh();
+    m_focusHold.release();
+}
+
+void ChannelEditor::showError(const QString& message)
+{
+    m_error = message;
+    refresh();
+    // The banner sits at the top of the form, which may be scrolled far down.
+    m_scroll->reveal(m_errorBanner);
 }
 
 void ChannelEditor::bindSave()

@@ -12,6 +12,7 @@
 #include "console/ui/channels/ChannelExtras.h"
 #include "console/ui/channels/LogosSection.h"
 #include "console/ui/channels/ProfileDraft.h"
+#include "console/ui/widgets/FocusHold.h"
 #include "kit/Scaffold.h"
 
 #include <QCoroTask>
@@ -26,6 +27,7 @@ class Observable;
 struct ScreenContext;
 class VelmoraBanner;
 class VelmoraButton;
+class VelmoraScrollArea;
 template <typename T>
 class VelmoraSelect;
 template <typename T>
@@ -85,6 +87,7 @@ private:
     QCoro::Task<> runSave();
     void bindSave();
     bool startSave();
+    void showError(const QString& message);
 
     Services m_services;
     cv1::Channel m_channel;
@@ -92,7 +95,9 @@ private:
     bool m_busy = false;
     QString m_error;
 
+    FocusHold m_focusHold{this};
     VelmoraNavBar* m_bar;
+    VelmoraScrollArea* m_scroll;
     VelmoraButton* m_revert;
     VelmoraButton* m_save;
     VelmoraBanner* m_staleBanner;

@@ -11,6 +11,7 @@
 #include "kit/Button.h"
 #include "kit/FormRow.h"
 #include "kit/List.h"
+#include "kit/ScrollArea.h"
 #include "kit/TextController.h"
 #include "kit/TextField.h"
 #include "kit/Toggles.h"
@@ -184,6 +185,8 @@ void ExportTab::setRights(bool mayExport, bool isOwner, const QString& username)
 
 void ExportTab::refresh()
 {
+    if (m_store)
+        followWait(*m_store);
     m_approvals->refresh();
     if (!m_store) {
         m_frame.hideParts();
@@ -203,6 +206,34 @@ void ExportTab::refresh()
     showExports(store);
     parts << m_exportsTitle << m_exportsBox;
     m_frame.showParts(parts);
+    if (m_waiting && store.busy() == 0)
+        showOutcome(store);
+}
+
+void ExportTab::followWait(const PublishStore& store)
+{
+    if (store.busy() == 0 || m_waiting)
+        return;
+    // The buttons of the tab are about to be disabled.
+    m_waiting = true;
+    m_exportBefore = store.lastExport() ? store.lastExport()->id() : std::string();
+    m_errorBefore = store.error() ? std::optional<QString>(store.error()->message()) : std::nullopt;
+    m_focusHold.hold();
+}
+
+void ExportTab::showOutcome(const PublishStore& store)
+{
+    m_waiting = false;
+    m_focusHold.release();
+    // The outcome shows where the user is looking: a new export with its
+    // pull command, or the refusal. A filed request shows as its card right
+    // under the button, where the view already is.
+    const std::optional<QString> error =
+        store.error() ? std::optional<QString>(store.error()->message()) : std::nullopt;
+    if (error && error != m_errorBefore && m_error)
+        m_frame.scroll()->reveal(m_error);
+    else if (store.lastExport() && store.lastExport()->id() != m_exportBefore && m_exported)
+        m_frame.scroll()->reveal(m_exported);
 }
 
 QList<QWidget*> ExportTab::banners(const PublishStore& store)

@@ -9,6 +9,7 @@
 
 #include "console/state/PublishStore.h"
 #include "console/ui/publish/PublishParts.h"
+#include "console/ui/widgets/FocusHold.h"
 #include "kit/Table.h"
 
 #include <QPointer>
@@ -42,6 +43,8 @@ private:
     void showGo(PublishStore& store);
     QWidget* exported(const PublishStore& store);
     void showExports(const PublishStore& store);
+    void followWait(const PublishStore& store);
+    void showOutcome(const PublishStore& store);
 
     QPointer<PublishStore> m_store;
     bool m_mayExport;
@@ -64,6 +67,13 @@ private:
     QWidget* m_exportsTitle;
     VelmoraTable<cv1::Export>* m_table;
     QWidget* m_exportsBox;
+
+    // While the store works, the focus is held in the tab; when it is done,
+    // a new export or error is scrolled into view.
+    FocusHold m_focusHold{this};
+    bool m_waiting = false;
+    std::string m_exportBefore;
+    std::optional<QString> m_errorBefore;
 };
 
 } // namespace quillane

@@ -155,14 +155,13 @@ void TabFrame::showWaiting(const PublishStore* store, const QString& waiting)
     const auto& error = store ? store->error() : std::nullopt;
     const QString message = error ? error->message() : waiting;
     if (!m_empty) {
-        // Made on first need: the export tab never shows one.
+        // Made on first need: the export tab never shows one. It takes the
+        // whole tab and centres its column itself: squeezed to its own
+        // size hint, a wrapped message got less height than its lines.
         m_empty = new VelmoraEmpty;
-        m_placeholderBox = new QWidget;
-        auto* centred = new QVBoxLayout(m_placeholderBox);
-        centred->addStretch(1);
-        centred->addWidget(m_empty, 0, Qt::AlignHCenter);
-        centred->addStretch(1);
-        m_layout->insertWidget(0, m_placeholderBox);
+        m_empty->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_placeholderBox = m_empty;
+        m_layout->insertWidget(0, m_placeholderBox, 1);
     }
     m_empty->configure({.message = message, .busy = !error});
     m_scroll->hide();

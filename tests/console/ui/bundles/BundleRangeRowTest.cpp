@@ -2,9 +2,11 @@
 #include "console/ui/widgets/ServerText.h"
 
 #include "BundleUiFixture.h"
+#include "kit/Route.h"
 #include "kit/Toggles.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace quillane::test {
@@ -159,6 +161,32 @@ TEST_F(BundleRangeRowTest, returnMovesTheRangeWithTheStoredVersionsOnceWhileBusy
     EXPECT_EQ(text("range-start-b1"), "200");
     EXPECT_EQ(text("range-size-b1"), "100");
     EXPECT_EQ(preview(), "Range 200–299");
+}
+
+TEST_F(BundleRangeRowTest, theFocusStaysInTheRowThatMovedAndNeverInTheNextOne)
+{
+    makeRow();
+    // The next column's row: the tab stop after this row's fields.
+    auto* next = new BundleRangeRow(&store, {.bundle = films(), .canEdit = true});
+    sink->layout()->addWidget(next);
+    next->show();
+    pumpEvents();
+    QLineEdit* start = editor("range-start-b1");
+    QLineEdit* nextStart = editor("range-start-b2");
+    type("range-start-b1", "200");
+    key("range-start-b1", Qt::Key_Return);
+    ASSERT_TRUE(row->isBusy());
+    EXPECT_FALSE(next->isAncestorOf(QApplication::focusWidget())) << "the next row's fields take no focus";
+    EXPECT_TRUE(velmoraInside(row, QApplication::focusWidget()));
+
+    cv1::MoveBundleRangeResponse moved;
+    *moved.mutable_bundle() = bundleOf("b1", "News", 200, 299, 8);
+    api.next("moveBundleRange").reply(moved);
+    pumpEvents();
+    ASSERT_FALSE(row->isBusy());
+    EXPECT_EQ(QApplication::focusWidget(), start) << "back in the start field of the row that moved";
+    EXPECT_FALSE(nextStart->hasSelectedText());
+    delete next;
 }
 
 TEST_F(BundleRangeRowTest, leavingAFieldSendsNothing)

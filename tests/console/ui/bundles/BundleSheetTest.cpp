@@ -209,6 +209,29 @@ TEST_F(BundleSheetTest, fieldsAndActionsFollowTheRights)
     }
 }
 
+TEST_F(BundleSheetTest, theSheetOpensInItsFirstEditableField)
+{
+    struct FocusCase {
+        const char* name;
+        Permissions rights;
+        bool isNew;
+        const char* field; // the field whose editor holds the focus
+    };
+    const FocusCase cases[] = {
+        {"new bundle", Permissions{cv1::ROLE_OWNER}, true, "bundle-id"},
+        {"existing bundle", Permissions{cv1::ROLE_OWNER}, false, "bundle-label"},
+        {"commercial user", Permissions{cv1::ROLE_COMMERCIAL}, false, "bundle-price"},
+    };
+    for (const FocusCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rights.permissions = c.rights;
+        open(c.isNew ? std::nullopt : std::optional<cv1::Bundle>(news()));
+        pumpEvents();
+        EXPECT_EQ(QApplication::focusWidget(), editor(c.field));
+        dismiss();
+    }
+}
+
 TEST_F(BundleSheetTest, rightsAreReadAgainWhenTheSessionNotifies)
 {
     rights.permissions = Permissions{cv1::ROLE_VIEWER};

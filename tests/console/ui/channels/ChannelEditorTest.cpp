@@ -1,5 +1,13 @@
 #include "ChannelEditorFixture.h"
 
+#include "kit/Badge.h"
+#include "kit/Route.h"
+#include "kit/ScrollArea.h"
+#include "support/Wait.h"
+
+#include <QLineEdit>
+#include <QScrollBar>
+
 namespace quillane::test {
 namespace {
 
@@ -251,6 +259,94 @@ TEST_F(ChannelEditorTest, theTechnicalFacts)
     c.set_version(6);
     editor->setChannel(c);
     EXPECT_EQ(technical->values()[6], "None");
+}
+
+// The editor in a window short enough to scroll, with the focus in a field
+// near the end of the form and that field in view.
+class ScrolledEditorTest : public ChannelEditorTest {
+protected:
+    QScrollBar* scrollBar() const { return editor->findChild<VelmoraScrollArea*>()->verticalScrollBar(); }
+
+    QLineEdit* focusDeepField()
+    {
+        open();
+        editor->setFixedHeight(420);
+        pumpEvents();
+        QLineEdit* epg = editor->findChild<VelmoraTextField*>("f-epg")->lineEdit();
+        editor->findChild<VelmoraScrollArea*>()->ensureWidgetVisible(epg);
+        pumpEvents();
+        EXPECT_GT(scrollBar()->value(), 0) << "the form must scroll for this test";
+        // Each time another text, so that the form is dirty after a save.
+        type("f-epg", QStringLiteral("epg-%1").arg(++edits));
+        epg->setCursorPosition(2);
+        return epg;
+    }
+
+    // Whether `w` lies whole inside the scroll area's viewport.
+    bool inView(QWidget* w) const
+    {
+        QWidget* viewport = editor->findChild<VelmoraScrollArea*>()->viewport();
+        const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        return w->isVisible() && viewport->rect().contains(shown);
+    }
+
+    int edits = 0;
+};
+
+TEST_F(ScrolledEditorTest, focusAndScrollStayWhereTheUserWasThroughASave)
+{
+    enum class Outcome { saved, keepEditing, reload };
+    for (const Outcome outcome : {Outcome::saved, Outcome::keepEditing, Outcome::reload}) {
+        SCOPED_TRACE(int(outcome));
+        delete editor.data();
+        QLineEdit* epg = focusDeepField();
+        const int scrolled = scrollBar()->value();
+        ASSERT_TRUE(commands.run(Cmd::save));
+        ASSERT_TRUE(editor->isBusy());
+        EXPECT_TRUE(velmoraInside(editor, QApplication::focusWidget())) << "not handed to another pane";
+        EXPECT_EQ(scrollBar()->value(), scrolled);
+        if (outcome == Outcome::saved) {
+            cv1::Channel saved = savedAs(4, "One");
+            saved.mutable_profile()->set_epg_source_id(epg->text().toStdString());
+            api.next("updateChannelProfile").reply(saved);
+        } else {
+            api.next("updateChannelProfile").fail(grpc::StatusCode::ABORTED);
+            pressDialogButton(dialog(), outcome == Outcome::reload ? "Reload" : "Keep editing");
+            if (outcome == Outcome::reload) {
+                ASSERT_TRUE(waitUntil([&] { return api.count("getChannel") > 0; }));
+                api.next("getChannel").reply(savedAs(7, "Theirs"));
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return !editor->isBusy() && navigator()->routes().isEmpty(); }));
+        pumpEvents();
+        EXPECT_EQ(QApplication::focusWidget(), epg);
+        EXPECT_EQ(scrollBar()->value(), scrolled);
+        if (outcome == Outcome::keepEditing) {
+            EXPECT_EQ(epg->cursorPosition(), 2) << "the caret where it was";
+        }
+    }
+}
+
+TEST_F(ScrolledEditorTest, aRefusalAfterSaveIsBroughtIntoView)
+{
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "a problem found before sending" : "refused by the server");
+        delete editor.data();
+        focusDeepField();
+        if (local) {
+            type("f-displayName", "");
+            editor->findChild<VelmoraScrollArea*>()->verticalScrollBar()->setValue(scrollBar()->maximum());
+            pumpEvents();
+        }
+        auto* errorBanner = editor->findChild<VelmoraBanner*>("channel-error");
+        ASSERT_TRUE(commands.run(Cmd::save));
+        if (!local)
+            api.next("updateChannelProfile").fail(grpc::StatusCode::PERMISSION_DENIED, "Not allowed.");
+        ASSERT_TRUE(waitUntil([&] { return !editor->isBusy(); }));
+        pumpEvents();
+        EXPECT_FALSE(banner("channel-error").isEmpty());
+        EXPECT_TRUE(inView(errorBanner));
+    }
 }
 
 } // namespace

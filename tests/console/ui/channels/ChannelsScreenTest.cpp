@@ -475,6 +475,31 @@ TEST_F(ChannelsScreenTest, SearchBoxShowsTheStoredText)
     EXPECT_TRUE(screen->searchField()->lineEdit()->hasFocus());
 }
 
+TEST_F(ChannelsScreenTest, TabGoesFromTheSearchThroughEveryFilterToTheTable)
+{
+    await(catalog().reloadAll());
+    open();
+    commands.run(Cmd::search);
+    pumpEvents();
+    QStringList reached;
+    for (int i = 0; i < 5; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        reached << (focused->objectName().isEmpty() && focused->parentWidget() ? focused->parentWidget()->objectName()
+                                                                               : focused->objectName());
+    }
+    EXPECT_EQ(reached.mid(0, 4), QStringList({"channel-refresh", "filter-carriage", "filter-bundle", "filter-unbundled"}));
+
+    // Operated from the keyboard: Space opens the carriage choices.
+    auto* carriage = screen->findChild<QWidget*>("filter-carriage");
+    carriage->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(carriage, Qt::Key_Space);
+    EXPECT_NE(openMenu(window.navigator), nullptr);
+}
+
 TEST_F(ChannelsScreenTest, SelectionVanishingOnReloadEmptiesTheDetail)
 {
     await(catalog().reloadAll());

@@ -18,6 +18,8 @@
 #include "kit/FocusRing.h"
 #include "kit/KitTestSupport.h"
 #include "kit/List.h"
+#include "kit/Route.h"
+#include "kit/ScrollArea.h"
 #include "kit/TextField.h"
 #include "kit/Toggles.h"
 #include "support/FakeConsoleApi.h"
@@ -150,6 +152,32 @@ TEST_F(PublishScreenTest, ValidatesAfterTheFirstFrameAndShowsTheServersCounts)
     EXPECT_EQ(api.count("validate"), 2);
     delete screen;
     EXPECT_FALSE(commands.has(Cmd::refresh));
+}
+
+TEST_F(PublishScreenTest, TheWaitingTextAndTheErrorShowWholeInTheMiddleOfTheTab)
+{
+    open();
+    pumpEvents();
+    auto* tab = in<QWidget>("validate-tab");
+    auto* empty = screen->findChild<VelmoraEmpty*>();
+    ASSERT_NE(empty, nullptr);
+    const auto whole = [&](const char* what) {
+        SCOPED_TRACE(what);
+        pumpEvents();
+        auto* message = empty->findChild<VelmoraLabel*>();
+        ASSERT_NE(message, nullptr);
+        const QRect shown(message->mapTo(tab, QPoint(0, 0)), message->size());
+        EXPECT_TRUE(tab->rect().contains(shown));
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << "every line of the text";
+        EXPECT_NEAR(shown.center().x(), tab->width() / 2, 2);
+        EXPECT_NEAR(shown.center().y(), tab->height() / 2, 40);
+    };
+    whole("waiting");
+    ASSERT_TRUE(waitUntil([&] { return api.count("validate") == 1; }));
+    const QString longText = QStringLiteral("The server could not be reached. ").repeated(12);
+    for (const char* call : {"validate", "diff", "listExports", "listExportRequests"})
+        api.next(call).fail(grpc::StatusCode::UNAVAILABLE, longText);
+    whole("a long error");
 }
 
 TEST_F(PublishScreenTest, ErrorsShowAsTheEmptyTextOrAsABannerOverTheLastValidation)
@@ -741,6 +769,17 @@ protected:
         answer(v, d, {}, requests);
     }
 
+    // Warnings that each need an acknowledgement, enough to make the tab scroll.
+    static std::vector<cv1::Finding> ackWarnings(int count)
+    {
+        std::vector<cv1::Finding> warnings;
+        for (int i = 0; i < count; ++i) {
+            const std::string id = std::to_string(i);
+            warnings.push_back(finding(cv1::SEVERITY_WARNING, "w", "channel", ("c" + id).c_str(), ("a" + id).c_str()));
+        }
+        return warnings;
+    }
+
     QPointer<ExportTab> exportTab;
 };
 
@@ -956,13 +995,92 @@ TEST_F(ExportTabTest, AViewerCannotApproveOrReject)
 
 // A store change configures the widgets the tabs hold: none is made again,
 // so what the user typed, the focus and the scroll position stay.
+TEST_F(ExportTabTest, TheOutcomeOfAnApprovalOrARequestShowsWhereTheUserIsLooking)
+{
+    const std::vector<cv1::Finding> warnings = ackWarnings(30);
+    cv1::ListExportRequestsResponse requests;
+    *requests.add_requests() = pending("theirs", cv1::EXPORT_REQUEST_STATE_PENDING, "bo");
+    tab(true);
+    exportTab->setFixedHeight(500);
+    load(validation(0, 30, warnings), {}, requests);
+    auto* scroll = exportTab->findChild<VelmoraScrollArea*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const auto inView = [&](QWidget* w) {
+        const QRect shown(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        return w->isVisible() && scroll->viewport()->rect().contains(shown);
+    };
+    auto* approve = at<VelmoraButton>("approve-theirs");
+    scroll->ensureWidgetVisible(approve);
+    pumpEvents();
+    ASSERT_TRUE(inView(approve));
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    approve->setFocus(Qt::TabFocusReason);
+    approve->click();
+    pumpEvents();
+    ASSERT_GT(store.busy(), 0);
+    EXPECT_EQ(bar->value(), place) << "nothing jumps while the store works";
+    EXPECT_TRUE(velmoraInside(exportTab, QApplication::focusWidget()));
+
+    cv1::ExportResponse made;
+    made.mutable_export_()->set_id("x-42");
+    api.next("approveExportRequest").reply(made);
+    for (int round = 0; round < 5 && !api.pending().empty(); ++round) {
+        for (FakeCall* call : api.pending())
+            call->reply();
+        pumpEvents();
+    }
+    ASSERT_EQ(store.busy(), 0);
+    pumpEvents();
+    ASSERT_NE(at<QWidget>("export-command"), nullptr);
+    EXPECT_TRUE(inView(at<QWidget>("export-id")));
+    EXPECT_TRUE(inView(at<QWidget>("export-command")));
+}
+
+TEST_F(ExportTabTest, RequestingAnExportKeepsTheViewWhereItWas)
+{
+    const std::vector<cv1::Finding> warnings = ackWarnings(30);
+    cv1::DiffResponse diff;
+    diff.add_access_changes()->set_message("gains");
+    tab(true);
+    exportTab->setFixedHeight(400);
+    load(validation(0, 30, warnings), diff);
+    store.acknowledgeAll(true);
+    pumpEvents();
+    auto* scroll = exportTab->findChild<VelmoraScrollArea*>();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    auto* go = at<VelmoraButton>("request-go");
+    ASSERT_NE(go, nullptr);
+    ASSERT_TRUE(go->isEnabled());
+    scroll->ensureWidgetVisible(go);
+    pumpEvents();
+    const int place = bar->value();
+    ASSERT_GT(place, 0);
+    go->setFocus(Qt::TabFocusReason);
+    go->click();
+    pumpEvents();
+    EXPECT_EQ(bar->value(), place);
+    api.next("validate").reply(validation(0, 30, warnings));
+    pumpEvents();
+    EXPECT_EQ(bar->value(), place);
+    for (int round = 0; round < 6 && !api.pending().empty(); ++round) {
+        for (FakeCall* call : api.pending()) {
+            if (call->operation() == "diff")
+                call->reply(diff);
+            else
+                call->reply();
+        }
+        pumpEvents();
+    }
+    ASSERT_EQ(store.busy(), 0);
+    pumpEvents();
+    EXPECT_EQ(bar->value(), place) << "the tab does not jump to its top";
+    EXPECT_TRUE(velmoraInside(exportTab, QApplication::focusWidget()));
+}
+
 TEST_F(ExportTabTest, AStoreChangeKeepsTheWidgetsTheTypedTextTheFocusAndTheScrollPosition)
 {
-    std::vector<cv1::Finding> warnings;
-    for (int i = 0; i < 30; ++i) {
-        const std::string id = std::to_string(i);
-        warnings.push_back(finding(cv1::SEVERITY_WARNING, "w", "channel", ("c" + id).c_str(), ("a" + id).c_str()));
-    }
+    const std::vector<cv1::Finding> warnings = ackWarnings(30);
     cv1::ListExportRequestsResponse requests;
     *requests.add_requests() = pending("theirs", cv1::EXPORT_REQUEST_STATE_PENDING, "bo");
     tab(true);
