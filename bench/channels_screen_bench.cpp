@@ -13,9 +13,13 @@
 // A keystroke in the search box must stay well under one 60 Hz frame
 // (16.7 ms); showing the section within a frame or two; Ctrl+A on every row
 // with the summary of the whole selection within a few frames. Each runs
-// without and with an assistive tool attached ("tool:1").
+// without and with an assistive tool attached ("tool:1"). The "Stock" figures
+// run the same steps on stock Qt's table with the same data in a window of
+// the same size: the ratio of each figure to its twin, from one run, is what
+// holds across the machine's load.
 
 #include "BenchCatalogue.h"
+#include "StockChannelsTable.h"
 #include "ToolAttached.h"
 #include "WidgetBenchMain.h"
 #include "console/state/AppCommands.h"
@@ -25,15 +29,18 @@
 #include "kit/KitTestSupport.h"
 #include "kit/TextField.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 using namespace quillane;
@@ -150,6 +157,45 @@ double secondsOf(const std::function<void()>& step)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Times keystrokes in `search`, alternately typing `key` and erasing it;
+// false when `table` was not repainted.
+bool timeKeystrokes(benchmark::State& state, QLineEdit* search, QWidget* table, char key)
+{
+    search->setFocus();
+    search->end(false);
+    PaintCount painted(table);
+    bool typed = false;
+    for (auto _ : state) {
+        state.SetIterationTime(secondsOf([&] {
+            if (typed)
+                QTest::keyClick(search, Qt::Key_Backspace);
+            else
+                QTest::keyClick(search, key);
+            ChannelsSection::settle();
+        }));
+        typed = !typed;
+    }
+    return painted.paints > 0;
+}
+
+// Times Ctrl+A on `table` after a click on its first row; `check` says what
+// went wrong, if anything.
+void timeSelectAll(benchmark::State& state, QAbstractScrollArea* table, const std::function<const char*()>& check)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(40, 14));
+        ChannelsSection::settle();
+        state.ResumeTiming();
+        state.SetIterationTime(secondsOf([&] {
+            QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+            ChannelsSection::settle();
+        }));
+        if (const char* fault = check())
+            state.SkipWithError(fault);
+    }
+}
+
 // One keystroke, alternately typing `key` after `text` and erasing it.
 void keystrokes(benchmark::State& state, const QString& text, char key, bool selectAll)
 {
@@ -165,22 +211,7 @@ void keystrokes(benchmark::State& state, const QString& text, char key, bool sel
             return;
         }
     }
-    QLineEdit* search = section.search();
-    search->setFocus();
-    search->end(false);
-    PaintCount painted(section.screen()->table()->viewport());
-    bool typed = false;
-    for (auto _ : state) {
-        state.SetIterationTime(secondsOf([&] {
-            if (typed)
-                QTest::keyClick(search, Qt::Key_Backspace);
-            else
-                QTest::keyClick(search, key);
-            ChannelsSection::settle();
-        }));
-        typed = !typed;
-    }
-    if (painted.paints == 0)
+    if (!timeKeystrokes(state, section.search(), section.screen()->table()->viewport(), key))
         state.SkipWithError("the table was not repainted");
     if (section.catalog().text() != text && section.catalog().text() != text + key)
         state.SkipWithError("the search did not reach the store");
@@ -245,20 +276,91 @@ void BM_SelectAllAndSummary(benchmark::State& state)
     const bench::ToolAttached tool(state.range(0) != 0);
     ChannelsSection section;
     section.open();
-    VelmoraTableView* table = section.screen()->table();
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(40, 14));
-        ChannelsSection::settle();
-        state.ResumeTiming();
-        state.SetIterationTime(secondsOf([&] {
-            QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
-            ChannelsSection::settle();
-        }));
+    timeSelectAll(state, section.screen()->table(), [&]() -> const char* {
         if (section.screen()->selection().size() != bench::channelCount ||
             section.screen()->detail()->objectName() != QLatin1String("channel-summary"))
-            state.SkipWithError("Ctrl+A did not select every channel");
+            return "Ctrl+A did not select every channel";
+        return nullptr;
+    });
+}
+
+// The yardstick: the same catalogue in stock Qt's table (see
+// StockChannelsTable), in a window of the same size. Each figure of the
+// screen divided by its "Stock" twin from the same run is the ratio that
+// counts; absolute times follow the machine's load.
+class StockSection {
+public:
+    StockSection() : m_table(catalogue(), labels(), QSize(1320, 820)) { ChannelsSection::settle(); }
+
+    bench::StockChannelsTable& table() { return m_table; }
+
+private:
+    static const std::vector<cv1::Channel>& catalogue()
+    {
+        static const std::vector<cv1::Channel> channels = [] {
+            cv1::ListChannelsResponse list;
+            list.ParseFromString(bench::channelListBytes());
+            return std::vector<cv1::Channel>(list.channels().begin(), list.channels().end());
+        }();
+        return channels;
     }
+
+    static QHash<QString, QString> labels()
+    {
+        QHash<QString, QString> labels;
+        const cv1::ListBundlesResponse bundles = bundleList();
+        for (const cv1::Bundle& bundle : bundles.bundles())
+            labels.insert(QString::fromStdString(bundle.id()), QString::fromStdString(bundle.label()));
+        return labels;
+    }
+
+    bench::StockChannelsTable m_table;
+};
+
+// As keystrokes() on the stock table.
+void stockKeystrokes(benchmark::State& state, const QString& text, char key, bool selectAll)
+{
+    StockSection section;
+    QLineEdit* search = section.table().search();
+    search->setText(text);
+    ChannelsSection::settle();
+    if (selectAll) {
+        section.table().table()->setFocus();
+        QTest::keyClick(section.table().table(), Qt::Key_A, Qt::ControlModifier);
+        ChannelsSection::settle();
+    }
+    // Stock Qt's view paints nothing when the key changes no row, as with
+    // "e" over every channel: no paint is asked of it.
+    timeKeystrokes(state, search, section.table().table()->viewport(), key);
+    state.counters["rows"] = double(section.table().shownRows());
+}
+
+void BM_StockKeystrokeEveryRow(benchmark::State& state)
+{
+    const bench::ToolAttached tool(state.range(0) != 0);
+    stockKeystrokes(state, QString(), 'e', false);
+}
+
+void BM_StockKeystrokeNarrowing(benchmark::State& state)
+{
+    const bench::ToolAttached tool(state.range(0) != 0);
+    stockKeystrokes(state, QStringLiteral("channel 1"), '2', false);
+}
+
+void BM_StockKeystrokeAllSelected(benchmark::State& state)
+{
+    const bench::ToolAttached tool(state.range(0) != 0);
+    stockKeystrokes(state, QString(), 'e', true);
+}
+
+// As BM_SelectAllAndSummary on the stock table, which shows no summary.
+void BM_StockSelectAll(benchmark::State& state)
+{
+    const bench::ToolAttached tool(state.range(0) != 0);
+    StockSection section;
+    timeSelectAll(state, section.table().table(), [&]() -> const char* {
+        return section.table().selectedRows() != bench::channelCount ? "Ctrl+A did not select every channel" : nullptr;
+    });
 }
 
 } // namespace
@@ -269,6 +371,10 @@ BENCHMARK(BM_KeystrokeAllSelected)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTi
 BENCHMARK(BM_ShowSection)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LeaveSection)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SelectAllAndSummary)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StockKeystrokeEveryRow)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_StockKeystrokeNarrowing)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_StockKeystrokeAllSelected)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_StockSelectAll)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {

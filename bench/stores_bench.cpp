@@ -3,8 +3,8 @@
 //
 //   ninja -C <release build> stores_bench && <release build>/bench/stores_bench
 //
-// The channel list's filter runs on every read, so it has to stay well under
-// one 60 Hz frame (16.7 ms). No operation may copy the whole catalogue for
+// The channel list's filter runs on every new search text, so it has to
+// stay well under one 60 Hz frame (16.7 ms). No operation may copy the whole catalogue for
 // each channel it changes.
 
 #include "console/state/CatalogStore.h"
@@ -161,18 +161,27 @@ LoadedStore& loaded()
     return instance;
 }
 
-void BM_FilteredSearch(benchmark::State& state, const char* text)
+// The filter pass itself, as the store runs it when its answers for the
+// list hold nothing these filters narrow: the store keeps its last answers,
+// so timing filtered() again with the same filters would time a cached read.
+size_t filterPass(benchmark::State& state, const ChannelFilters& filters)
 {
-    CatalogStore& store = loaded().store;
-    store.setFilters({.text = text, .unbundledOnly = false, .carriage = std::nullopt, .bundle = std::nullopt});
+    const std::vector<cv1::Channel>& list = *loaded().store.channels();
+    const ChannelSearchIndex index(list); // made once per list by the store
     size_t shown = 0;
     for (auto _ : state) {
-        auto rows = store.filtered();
-        shown = rows.size();
-        benchmark::DoNotOptimize(rows.data());
+        std::vector<quint32> positions = matchingPositions(list, index, filters);
+        shown = positions.size();
+        benchmark::DoNotOptimize(positions.data());
     }
-    state.counters["rows"] = double(shown);
-    store.setFilters({.text = ""});
+    return shown;
+}
+
+void BM_FilteredSearch(benchmark::State& state, const char* text)
+{
+    ChannelFilters filters;
+    filters.text = QString::fromUtf8(text);
+    state.counters["rows"] = double(filterPass(state, filters));
 }
 BENCHMARK_CAPTURE(BM_FilteredSearch, no_text, "")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FilteredSearch, news, "  NEWS ")->Unit(benchmark::kMicrosecond);
@@ -182,13 +191,23 @@ BENCHMARK_CAPTURE(BM_FilteredSearch, non_ascii, "ñ")->Unit(benchmark::kMicrosec
 
 void BM_FilteredByCarriageAndBundle(benchmark::State& state)
 {
-    CatalogStore& store = loaded().store;
-    store.setFilters({.text = "", .carriage = cv1::CARRIAGE_CLASS_PAY, .bundle = "b-0"});
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.filtered().size());
-    store.setFilters({.carriage = std::nullopt, .bundle = std::nullopt});
+    ChannelFilters filters;
+    filters.carriage = cv1::CARRIAGE_CLASS_PAY;
+    filters.bundle = QStringLiteral("b-0");
+    state.counters["rows"] = double(filterPass(state, filters));
 }
 BENCHMARK(BM_FilteredByCarriageAndBundle)->Unit(benchmark::kMicrosecond);
+
+// A read of the list with filters unchanged: the store's kept answer.
+void BM_FilteredReadAgain(benchmark::State& state)
+{
+    CatalogStore& store = loaded().store;
+    store.setFilters({.text = QStringLiteral("  NEWS ")});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store.filtered().size());
+    store.setFilters({.text = QString()});
+}
+BENCHMARK(BM_FilteredReadAgain)->Unit(benchmark::kMicrosecond);
 
 void BM_NextFreeLcnInA2000NumberBundle(benchmark::State& state)
 {

@@ -214,6 +214,11 @@ public:
         std::function<void(const VelmoraKeySet&)> onSelectionChanged{};
         std::function<void(const T&)> onOpen{};
         std::function<QList<VelmoraMenuItem>(const T&, const VelmoraKeySet&)> rowMenu{};
+        // The shown order of `rows` sorted by column `column`, for an owner
+        // that keeps each row's sort key with the row: a new set of rows is
+        // then not sorted again. It must give what the column's sortKey
+        // gives. None: the table sorts.
+        std::function<QList<int>(const QList<T>& rows, int column, bool ascending)> order{};
         QString initialSortColumn{};
         bool initialAscending = true;
         int rowHeight = 28;
@@ -269,6 +274,8 @@ private:
             m_order.resize(m_typed.rows.size());
             for (int i = 0; i < int(m_order.size()); ++i)
                 m_order[i] = i;
+        } else if (m_typed.order) {
+            m_order = m_typed.order(m_typed.rows, by, sort.ascending);
         } else {
             std::vector<VelmoraSortKey> keys;
             keys.reserve(size_t(m_typed.rows.size()));

@@ -324,9 +324,18 @@ void VelmoraTableCore::setShown(const QStringList& keys)
 {
     m_shown = keys;
     m_positions.clear();
-    m_positions.reserve(keys.size());
-    for (int i = 0; i < int(keys.size()); ++i)
-        m_positions.insert(keys.at(i), i);
+    m_positionsMade = false;
+}
+
+int VelmoraTableCore::position(const QString& key) const
+{
+    if (!m_positionsMade) {
+        m_positions.reserve(m_shown.size());
+        for (int i = 0; i < int(m_shown.size()); ++i)
+            m_positions.insert(m_shown.at(i), i);
+        m_positionsMade = true;
+    }
+    return m_positions.value(key, -1);
 }
 
 int VelmoraTableCore::current() const

@@ -124,7 +124,7 @@ public:
     const QStringList& shown() const { return m_shown; }
     const VelmoraKeySet& selection() const { return m_selection; }
     // Position of `key` among the shown rows, or -1.
-    int position(const QString& key) const { return m_positions.value(key, -1); }
+    int position(const QString& key) const;
 
     std::optional<QString> anchor;
     std::optional<QString> cursor;
@@ -145,7 +145,10 @@ private:
     VelmoraKeySet range(int from, int to) const;
 
     QStringList m_shown;
-    QHash<QString, int> m_positions;
+    // Made on the first look-up after setShown: a search keystroke that
+    // shows other rows then hashes no keys unless something asks.
+    mutable QHash<QString, int> m_positions;
+    mutable bool m_positionsMade = false;
     VelmoraKeySet m_selection;
     bool m_multi = false;
     // Time of the last click per row (a third click starts afresh).

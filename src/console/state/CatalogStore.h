@@ -82,6 +82,11 @@ public:
     const std::optional<ApiError>& error() const { return m_error; } // the last failed load
     const std::optional<cv1::GetPackageUsageResponse>& usage() const { return m_usage; }
 
+    // Grow whenever the channel or the bundle list may have changed, so that
+    // what a view works out from a list can tell when to start over.
+    quint64 channelsRevision() const { return m_channels.revision(); }
+    quint64 bundlesRevision() const { return m_bundles.revision(); }
+
     const ChannelFilters& filters() const { return m_filters; }
     const QString& text() const { return m_filters.text; }
     bool unbundledOnly() const { return m_filters.unbundledOnly; }

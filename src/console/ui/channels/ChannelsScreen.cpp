@@ -38,44 +38,6 @@ namespace {
 // The lines of names the summary of several channels shows at most.
 constexpr int summaryNameLines = 8;
 
-// Unnumbered channels sort after every numbered one in ascending order.
-constexpr qint64 noLcnSortKey = qint64(1) << 30;
-
-QString nameOf(const cv1::Channel& channel)
-{
-    return isolatedNameOr(channel.profile().display_name(), channel.id());
-}
-
-VelmoraCell carriageCell(int carriage)
-{
-    switch (carriage) {
-    case cv1::CARRIAGE_CLASS_MUST_CARRY:
-        return {QStringLiteral("Must-carry"), VelmoraTone::accent};
-    case cv1::CARRIAGE_CLASS_FREE:
-        return {QStringLiteral("Free"), VelmoraTone::success};
-    case cv1::CARRIAGE_CLASS_PAY:
-        return {QStringLiteral("Pay"), VelmoraTone::warning};
-    default:
-        return {QStringLiteral("Not set"), VelmoraTone::neutral};
-    }
-}
-
-VelmoraCell statusCell(int status)
-{
-    switch (status) {
-    case cv1::CHANNEL_STATUS_REQUESTED:
-        return {QStringLiteral("Requested"), VelmoraTone::neutral};
-    case cv1::CHANNEL_STATUS_ON_AIR:
-        return {QStringLiteral("On air"), VelmoraTone::success};
-    case cv1::CHANNEL_STATUS_SUSPENDED:
-        return {QStringLiteral("Suspended"), VelmoraTone::warning};
-    case cv1::CHANNEL_STATUS_RETIRED:
-        return {QStringLiteral("Retired"), VelmoraTone::danger};
-    default:
-        return {QStringLiteral("Not set"), VelmoraTone::neutral};
-    }
-}
-
 // Whether `held` refers to `list` itself (not to a list since freed).
 bool isList(const std::weak_ptr<const std::vector<cv1::Channel>>& held, const ChannelList& list)
 {
@@ -83,64 +45,6 @@ bool isList(const std::weak_ptr<const std::vector<cv1::Channel>>& held, const Ch
 }
 
 } // namespace
-
-QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLabels)
-{
-    using C = ChannelRow;
-    return {
-        {.id = "row", .label = "Row",
-         .cell = [](C c) { return VelmoraCell(QString::number(c->technical().row_index())); },
-         .sortKey = [](C c) { return VelmoraSortKey(qint64(c->technical().row_index())); }, .width = 54,
-         .align = VelmoraAlign::end},
-        {.id = "lcn", .label = "LCN",
-         .cell = [](C c) { return VelmoraCell(c->lcn() == 0 ? QStringLiteral("-") : QString::number(c->lcn())); },
-         .sortKey = [](C c) { return VelmoraSortKey(c->lcn() == 0 ? noLcnSortKey : qint64(c->lcn())); },
-         .width = 54, .align = VelmoraAlign::end},
-        {.id = "name", .label = "Name", .cell = [](C c) { return VelmoraCell(nameOf(*c)); },
-         .sortKey = [](C c) { return VelmoraSortKey(qs(c->profile().display_name())); }, .flex = 3,
-         .minWidth = 160},
-        {.id = "bundle", .label = "Bundle",
-         .cell =
-             [bundleLabels](C c) {
-                 if (c->bundle_id().empty())
-                     return VelmoraCell(QStringLiteral("Unbundled"));
-                 const QString id = qs(c->bundle_id());
-                 return VelmoraCell(bundleLabels.value(id, id));
-             },
-         .sortKey =
-             [bundleLabels](C c) {
-                 const auto found = bundleLabels.constFind(qs(c->bundle_id()));
-                 return VelmoraSortKey(c->bundle_id().empty() || found == bundleLabels.cend() ? QStringLiteral("~")
-                                                                                               : *found);
-             },
-         .flex = 2, .minWidth = 100},
-        {.id = "carriage", .label = "Carriage", .cell = [](C c) { return carriageCell(c->profile().carriage_class()); },
-         .sortKey = [](C c) { return VelmoraSortKey(qint64(c->profile().carriage_class())); }, .width = 100},
-        {.id = "status", .label = "Status", .cell = [](C c) { return statusCell(c->profile().status()); },
-         .sortKey = [](C c) { return VelmoraSortKey(qint64(c->profile().status())); }, .width = 90},
-        {.id = "def", .label = "SD/HD",
-         .cell =
-             [](C c) {
-                 switch (c->technical().definition()) {
-                 case cv1::SOURCE_DEFINITION_HD:
-                     return VelmoraCell(QStringLiteral("HD"));
-                 case cv1::SOURCE_DEFINITION_SD:
-                     return VelmoraCell(QStringLiteral("SD"));
-                 default:
-                     return VelmoraCell(QStringLiteral("-"));
-                 }
-             },
-         .sortKey = [](C c) { return VelmoraSortKey(qint64(c->technical().definition())); }, .width = 56},
-        {.id = "encoder", .label = "Encoder",
-         .cell =
-             [](C c) {
-                 const std::string& host = c->technical().encoder_host();
-                 return VelmoraCell(host.empty() ? QStringLiteral("-") : boundedText(std::string_view(host)));
-             },
-         .sortKey = [](C c) { return VelmoraSortKey(qs(c->technical().encoder_host())); }, .flex = 2,
-         .minWidth = 100},
-    };
-}
 
 ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, AppCommands* commands,
                                Navigation* navigation, QWidget* parent)
@@ -285,6 +189,10 @@ void ChannelsScreen::refresh()
             labels.insert(qs(bundle.id()), isolatedName(bundle.label()));
     }
     updateRowKeys();
+    if (m_store && m_store->channels())
+        m_order.setList(*m_store->channels(), m_store->channelsRevision(), m_store->bundlesRevision());
+    else
+        m_order.setList({}, 0, 0);
     m_table->configure({.columns = channelColumns(std::move(labels)),
                         .rows = QList<ChannelRow>(filtered.begin(), filtered.end()),
                         .rowKey = [this](ChannelRow c) { return rowKey(c); },
@@ -292,6 +200,10 @@ void ChannelsScreen::refresh()
                         .onSelectionChanged =
                             [this](const VelmoraKeySet& keys) { changeSelection(keys); },
                         .rowMenu = [this](ChannelRow, const VelmoraKeySet& keys) { return rowMenu(keys.keys()); },
+                        .order =
+                            [this](const QList<ChannelRow>& rows, int column, bool ascending) {
+                                return m_order.order(rows, m_table->config().columns.at(column), ascending);
+                            },
                         .initialSortColumn = QStringLiteral("row"),
                         .initialAscending = true,
                         .rowHeight = 28,

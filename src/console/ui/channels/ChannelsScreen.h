@@ -5,6 +5,8 @@
 // bundles.
 
 #include "console/state/CatalogStore.h"
+#include "console/ui/channels/ChannelColumns.h"
+#include "console/ui/channels/ChannelOrder.h"
 #include "console/ui/widgets/ScreenContext.h"
 #include "kit/Menu.h"
 #include "kit/Scaffold.h"
@@ -31,11 +33,6 @@ class VelmoraButton;
 class VelmoraSearchField;
 class VelmoraSplitPane;
 class VelmoraSwitch;
-
-using ChannelRow = const cv1::Channel*;
-
-// The table's columns; `bundleLabels` maps a bundle id to its label.
-QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLabels);
 
 class ChannelsScreen : public VelmoraScaffold {
     Q_OBJECT
@@ -123,6 +120,7 @@ private:
     bool m_resolvedValid = false;
     std::vector<QString> m_rowKeys;
     std::weak_ptr<const std::vector<cv1::Channel>> m_rowKeysOf;
+    ChannelOrder m_order; // each channel's place when sorted, kept per list
     std::optional<SummaryContent> m_summary; // what the shown summary shows
     std::optional<QString> m_reveal;
 
