@@ -308,6 +308,71 @@ public:
     QStringList actionNames() const override { return {}; }
 };
 
+// A search field also holds its painted clear button, after the editor,
+// while the field holds text.
+std::optional<PartFacts> clearButtonFacts(QWidget* owner, int index)
+{
+    auto* field = qobject_cast<VelmoraSearchField*>(owner);
+    if (!field || index != 0 || field->clearButtonRect().isEmpty())
+        return std::nullopt;
+    PartFacts f;
+    f.role = QAccessible::Button;
+    f.name = QStringLiteral("Clear search");
+    f.rect = field->clearButtonRect();
+    f.state.disabled = !field->isEnabled();
+    f.state.invisible = !field->isVisible();
+    if (field->isEnabled()) {
+        f.press = [control = QPointer<VelmoraSearchField>(field)] {
+            if (control)
+                control->clearText();
+        };
+    }
+    return f;
+}
+
+class SearchFieldAccessible : public FieldAccessible<VelmoraSearchField> {
+public:
+    explicit SearchFieldAccessible(VelmoraSearchField* f) : FieldAccessible(f), m_clear(clearButtonFacts) {}
+
+    int childCount() const override
+    {
+        const int widgets = FieldAccessible::childCount();
+        return clearShows() ? widgets + 1 : widgets;
+    }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const int widgets = FieldAccessible::childCount();
+        if (index < widgets)
+            return FieldAccessible::child(index);
+        return index == widgets && clearShows() ? m_clear.part(control(), 0, 1) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (m_clear.indexOf(child) == 0)
+            return clearShows() ? FieldAccessible::childCount() : -1;
+        return FieldAccessible::indexOfChild(child);
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        VelmoraSearchField* f = isValid() ? control() : nullptr;
+        if (f && f->clearButtonRect().contains(f->mapFromGlobal(QPoint(x, y))))
+            return m_clear.part(f, 0, 1);
+        return FieldAccessible::childAt(x, y);
+    }
+
+private:
+    bool clearShows() const
+    {
+        const VelmoraSearchField* f = isValid() ? control() : nullptr;
+        return f && !f->clearButtonRect().isEmpty();
+    }
+
+    PartList m_clear;
+};
+
 // --- sidebar and list rows ---
 
 template <class Row>
@@ -586,7 +651,7 @@ const QHash<QString, Maker>& makers()
         {classOf<VelmoraSegmentedControl>(), make<VelmoraSegmentedControl, SegmentedAccessible>},
         {classOf<VelmoraSelectControl>(), make<VelmoraSelectControl, SelectAccessible>},
         {classOf<VelmoraTextField>(), make<VelmoraTextField, FieldAccessible<VelmoraTextField>>},
-        {classOf<VelmoraSearchField>(), make<VelmoraSearchField, FieldAccessible<VelmoraSearchField>>},
+        {classOf<VelmoraSearchField>(), make<VelmoraSearchField, SearchFieldAccessible>},
         {classOf<VelmoraSidebar>(),
          [](QObject* o) -> QAccessibleInterface* {
              return new QAccessibleWidget(static_cast<QWidget*>(o), QAccessible::List);

@@ -36,6 +36,8 @@ public:
     // Where the clear button is; empty while it is hidden.
     QRect clearButtonRect() const;
     QRect magnifierRect() const;
+    // What the clear button does: empties the field and reports the change.
+    void clearText();
     // Names the editor for assistive tools (kit/Accessible.h).
     void nameEditor();
 
@@ -49,7 +51,6 @@ private:
     void pushToEditor(const QString& text);
     void userEdited(const QString& text);
     void restyle();
-    void clearText();
 
     Config m_config;
     TextBinding m_binding;

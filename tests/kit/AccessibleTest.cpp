@@ -287,6 +287,40 @@ TEST_F(AccessibleTest, textFieldsAreNamedByTheirFormRowElseTheirPlaceholder)
     EXPECT_EQ(nameOf(inRow->errorLabel()), "A label is required.");
 }
 
+TEST_F(AccessibleTest, theSearchFieldsClearButtonIsAButtonWhileTheFieldHoldsText)
+{
+    TextController search;
+    QStringList changes;
+    auto* field = put(new VelmoraSearchField(
+        {.controller = &search, .placeholder = "Search channels", .onChanged = [&](const QString& t) { changes << t; }}));
+    QAccessibleInterface* iface = accessible(field);
+    const auto clearButton = [&]() -> QAccessibleInterface* {
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface* c = iface->child(i);
+            if (c && c->role() == QAccessible::Button)
+                return c;
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(clearButton(), nullptr) << "an empty field shows no clear button";
+
+    QTest::keyClicks(field->lineEdit(), "news");
+    QAccessibleInterface* clear = clearButton();
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->text(QAccessible::Name), "Clear search");
+    EXPECT_EQ(iface->indexOfChild(clear), iface->childCount() - 1);
+    EXPECT_EQ(clear->parent(), iface);
+    EXPECT_EQ(iface->childAt(clear->rect().center().x(), clear->rect().center().y()), clear);
+    EXPECT_EQ(actionsOf(clear), QStringList{QAccessibleActionInterface::pressAction()});
+    EXPECT_TRUE(walkAccessible(field).problems.isEmpty());
+
+    press(clear);
+    EXPECT_EQ(search.text(), "");
+    EXPECT_EQ(changes.last(), "");
+    EXPECT_EQ(clearButton(), nullptr) << "the button goes with the text";
+    EXPECT_FALSE(clear->isValid());
+}
+
 TEST_F(AccessibleTest, sidebarEntriesAreSelectableItemsThatSelectWhenPressed)
 {
     QStringList selected;

@@ -1,15 +1,21 @@
 // The console as assistive tools see it, in both appearances: on the
 // sign-in page, on every section's screen (the channel editor and the
-// package editor open), in the sheets and menus those screens open, nothing
-// that takes the focus or can be pressed lacks a role or a name; a sign-in
-// error reads as its text.
+// package editor open), in the sheets, menus and dialogs those screens
+// open, nothing that takes the focus or can be pressed lacks a role or a
+// name; each data table is named; a sign-in error reads as its text.
 
 #include "ConsoleAppFixture.h"
 
 #include "console/state/Navigation.h"
 #include "console/ui/ChangePassword.h"
 #include "console/ui/admin/ScreenProbe.h"
+#include "console/ui/admin/UserSheets.h"
+#include "console/ui/bundles/AssignSheet.h"
+#include "console/ui/bundles/ChangeNumberSheet.h"
+#include "console/ui/bundles/RenumberActions.h"
+#include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/ServerText.h"
+#include "core/Async.h"
 #include "kit/AccessibleWalk.h"
 #include "kit/Sheet.h"
 #include "kit/Sidebar.h"
@@ -105,6 +111,42 @@ protected:
         settle();
     }
 
+    // The accessible name of the data table `objectName`.
+    QString tableName(const char* objectName)
+    {
+        auto* table = find<VelmoraTableView>(QString::fromLatin1(objectName));
+        QAccessibleInterface* iface = table ? QAccessible::queryAccessibleInterface(table) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QStringLiteral("(no table)");
+    }
+
+    // Chooses the Publish view's segment `label` as a tool presses it.
+    void choosePublishView(const QString& label)
+    {
+        QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(find("publish-tabs"));
+        ASSERT_TRUE(tabs);
+        for (int i = 0; i < tabs->childCount(); ++i) {
+            QAccessibleInterface* segment = tabs->child(i);
+            if (segment && segment->text(QAccessible::Name) == label) {
+                segment->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                settle();
+                return;
+            }
+        }
+        FAIL() << label.toStdString() << " not among the Publish views";
+    }
+
+    // Opens a sheet or dialog that `task` shows over the shell; it runs on
+    // until the page is closed.
+    template <typename T>
+    void opened(QCoro::Task<T>&& task)
+    {
+        detach(std::move(task));
+        settle();
+    }
+
+    CatalogStore& catalog() const { return app->scope()->catalog(); }
+    UsersStore& users() const { return app->scope()->users(); }
+
     void escapeTopPage()
     {
         auto* navigator = window->findChild<VelmoraNavigator*>();
@@ -146,6 +188,8 @@ TEST_P(AccessibilityTreeTest, everySectionScreenIsNamed)
     expectAllNamed("row menu", {"Copy id", "Close menu"});
     escapeTopPage();
 
+    EXPECT_EQ(tableName("channels-table"), "Channels");
+
     go(Section::bundles);
     expectAllNamed("bundles", {"New bundle"});
     go(Section::packages);
@@ -154,10 +198,15 @@ TEST_P(AccessibilityTreeTest, everySectionScreenIsNamed)
     expectAllNamed("new package");
     go(Section::publish);
     expectAllNamed("publish");
+    choosePublishView("Export");
+    expectAllNamed("publish export");
+    EXPECT_EQ(tableName("exports-table"), "Exports");
     go(Section::audit);
     expectAllNamed("audit", {"Refresh"});
+    EXPECT_EQ(tableName("audit-table"), "Audit trail");
     go(Section::users);
     expectAllNamed("users", {"New user"});
+    EXPECT_EQ(tableName("users-table"), "Users");
 }
 
 TEST_P(AccessibilityTreeTest, sheetsAndTheirPagesAreNamed)
@@ -183,6 +232,48 @@ TEST_P(AccessibilityTreeTest, sheetsAndTheirPagesAreNamed)
     openChangePassword(shell(), controller.get());
     settle();
     expectAllNamed("change password sheet");
+    escapeTopPage();
+}
+
+TEST_P(AccessibilityTreeTest, theBoardsSheetsAreNamed)
+{
+    signedInWithCatalogue();
+    go(Section::bundles);
+    const cv1::Bundle news = *catalog().bundleById("b-1");
+    opened(showAssignSheet(shell(), &catalog(), news, {*catalog().channelById("ch-2")}));
+    expectAllNamed("assign sheet", {"Add to News"});
+    escapeTopPage();
+    opened(showChangeNumberSheet(shell(), &catalog(), news, *catalog().channelById("ch-0")));
+    expectAllNamed("change number sheet", {"Change number"});
+    escapeTopPage();
+    opened(showRenumberInOrder(shell(), &catalog(), news));
+    expectAllNamed("renumber in order sheet", {"Renumber News in order"});
+    escapeTopPage();
+}
+
+TEST_P(AccessibilityTreeTest, theUserSheetsAreNamed)
+{
+    signedInWithCatalogue();
+    go(Section::users);
+    opened(showRolesSheet(shell(), &users(), userNamed("ben", {cv1::ROLE_VIEWER})));
+    expectAllNamed("roles sheet", {"Roles of ben"});
+    escapeTopPage();
+    opened(showResetPassword(shell(), &users(), userNamed("ben", {cv1::ROLE_VIEWER})));
+    expectAllNamed("reset password sheet", {"Reset password of ben"});
+    escapeTopPage();
+}
+
+TEST_P(AccessibilityTreeTest, theConflictAndErrorDialogsAreNamed)
+{
+    signedInWithCatalogue();
+    opened(showConflict(shell(), QStringLiteral("This channel")));
+    expectAllNamed("conflict dialog", {"Changed by someone else", "Reload", "Keep editing"});
+    escapeTopPage();
+    opened(showError(shell(), ErrorMessage("The server refused the change.")));
+    expectAllNamed("error dialog", {defaultErrorTitle, "OK"});
+    escapeTopPage();
+    opened(showError(shell(), ErrorMessage("The number is taken."), QStringLiteral("Could not renumber")));
+    expectAllNamed("titled error dialog", {"Could not renumber", "OK"});
     escapeTopPage();
 }
 

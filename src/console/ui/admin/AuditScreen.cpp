@@ -178,6 +178,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     mainColumn->setSpacing(0);
     m_table = new VelmoraTable<cv1::AuditEntry>;
     m_table->setObjectName(QStringLiteral("audit-table"));
+    m_table->setAccessibleName(QStringLiteral("Audit trail"));
     mainColumn->addWidget(m_table, 1);
     m_more = new VelmoraButton({.label = QStringLiteral("Load more"),
                                 .kind = VelmoraButtonKind::secondary,

@@ -79,6 +79,7 @@ UsersScreen::UsersScreen(UsersStore* store, SessionController* session, AppComma
     m_banner = addErrorBanner(column, QStringLiteral("users-error"));
     m_table = new VelmoraTable<cv1::User>;
     m_table->setObjectName(QStringLiteral("users-table"));
+    m_table->setAccessibleName(QStringLiteral("Users"));
     column->addWidget(m_table, 1);
     setBody(body);
 

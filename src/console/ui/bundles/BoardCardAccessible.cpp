@@ -30,6 +30,8 @@ protected:
 
     QString itemText(QAccessible::Text t) const override
     {
+        if (t == velmoraIdentifierText)
+            return QStringLiteral("card-") + m_id;
         if (t != QAccessible::Name)
             return {};
         const BoardCard& card = m_list->cards()[index()];

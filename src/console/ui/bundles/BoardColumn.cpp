@@ -143,7 +143,9 @@ void BoardColumn::configure(Config config)
 
     m_menu->setObjectName(QStringLiteral("menu-") + bundleId);
     // Icon-only buttons, named for assistive tools.
-    m_menu->setAccessibleName(QStringLiteral("More for ") + m_config.title);
+    // Qt announces a new name each time one is set, unchanged or not.
+    if (const QString name = QStringLiteral("More for ") + m_config.title; m_menu->accessibleName() != name)
+        m_menu->setAccessibleName(name);
     m_menu->setVisible(bool(m_config.onRenumber));
     if (m_config.onRenumber) {
         const auto renumber = m_config.onRenumber;
@@ -153,7 +155,8 @@ void BoardColumn::configure(Config config)
         });
     }
     m_edit->setObjectName(QStringLiteral("edit-") + bundleId);
-    m_edit->setAccessibleName(QStringLiteral("Edit ") + m_config.title);
+    if (const QString name = QStringLiteral("Edit ") + m_config.title; m_edit->accessibleName() != name)
+        m_edit->setAccessibleName(name);
     m_edit->setVisible(bool(m_config.onEdit));
     m_edit->setOnPressed(m_config.onEdit);
     m_header->onDoubleClick = m_config.onEdit;

@@ -107,6 +107,7 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     m_split = new VelmoraSplitPane({.initialDetailWidth = 480, .minDetailWidth = 320});
     m_table = new VelmoraTable<ChannelRow>;
     m_table->setObjectName(QStringLiteral("channels-table"));
+    m_table->setAccessibleName(QStringLiteral("Channels"));
     m_split->setMain(m_table);
     m_split->setMainMinimum([table = QPointer(m_table)] { return table ? table->columnsMinimumWidth() : 0; });
     column->addWidget(m_split, 1);

@@ -170,6 +170,7 @@ ExportTab::ExportTab(PublishStore* store, bool mayExport, bool isOwner, QString 
     m_exportsTitle = m_frame.keep(text(QStringLiteral("Exports"), {VelmoraTextRole::headline}));
     m_table = new VelmoraTable<cv1::Export>;
     m_table->setObjectName(QStringLiteral("exports-table"));
+    m_table->setAccessibleName(QStringLiteral("Exports"));
     auto* box = new BorderBox;
     box->setObjectName(QStringLiteral("exports-box"));
     box->add(m_table);

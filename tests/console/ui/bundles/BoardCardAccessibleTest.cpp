@@ -1,12 +1,13 @@
 // The painted cards of the bundles board as assistive tools see them: a
 // column's card list has the cards as children, named as a person reads
-// them, at their rectangles, selected and focused as the taps leave them;
+// them and identified by their channel ids, at their rectangles, selected and focused as the taps leave them;
 // what a change of selection tells the tools; and that none of it reads a
 // board that is being destroyed.
 
 #include "BoardScreenFixture.h"
 
 #include "console/ui/bundles/BoardCardAccessible.h"
+#include "kit/PaintedAccessible.h"
 #include "support/AccessibilityProbe.h"
 #include "console/ui/widgets/ServerText.h"
 
@@ -57,6 +58,7 @@ TEST_F(BoardCardAccessibleTest, theCardsAreListItemsNamedAsReadAtTheirRectangles
         QAccessibleInterface* card = list->child(i);
         ASSERT_TRUE(card);
         EXPECT_EQ(card->text(QAccessible::Name), c.name);
+        EXPECT_EQ(card->text(velmoraIdentifierText), QStringLiteral("card-") + c.id);
         EXPECT_EQ(card->role(), QAccessible::ListItem);
         const QRect rect = column->cardRect(c.id);
         EXPECT_EQ(card->rect(), QRect(column->mapToGlobal(rect.topLeft()), rect.size()));
