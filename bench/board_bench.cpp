@@ -9,10 +9,14 @@
 //   the next frame (the insertion line moves along the cards, the border
 //   moves from column to column).
 //
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
 //   cmake --build build-release -j2 --target board_bench
 //   build-release/bench/board_bench
+//
+// Each runs without and with an assistive tool attached ("tool:1"):
+// accessibility active, and the interface of every accessibility event
+// read as a screen reader reads it (name, role, state, rectangle, children).
 //
 // Each runs five times and reports the median: wall time (the manual time)
 // and, as "ui cpu", the CPU time of the event loop's thread alone, which a
@@ -23,6 +27,7 @@
 // 38 of the first 19,000 channels (numbered in its range); the last 1,000
 // channels have no bundle, every second one numbered from 60,000.
 
+#include "ToolAttached.h"
 #include "WidgetBenchMain.h"
 #include "BenchCatalogue.h"
 
@@ -178,14 +183,16 @@ void record(benchmark::State& state, const Stopwatch& watch, double& cpu)
     cpu += watch.cpu();
 }
 
-void reportCpu(benchmark::State& state, double cpu)
+void reportCpu(benchmark::State& state, double cpu, const bench::ToolAttached& tool)
 {
     state.counters["ui cpu ms"] = cpu * 1000 / double(state.iterations());
+    state.counters["tool events"] = tool.events() / double(state.iterations());
 }
 
 // Making the screen on the loaded store, to its first frame.
 void BM_OpenToFirstFrame(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     double cpu = 0;
@@ -199,13 +206,14 @@ void BM_OpenToFirstFrame(benchmark::State& state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Window::frame();
     }
-    reportCpu(state, cpu);
+    reportCpu(state, cpu, tool);
 }
 
 // A quiet reload with one channel changed: from the store's notification
 // to the next frame.
 void BM_ChangeToNextFrame(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     Stopwatch watch;
@@ -220,7 +228,7 @@ void BM_ChangeToNextFrame(benchmark::State& state)
         record(state, watch, cpu);
     }
     state.counters["columns made"] = screen->madeColumns();
-    reportCpu(state, cpu);
+    reportCpu(state, cpu, tool);
 }
 
 // Drag moves over the first columns in view: down the cards of a bundle
@@ -228,6 +236,7 @@ void BM_ChangeToNextFrame(benchmark::State& state)
 // moves). Each move, to the next frame.
 void BM_DragMove(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     LoadedStore loaded;
     Window window;
     BundlesScreen* screen = openScreen(loaded, window);
@@ -261,16 +270,16 @@ void BM_DragMove(benchmark::State& state)
         record(state, watch, cpu);
     }
     state.counters["path"] = double(path.size());
-    reportCpu(state, cpu);
+    reportCpu(state, cpu, tool);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(handle, &leave);
 }
 
 } // namespace
 
-BENCHMARK(BM_OpenToFirstFrame)->UseManualTime()->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChangeToNextFrame)->UseManualTime()->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragMove)->UseManualTime()->Iterations(300)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenToFirstFrame)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeToNextFrame)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Iterations(10)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragMove)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Iterations(300)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,7 @@
 // - the renumber sheet, which plans compact() for its bundle on every store
 //   notification.
 //
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release bundle_sheets_bench
 //   QT_QPA_PLATFORM=offscreen build-release/bench/bundle_sheets_bench --benchmark_repetitions=5
 //

@@ -10,7 +10,7 @@
 // - BM_StoreNotification: a change of the catalogue store, which refreshes
 //   the open editor.
 //
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release channel_editor_bench
 //   QT_QPA_PLATFORM=offscreen build-release/bench/channel_editor_bench
 //       --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -5,16 +5,18 @@
 // store's notification, the table's rows and sort, the detail pane and the
 // paint of what changed.
 //
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release channels_screen_bench
 //   build-release/bench/channels_screen_bench --benchmark_repetitions=5
 //   (add --benchmark_report_aggregates_only=true for the medians alone)
 //
 // A keystroke in the search box must stay well under one 60 Hz frame
 // (16.7 ms); showing the section within a frame or two; Ctrl+A on every row
-// with the summary of the whole selection within a few frames.
+// with the summary of the whole selection within a few frames. Each runs
+// without and with an assistive tool attached ("tool:1").
 
 #include "BenchCatalogue.h"
+#include "ToolAttached.h"
 #include "WidgetBenchMain.h"
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
@@ -188,12 +190,14 @@ void keystrokes(benchmark::State& state, const QString& text, char key, bool sel
 // Every channel passes both before and after the key ("e" is in every name).
 void BM_KeystrokeEveryRow(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     keystrokes(state, QString(), 'e', false);
 }
 
 // "channel 1" (11,111 rows) and "channel 12" (1,111 rows).
 void BM_KeystrokeNarrowing(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     keystrokes(state, QStringLiteral("channel 1"), '2', false);
 }
 
@@ -201,6 +205,7 @@ void BM_KeystrokeNarrowing(benchmark::State& state)
 // summary stays as it is.
 void BM_KeystrokeAllSelected(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     keystrokes(state, QString(), 'e', true);
 }
 
@@ -208,6 +213,7 @@ void BM_KeystrokeAllSelected(benchmark::State& state)
 // channel in the table.
 void BM_ShowSection(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     ChannelsSection section;
     for (auto _ : state) {
         state.SetIterationTime(secondsOf([&] { section.open(); }));
@@ -222,6 +228,7 @@ void BM_ShowSection(benchmark::State& state)
 // Leaving the section: the screen goes (with a channel's editor open).
 void BM_LeaveSection(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     ChannelsSection section;
     for (auto _ : state) {
         section.open();
@@ -235,6 +242,7 @@ void BM_LeaveSection(benchmark::State& state)
 // and a button per bundle, drawn.
 void BM_SelectAllAndSummary(benchmark::State& state)
 {
+    const bench::ToolAttached tool(state.range(0) != 0);
     ChannelsSection section;
     section.open();
     VelmoraTableView* table = section.screen()->table();
@@ -255,12 +263,12 @@ void BM_SelectAllAndSummary(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_KeystrokeEveryRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_KeystrokeNarrowing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_KeystrokeAllSelected)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_ShowSection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_LeaveSection)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SelectAllAndSummary)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_KeystrokeEveryRow)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_KeystrokeNarrowing)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_KeystrokeAllSelected)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ShowSection)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LeaveSection)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SelectAllAndSummary)->ArgName("tool")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {

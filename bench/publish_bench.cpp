@@ -13,7 +13,7 @@
 // - opening a group of 5,000 findings on the Validate tab, to its frame,
 //   beside the same rows built as one widget each.
 //
-//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release publish_bench
 //   build-release/bench/publish_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only
 //
@@ -22,7 +22,8 @@
 
 #include "WidgetBenchMain.h"
 #include "console/state/PublishStore.h"
-#include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/FindingListing.h"
+#include "console/ui/publish/PublishScreen.h"
 #include "kit/Icon.h"
 #include "kit/List.h"
 #include "kit/Toggles.h"

@@ -42,6 +42,10 @@ target_link_libraries(quillane_common INTERFACE quillane_flags)
 
 set(QUILLANE_MODULES "" CACHE INTERNAL "")
 set(QUILLANE_LAYERS_DIR ${PROJECT_BINARY_DIR}/layers)
+# The module table that the layering check reads (see
+# quillane_write_module_table).
+set(QUILLANE_MODULE_TABLE ${QUILLANE_LAYERS_DIR}/modules.cmake)
+set_property(GLOBAL PROPERTY QUILLANE_MODULE_ROWS "")
 
 # Publishes the headers of `folder` as <layers>/<name>/<path of folder under
 # src>. A RECURSE module's folder is linked whole; otherwise each header is
@@ -65,6 +69,50 @@ function(_quillane_publish_headers name folder recurse)
   endif()
 endfunction()
 
+# The short name of a module in the layering check: "quillane_api" is "api".
+function(_quillane_short_name name out)
+  string(REGEX REPLACE "^quillane_" "" short ${name})
+  set(${out} ${short} PARENT_SCOPE)
+endfunction()
+
+# Adds the row of module `name` to the module table: its short name, its
+# folder under src, RECURSE or FLAT, and every module it may include
+# (those it depends on and theirs, transitively), comma-separated.
+function(_quillane_add_module_row name folder recurse depends)
+  set(allowed "")
+  foreach(dep ${depends})
+    _quillane_short_name(${dep} short)
+    get_property(dep_allowed GLOBAL PROPERTY QUILLANE_ALLOWED_${dep})
+    list(APPEND allowed ${dep_allowed} ${short})
+  endforeach()
+  list(REMOVE_DUPLICATES allowed)
+  set_property(GLOBAL PROPERTY QUILLANE_ALLOWED_${name} ${allowed})
+  _quillane_short_name(${name} short)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${folder})
+  if(recurse)
+    set(mode RECURSE)
+  else()
+    set(mode FLAT)
+  endif()
+  list(JOIN allowed "," allowed)
+  set_property(GLOBAL APPEND PROPERTY QUILLANE_MODULE_ROWS "${short}|${rel}|${mode}|${allowed}")
+endfunction()
+
+# Writes the table of the modules declared so far, bottom up, to
+# QUILLANE_MODULE_TABLE: the layering check reads the module list from
+# there, so that it is written only in src/CMakeLists.txt.
+function(quillane_write_module_table)
+  get_property(rows GLOBAL PROPERTY QUILLANE_MODULE_ROWS)
+  set(text "# Made by CMake from src/CMakeLists.txt. One row a module, bottom up:\n")
+  string(APPEND text "# name|folder under src|RECURSE or FLAT|the modules it may include\n")
+  string(APPEND text "set(layers\n")
+  foreach(row ${rows})
+    string(APPEND text "  \"${row}\"\n")
+  endforeach()
+  string(APPEND text ")\n")
+  file(CONFIGURE OUTPUT ${QUILLANE_MODULE_TABLE} CONTENT "${text}" @ONLY)
+endfunction()
+
 # quillane_module(<name> <folder> [RECURSE] [DEPENDS <module>...]
 #                 [INCLUDES <extra include folder>...])
 # DEPENDS names the modules whose headers this one may include; a module
@@ -86,6 +134,7 @@ function(quillane_module name folder)
   endforeach()
   list(REMOVE_DUPLICATES dirs)
   set_property(GLOBAL PROPERTY QUILLANE_LAYER_${name} ${dirs})
+  _quillane_add_module_row(${name} ${folder} "${ARG_RECURSE}" "${ARG_DEPENDS}")
 
   if(ARG_RECURSE)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)

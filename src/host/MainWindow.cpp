@@ -1,9 +1,12 @@
 #include "host/MainWindow.h"
 
+#include "host/WindowGeometry.h"
+
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quillane {
 
@@ -14,12 +17,36 @@ MainWindow::MainWindow(QWidget* parent)
     m_content->setLayout(new QVBoxLayout);
     m_content->layout()->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(m_content);
-    setMinimumSize(minimumContentSize);
-    resize(initialContentSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                        screen->availableGeometry()));
+    fitToScreen({});
     setWindowTitle("Quillane");
+}
+
+void MainWindow::fitToScreen(const QMargins& frame)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const WindowGeometry geometry = initialWindowGeometry(screen ? screen->availableGeometry() : QRect(),
+                                                          initialContentSize, minimumContentSize, frame);
+    setMinimumSize(geometry.minimum);
+    setGeometry(geometry.content);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // The decoration is known only once the window is on screen.
+    QTimer::singleShot(0, this, &MainWindow::fitFrameToScreen);
+}
+
+void MainWindow::fitFrameToScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (!screen || frame.isNull() || screen->availableGeometry().contains(geometry().marginsAdded(frame)))
+        return;
+    fitToScreen(frame);
 }
 
 } // namespace quillane

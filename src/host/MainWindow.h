@@ -15,8 +15,19 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     QWidget* contentArea() const { return m_content; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Sizes and centres the window on its screen; `frame` is the window's
+    // decoration, once the platform knows it.
+    void fitToScreen(const QMargins& frame);
+    // Once shown, fits again with the real decoration if the frame would
+    // leave the screen.
+    void fitFrameToScreen();
+
     QWidget* m_content;
+    bool m_shownOnce = false;
 };
 
 } // namespace quillane

@@ -35,6 +35,8 @@ void reportAndQuit(const MainWindow& window, const HostPluginRegistry& registry)
         {"minimumHeight", window.minimumHeight()},
         {"width", window.width()},
         {"height", window.height()},
+        {"x", window.geometry().x()},
+        {"y", window.geometry().y()},
         {"plugins", QJsonArray::fromStringList(registry.pluginNames())},
         {"contentChildren", int(window.contentArea()->children().size())},
     };

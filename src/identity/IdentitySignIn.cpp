@@ -54,8 +54,8 @@ std::unique_ptr<IdentitySignIn> IdentitySignIn::grpc(const QByteArray& caCertifi
 
 std::unique_ptr<IdentitySignIn> IdentitySignIn::grpc(const QByteArray& caCertificate, const Endpoint& endpoint)
 {
-    auto channel = createIdentityChannel(caCertificate, endpoint);
-    return std::make_unique<IdentitySignIn>(std::make_shared<GrpcIdentityTransport>(std::move(channel)));
+    auto makeChannel = [caCertificate, endpoint] { return createIdentityChannel(caCertificate, endpoint); };
+    return std::make_unique<IdentitySignIn>(std::make_shared<GrpcIdentityTransport>(std::move(makeChannel)));
 }
 
 QCoro::Task<IdentityResult> IdentitySignIn::login(QString username, QString password, QString totp)

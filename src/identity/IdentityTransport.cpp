@@ -11,11 +11,14 @@ IdentityStatusError::IdentityStatusError(int code, QString message)
 {
 }
 
-GrpcIdentityTransport::GrpcIdentityTransport(std::shared_ptr<grpc::Channel> channel,
+GrpcIdentityTransport::GrpcIdentityTransport(std::function<std::shared_ptr<grpc::Channel>()> makeChannel,
                                              std::chrono::milliseconds deadline)
-    : m_channel(std::move(channel))
+    : m_channel(std::move(makeChannel))
     , m_deadline(deadline)
 {
+    // Made now (a channel sends nothing before its first call), so that an
+    // unusable certificate authority fails here and not at the first sign-in.
+    m_channel.current();
 }
 
 namespace {
@@ -41,7 +44,7 @@ QCoro::Task<iv1::LoginResponse> GrpcIdentityTransport::login(QString username, Q
     request.set_totp(utf8(totp));
     rpc::CallOptions options;
     options.timeout = m_deadline;
-    return unary(m_channel, rpc::identity::login, std::move(request), std::move(options));
+    return unary(m_channel.current(), rpc::identity::login, std::move(request), std::move(options));
 }
 
 QCoro::Task<> GrpcIdentityTransport::logout(QString token)
@@ -51,7 +54,7 @@ QCoro::Task<> GrpcIdentityTransport::logout(QString token)
     rpc::CallOptions options;
     options.timeout = m_deadline;
     rpc::addBearer(options, token);
-    co_await unary(m_channel, rpc::identity::logout, iv1::LogoutRequest(), std::move(options));
+    co_await unary(m_channel.current(), rpc::identity::logout, iv1::LogoutRequest(), std::move(options));
 }
 
 } // namespace quillane

@@ -1,6 +1,7 @@
 #pragma once
 // The calls of the identity service: sign-in, and sign-out of a token.
 
+#include "rpc/Connections.h"
 #include "wire/Wire.h"
 
 #include <QByteArray>
@@ -8,12 +9,9 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
-
-namespace grpc {
-class Channel;
-}
 
 namespace quillane {
 
@@ -41,13 +39,15 @@ public:
     virtual QCoro::Task<> logout(QString token) = 0;
 };
 
-// The identity service over its one connection, held for the life of the
-// process. Each call is independent; overlapping calls do not interfere.
+// The identity service over one connection at a time, made by `makeChannel`
+// and renewed as RenewingChannel does (after its lifetime, or when its
+// connection attempts failed). Each call is independent; overlapping calls do
+// not interfere.
 class GrpcIdentityTransport final : public IdentityTransport {
 public:
     static constexpr std::chrono::milliseconds defaultDeadline{20'000};
 
-    explicit GrpcIdentityTransport(std::shared_ptr<grpc::Channel> channel,
+    explicit GrpcIdentityTransport(std::function<std::shared_ptr<grpc::Channel>()> makeChannel,
                                    std::chrono::milliseconds deadline = defaultDeadline);
 
     QCoro::Task<iv1::LoginResponse> login(QString username, QString password, QString totp) override;
@@ -56,7 +56,7 @@ public:
     QCoro::Task<> logout(QString token) override;
 
 private:
-    std::shared_ptr<grpc::Channel> m_channel;
+    RenewingChannel m_channel;
     std::chrono::milliseconds m_deadline;
 };
 

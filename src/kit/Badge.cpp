@@ -1,9 +1,11 @@
 #include "kit/Badge.h"
 
+#include "kit/Accessible.h"
 #include "kit/Paint.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QShowEvent>
 
 #include <cmath>
 
@@ -15,6 +17,7 @@ VelmoraBadge::VelmoraBadge(QWidget* parent) : VelmoraBadge(Config{}, parent) {}
 
 VelmoraBadge::VelmoraBadge(Config config, QWidget* parent) : QWidget(parent), m_config(std::move(config))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this);
 }
@@ -51,7 +54,11 @@ void VelmoraBadge::paint(QPainter& painter, const QRect& rect, const QWidget* co
     kitpaint::box(painter, QRectF(rect), tokens::radius::badge, kitpaint::withAlpha(style.color, tokens::alpha::badgeFill));
     painter.setFont(style.font);
     painter.setPen(style.color);
-    painter.drawText(rect.marginsRemoved(tokens::padding::badge), Qt::AlignCenter, config.text);
+    // Narrower than its text (a tight table column): the text ends in an
+    // ellipsis rather than being cut at both sides.
+    const QRect room = rect.marginsRemoved(tokens::padding::badge);
+    const QString shown = QFontMetrics(style.font).elidedText(config.text, Qt::ElideRight, std::max(0, room.width()));
+    painter.drawText(room, Qt::AlignCenter, shown);
 }
 
 QSize VelmoraBadge::sizeHint() const
@@ -72,6 +79,7 @@ VelmoraBanner::VelmoraBanner(QWidget* parent) : VelmoraBanner(Config{}, parent) 
 VelmoraBanner::VelmoraBanner(Config config, QWidget* parent)
     : QWidget(parent), m_config(std::move(config)), m_label(new VelmoraLabel(this))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(tokens::padding::banner);
@@ -84,10 +92,20 @@ VelmoraBanner::VelmoraBanner(Config config, QWidget* parent)
 
 void VelmoraBanner::configure(const Config& config)
 {
+    const bool retold = config.text != m_config.text && isVisible();
     m_config = config;
     m_label->setText(config.text);
     m_label->setRecipe({VelmoraTextRole::body, toneRole(config.tone)});
     update();
+    if (retold && !m_config.text.isEmpty())
+        kitaccess::announce(this);
+}
+
+void VelmoraBanner::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !m_config.text.isEmpty())
+        kitaccess::announce(this);
 }
 
 void VelmoraBanner::paintEvent(QPaintEvent*)

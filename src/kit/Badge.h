@@ -3,6 +3,7 @@
 // its text, and the full-width banner whose text wraps.
 //
 //   badge:  ( padX 6 | caption 600 in tone | padX 6 )   padY 1, radius 8, fill tone × 0.15
+//           given less room than its text, it elides the text (…)
 //   banner: [ padX 10 | body in tone, wrapping | padX 10 ]  padY 7, radius 6,
 //           fill tone × 0.12, 1 px border tone × 0.4
 
@@ -60,6 +61,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A banner that appears is read out to assistive tools.
+    void showEvent(QShowEvent* event) override;
 
 private:
     Config m_config;

@@ -1,5 +1,6 @@
 #include "kit/Button.h"
 
+#include "kit/Accessible.h"
 #include "kit/FocusRing.h"
 #include "kit/Paint.h"
 #include "kit/Pressable.h"
@@ -24,6 +25,7 @@ VelmoraButton::VelmoraButton(QWidget* parent) : VelmoraButton(Config{}, parent) 
 VelmoraButton::VelmoraButton(Config config, QWidget* parent)
     : QAbstractButton(parent), m_pointer(new VelmoraPressable(this, VelmoraPressable::Mode::hoverOnly))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] {
         // A copy: the action may reconfigure or delete this button.
@@ -74,8 +76,6 @@ void VelmoraButton::apply()
     setEnabled(enabled);
     setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    // Not setText: an "&" in a label would make a keyboard mnemonic.
-    setAccessibleName(m_config.label);
     if (!enabled)
         setDown(false);
     VelmoraActivityIndicator::animate(this, m_config.busy && isVisible());
@@ -108,8 +108,13 @@ VelmoraButton::Look VelmoraButton::look() const
             tint = isDown() ? p.selectionInactive : p.hover;
         l.fill = kitpaint::over(l.fill, tint);
     }
-    if (!isEnabled())
+    if (!isEnabled() && m_config.kind == VelmoraButtonKind::primary && !m_config.busy) {
+        // Without an action a primary button gives up the accent fill, which
+        // would still read as the action to take; its label stays readable.
+        l = {p.group, p.textSecondary, p.separator, 1};
+    } else if (!isEnabled()) {
         l.content = kitpaint::withAlpha(l.content, tokens::alpha::disabledContent);
+    }
     return l;
 }
 

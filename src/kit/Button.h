@@ -5,7 +5,9 @@
 // busy. It takes the focus only from the keyboard (Tab), never by itself and
 // never from a click, and Space, Return or Enter activate it while it holds
 // the focus. A busy button keeps its label and shows a spinner in place of
-// its glyph.
+// its glyph. A disabled button draws its content at 0.4 alpha; a disabled
+// primary one (not busy) instead looks like an unavailable control: `group`
+// fill, 1 px separator, `textSecondary` content.
 //
 //   ┌─ radius 6 ───────────────────────────────────────┐
 //   │ padX │ [spinner r6 + 6 | glyph 14 (+5)] label │ padX │   padX 12 / 8 compact

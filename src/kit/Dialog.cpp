@@ -1,5 +1,6 @@
 #include "kit/Dialog.h"
 
+#include "kit/Accessible.h"
 #include "kit/Button.h"
 #include "kit/Paint.h"
 #include "kit/PanelRoute.h"
@@ -33,8 +34,9 @@ VelmoraRoute::Options dialogOptions(bool escapeCloses)
 VelmoraDialogPanel::VelmoraDialogPanel(const QString& title, const QString& message,
                                        const QList<VelmoraDialogButton>& buttons,
                                        std::function<void(int)> onPressed, QWidget* parent)
-    : QWidget(parent)
+    : QWidget(parent), m_title(title), m_message(message)
 {
+    kitaccess::install();
     setObjectName(QStringLiteral("velmora-dialog"));
     setFixedWidth(panelWidth);
     auto* column = new QVBoxLayout(this);

@@ -50,6 +50,8 @@ public:
     VelmoraDialogPanel(const QString& title, const QString& message, const QList<VelmoraDialogButton>& buttons,
                        std::function<void(int index)> onPressed, QWidget* parent = nullptr);
 
+    QString title() const { return m_title; }
+    QString message() const { return m_message; }
     QList<VelmoraButton*> buttons() const { return m_buttons; }
     // Index of the default action, or -1.
     int defaultIndex() const { return m_default; }
@@ -59,6 +61,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QString m_title;
+    QString m_message;
     QList<VelmoraButton*> m_buttons;
     int m_default = -1;
 };

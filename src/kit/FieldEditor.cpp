@@ -23,7 +23,10 @@ QPalette editorPalette(const QWidget* context, QPalette pal)
         const bool disabled = group == QPalette::Disabled;
         pal.setColor(group, QPalette::Base, Qt::transparent);
         pal.setColor(group, QPalette::Window, Qt::transparent);
-        pal.setColor(group, QPalette::Text, disabled ? p.textTertiary : p.text);
+        // A disabled field shows a value that cannot be changed (a viewer's
+        // form): it reads as a value, dimmer than editable text, never in
+        // the placeholder's colour.
+        pal.setColor(group, QPalette::Text, disabled ? p.textSecondary : p.text);
         pal.setColor(group, QPalette::PlaceholderText, p.textTertiary);
         pal.setColor(group, QPalette::Highlight, kitpaint::over(p.control, p.selection));
         pal.setColor(group, QPalette::HighlightedText, p.text);

@@ -12,8 +12,8 @@ namespace quillane::kitfield {
 QLineEdit* makeLineEdit(QWidget* parent);
 
 // Colours of an editor inside a kit field: transparent base (the field
-// paints the box), `text` or `textTertiary`, a selection tinted with the
-// accent.
+// paints the box), `text` (`textSecondary` while disabled: a read-only value,
+// not a placeholder), a selection tinted with the accent.
 QPalette editorPalette(const QWidget* context, QPalette palette);
 
 } // namespace quillane::kitfield

@@ -1,5 +1,6 @@
 #include "kit/FormRow.h"
 
+#include "kit/Accessible.h"
 #include "kit/Children.h"
 
 #include <QEvent>
@@ -9,6 +10,28 @@
 #include <QVBoxLayout>
 
 namespace quillane {
+
+namespace {
+
+// The field in its column: at the column's left edge at its own width when
+// it cannot take the column's whole width (a select, a switch), instead of
+// centred. Its column still takes the row's whole remaining width, so that
+// every row of a form puts its label and its field on the same lines.
+class FieldItem : public QWidgetItem {
+public:
+    using QWidgetItem::QWidgetItem;
+
+    QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWidgetItem::maximumSize().height()}; }
+
+    void setGeometry(const QRect& rect) override
+    {
+        QRect left = rect;
+        left.setWidth(std::min(rect.width(), QWidgetItem::maximumSize().width()));
+        QWidgetItem::setGeometry(left);
+    }
+};
+
+} // namespace
 
 VelmoraFormRow::VelmoraFormRow(QWidget* parent) : VelmoraFormRow(Config{}, nullptr, parent) {}
 
@@ -44,19 +67,24 @@ VelmoraFormRow::VelmoraFormRow(Config config, QWidget* child, QWidget* parent)
 
 void VelmoraFormRow::configure(const Config& config)
 {
+    const bool relabelled = config.label != m_config.label;
     m_config = config;
     m_labelColumn->setFixedWidth(config.labelWidth);
     m_label->setText(config.label);
     m_help->setText(config.help);
     m_help->setVisible(!config.help.isEmpty());
+    if (relabelled)
+        kitaccess::renameFields(m_child);
 }
 
 void VelmoraFormRow::setChild(QWidget* child)
 {
     kitchildren::replaceOne<QWidget>(m_child, child, m_field, [this](QWidget* w) {
-        m_field->insertWidget(0, w);
+        w->setParent(this);
+        m_field->insertItem(0, new FieldItem(w));
         w->show();
     });
+    kitaccess::renameFields(m_child);
 }
 
 // --- selectable text ---

@@ -7,6 +7,8 @@
 //   │      label (right) 10││ 3 px                  │
 //   │                      ││ help (caption)        │
 //   └──────────────────────┘└───────────────────────┘
+//   the field starts at the column's left edge whatever its width, so the
+//   labels of a form share one right edge and its fields one left edge
 
 #include "kit/Text.h"
 

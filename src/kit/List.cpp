@@ -1,5 +1,6 @@
 #include "kit/List.h"
 
+#include "kit/Accessible.h"
 #include "kit/Children.h"
 #include "kit/FocusRing.h"
 #include "kit/Paint.h"
@@ -155,6 +156,7 @@ VelmoraRow::VelmoraRow(Config config, QWidget* parent)
       m_row(new QHBoxLayout(this)),
       m_pointer(new VelmoraPressable(this))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_row->setContentsMargins(tokens::padding::row);
     m_row->setSpacing(0);
@@ -212,6 +214,16 @@ void VelmoraRow::paintEvent(QPaintEvent*)
 bool VelmoraRow::isHovered() const
 {
     return m_pointer->isHovered();
+}
+
+bool VelmoraRow::isActionable() const
+{
+    return m_pointer->hasAction();
+}
+
+void VelmoraRow::activate()
+{
+    m_pointer->trigger();
 }
 
 // --- empty state ---

@@ -120,6 +120,10 @@ public:
 
     bool isHovered() const;
     QColor fillColor() const; // transparent when there is none
+    bool isSelected() const { return m_config.selected; }
+    // Whether it has `onTap`, and runs it as a click does.
+    bool isActionable() const;
+    void activate();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

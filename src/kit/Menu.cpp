@@ -1,14 +1,24 @@
 #include "kit/Menu.h"
 
+#include "kit/Accessible.h"
 #include "kit/Children.h"
 #include "kit/Navigator.h"
 #include "kit/Paint.h"
+#include "kit/ScrollBar.h"
 #include "kit/Text.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include <cmath>
 #include <memory>
@@ -23,8 +33,8 @@ constexpr int windowMargin = 4;
 constexpr int selectChevron = 11;
 
 // A menu's page: a transparent barrier that a click closes, and the panel
-// at its point. The panel keeps its full size: one taller (or wider) than
-// the window is cut at the bottom (or right) by the page's edge.
+// at its point. The panel is never taller than the window or the screen (a
+// longer list scrolls inside it); one wider is cut at the right by the page.
 class MenuRoute : public VelmoraRoute {
 public:
     MenuRoute(Options options, QPoint position, QWidget* parent)
@@ -37,6 +47,10 @@ public:
 protected:
     QRect placeView(const QSize& area, const QSize&) const override
     {
+        if (auto* panel = qobject_cast<VelmoraMenuPanel*>(view())) {
+            const QScreen* screen = this->screen();
+            panel->setHeightLimit(velmoraMenuMaxHeight(area.height(), screen ? screen->availableGeometry().height() : 0));
+        }
         const QSize panel = view() ? view()->sizeHint() : QSize();
         return {velmoraMenuOrigin(area, panel, m_position), panel};
     }
@@ -44,6 +58,16 @@ protected:
 private:
     QPoint m_position;
 };
+
+// A label as typed: without the invisible marks (direction isolates and
+// the like) that may lead it.
+QStringView typedForm(const QString& label)
+{
+    qsizetype i = 0;
+    while (i < label.size() && label.at(i).category() == QChar::Other_Format)
+        ++i;
+    return QStringView(label).mid(i);
+}
 
 VelmoraRoute::Options menuOptions()
 {
@@ -72,6 +96,12 @@ QPoint velmoraMenuOrigin(QSize area, QSize panel, QPoint position)
     const int maxX = std::max(windowMargin, area.width() - panel.width() - windowMargin);
     const int maxY = std::max(windowMargin, area.height() - panel.height() - windowMargin);
     return {std::clamp(position.x(), windowMargin, maxX), std::clamp(position.y(), windowMargin, maxY)};
+}
+
+int velmoraMenuMaxHeight(int areaHeight, int screenHeight)
+{
+    const int limit = screenHeight > 0 ? std::min(areaHeight, screenHeight) : areaHeight;
+    return std::max(0, limit - 2 * windowMargin);
 }
 
 QPoint velmoraMenuPosition(const QWidget* widget, QPoint local)
@@ -108,6 +138,7 @@ void showVelmoraMenu(QWidget* context, const QList<VelmoraMenuItem>& items, QPoi
         page->close();
     });
     route->setView(panel);
+    route->setInitialFocus(panel);
     navigator->push(route);
 }
 
@@ -122,11 +153,23 @@ QCoro::Task<> showVelmoraMenu(QWidget* context, QList<VelmoraMenuItem> items, QP
 
 VelmoraMenuPanel::VelmoraMenuPanel(QList<VelmoraMenuItem> items, int minWidth,
                                    std::function<void(int)> onChosen, QWidget* parent)
-    : QWidget(parent), m_items(std::move(items)), m_minWidth(minWidth), m_onChosen(std::move(onChosen))
+    : QWidget(parent), m_items(std::move(items)), m_minWidth(minWidth), m_onChosen(std::move(onChosen)),
+      m_bar(new QScrollBar(Qt::Vertical, this)), m_typedTimer(new QTimer(this))
 {
+    kitaccess::install();
     setObjectName(QStringLiteral("velmora-menu"));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    m_bar->setObjectName(QStringLiteral("velmora-menu-scroll"));
+    m_bar->setFocusPolicy(Qt::NoFocus);
+    m_bar->hide();
+    VelmoraScrollBars::apply(m_bar);
+    connect(m_bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
+    // Letters typed within the platform's interval make one prefix.
+    m_typedTimer->setSingleShot(true);
+    m_typedTimer->setInterval(QApplication::keyboardInputInterval());
+    connect(m_typedTimer, &QTimer::timeout, this, [this] { m_typed.clear(); });
     VelmoraTheme::follow(this);
 }
 
@@ -137,43 +180,135 @@ int VelmoraMenuPanel::itemHeight(int index) const
     return tokens::padding::menuEntry.top() + VelmoraText::body(this).lineHeightPx() + tokens::padding::menuEntry.bottom();
 }
 
+int VelmoraMenuPanel::itemTop(int index) const
+{
+    // Every entry's top, measured once per font: a long list is measured on
+    // every paint, move and key.
+    if (m_tops.empty()) {
+        m_tops.reserve(m_items.size() + 1);
+        int y = 0;
+        for (int i = 0; i < m_items.size(); ++i) {
+            m_tops.push_back(y);
+            y += itemHeight(i);
+        }
+        m_tops.push_back(y);
+    }
+    return m_tops.at(std::clamp(index, 0, int(m_items.size())));
+}
+
+int VelmoraMenuPanel::contentHeight() const
+{
+    return itemTop(int(m_items.size()));
+}
+
+bool VelmoraMenuPanel::event(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        m_tops.clear();
+        updateGeometry();
+        layoutScrollBar();
+    }
+    return QWidget::event(event);
+}
+
+int VelmoraMenuPanel::textIndent() const
+{
+    // One column for every label: a menu with any glyph keeps the glyph's
+    // place in every entry.
+    const bool glyphs = std::any_of(m_items.begin(), m_items.end(), [](const VelmoraMenuItem& item) {
+        return !item.separator && item.icon != VelmoraGlyph::none;
+    });
+    return glyphs ? tokens::size::menuGlyph + tokens::gap::menuGlyph : 0;
+}
+
+bool VelmoraMenuPanel::scrolls() const
+{
+    return m_heightLimit > 0 && contentHeight() + 2 * tokens::padding::menuPanel > m_heightLimit;
+}
+
 QSize VelmoraMenuPanel::sizeHint() const
 {
     const QFontMetricsF metrics(VelmoraText::body(this).font);
     int content = 0;
-    int height = 2 * tokens::padding::menuPanel;
-    for (int i = 0; i < m_items.size(); ++i) {
-        height += itemHeight(i);
-        const VelmoraMenuItem& item = m_items.at(i);
+    for (const VelmoraMenuItem& item : m_items) {
         if (item.separator)
             continue;
-        const int glyph = item.icon == VelmoraGlyph::none ? 0 : tokens::size::menuGlyph + tokens::gap::menuGlyph;
         const int text = int(std::ceil(metrics.horizontalAdvance(item.label)));
-        content = std::max(content, tokens::padding::menuEntry.left() + glyph + text + tokens::padding::menuEntry.right());
+        content = std::max(content, text);
     }
-    return {velmoraMenuWidth(content + 2 * tokens::padding::menuPanel, m_minWidth), height};
+    content += tokens::padding::menuEntry.left() + textIndent() + tokens::padding::menuEntry.right();
+    int height = contentHeight() + 2 * tokens::padding::menuPanel;
+    const bool bar = scrolls();
+    if (bar)
+        height = m_heightLimit;
+    return {velmoraMenuWidth(content + 2 * tokens::padding::menuPanel + (bar ? tokens::size::scrollBar : 0), m_minWidth),
+            height};
+}
+
+void VelmoraMenuPanel::setHeightLimit(int height)
+{
+    if (height == m_heightLimit)
+        return;
+    m_heightLimit = height;
+    updateGeometry();
+    layoutScrollBar();
+}
+
+QRect VelmoraMenuPanel::viewport() const
+{
+    const int pad = tokens::padding::menuPanel;
+    const int right = m_bar->isVisibleTo(this) ? m_bar->x() : width() - pad;
+    return {pad, pad, std::max(0, right - pad), std::max(0, height() - 2 * pad)};
+}
+
+int VelmoraMenuPanel::scrollOffset() const
+{
+    return m_bar->value();
+}
+
+void VelmoraMenuPanel::layoutScrollBar()
+{
+    const int pad = tokens::padding::menuPanel;
+    const int view = std::max(0, height() - 2 * pad);
+    const int overflow = std::max(0, contentHeight() - view);
+    m_bar->setGeometry(width() - 1 - tokens::size::scrollBar, pad, tokens::size::scrollBar, view);
+    m_bar->setRange(0, overflow);
+    m_bar->setPageStep(view);
+    m_bar->setSingleStep(m_items.isEmpty() ? 1 : itemHeight(0));
+    m_bar->setVisible(overflow > 0);
+}
+
+void VelmoraMenuPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutScrollBar();
 }
 
 QRect VelmoraMenuPanel::itemRect(int index) const
 {
     if (index < 0 || index >= m_items.size())
         return {};
-    int y = tokens::padding::menuPanel;
-    for (int i = 0; i < index; ++i)
-        y += itemHeight(i);
-    return {tokens::padding::menuPanel, y, width() - 2 * tokens::padding::menuPanel, itemHeight(index)};
+    const QRect view = viewport();
+    const int top = itemTop(index);
+    return {view.left(), view.top() + top - scrollOffset(), view.width(), itemTop(index + 1) - top};
+}
+
+QRect VelmoraMenuPanel::textRect(int index) const
+{
+    if (index < 0 || index >= m_items.size() || m_items.at(index).separator)
+        return {};
+    QRect inner = itemRect(index).marginsRemoved(tokens::padding::menuEntry);
+    inner.setLeft(inner.left() + textIndent());
+    return inner;
 }
 
 int VelmoraMenuPanel::itemAt(QPoint point) const
 {
-    int y = tokens::padding::menuPanel;
-    if (point.x() < tokens::padding::menuPanel || point.x() >= width() - tokens::padding::menuPanel)
+    if (!viewport().contains(point))
         return -1;
     for (int i = 0; i < m_items.size(); ++i) {
-        const int h = itemHeight(i);
-        if (point.y() >= y && point.y() < y + h)
+        if (itemRect(i).contains(point))
             return i;
-        y += h;
     }
     return -1;
 }
@@ -189,14 +324,50 @@ std::pair<QColor, QColor> VelmoraMenuPanel::itemColors(int index) const
     return {QColor(), item.destructive ? p.danger : p.text};
 }
 
+bool VelmoraMenuPanel::selectable(int index) const
+{
+    return index >= 0 && index < m_items.size() && !m_items.at(index).separator && m_items.at(index).enabled;
+}
+
 void VelmoraMenuPanel::setHighlighted(int index)
 {
-    if (index >= 0 && (m_items.at(index).separator || !m_items.at(index).enabled))
+    if (!selectable(index))
         index = -1;
     if (index == m_highlighted)
         return;
     m_highlighted = index;
     update();
+}
+
+void VelmoraMenuPanel::moveTo(int index)
+{
+    if (!selectable(index))
+        return;
+    setHighlighted(index);
+    scrollTo(index);
+}
+
+void VelmoraMenuPanel::scrollTo(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    const int top = itemTop(index);
+    const int bottom = itemTop(index + 1);
+    const int view = m_bar->pageStep();
+    if (top < m_bar->value())
+        m_bar->setValue(top);
+    else if (bottom > m_bar->value() + view)
+        m_bar->setValue(bottom - view);
+}
+
+void VelmoraMenuPanel::choose(int index)
+{
+    if (!selectable(index))
+        return;
+    // A copy: choosing closes the page, which deletes this panel later.
+    const std::function<void(int)> chosen = m_onChosen;
+    if (chosen)
+        chosen(index);
 }
 
 void VelmoraMenuPanel::paintEvent(QPaintEvent*)
@@ -207,9 +378,13 @@ void VelmoraMenuPanel::paintEvent(QPaintEvent*)
     kitpaint::box(painter, QRectF(rect()), tokens::radius::menu, panel, p.separator);
     const VelmoraTextStyle text = VelmoraText::body(this);
     painter.setFont(text.font);
+    painter.setClipRect(viewport());
     const QFontMetrics metrics(text.font);
+    const QRect view = viewport();
     for (int i = 0; i < m_items.size(); ++i) {
         const QRect r = itemRect(i);
+        if (!r.intersects(view))
+            continue;
         const VelmoraMenuItem& item = m_items.at(i);
         if (item.separator) {
             const int inset = tokens::inset::menuSeparator;
@@ -220,18 +395,110 @@ void VelmoraMenuPanel::paintEvent(QPaintEvent*)
         const auto [fill, content] = itemColors(i);
         if (fill.isValid())
             kitpaint::box(painter, QRectF(r), tokens::radius::menuEntry, fill);
-        QRect inner = r.marginsRemoved(tokens::padding::menuEntry);
         if (item.icon != VelmoraGlyph::none) {
+            const QRect inner = r.marginsRemoved(tokens::padding::menuEntry);
             const int glyph = tokens::size::menuGlyph;
             VelmoraIcon::paint(painter, item.icon,
-                               QRectF(inner.left(), inner.center().y() + 0.5 - glyph / 2.0, glyph, glyph),
-                               content);
-            inner.setLeft(inner.left() + glyph + tokens::gap::menuGlyph);
+                               QRectF(inner.left(), inner.center().y() + 0.5 - glyph / 2.0, glyph, glyph), content);
         }
+        const QRect label = textRect(i);
         painter.setPen(content);
-        painter.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(item.label, Qt::ElideRight, inner.width()));
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(item.label, Qt::ElideRight, label.width()));
     }
+}
+
+int VelmoraMenuPanel::nextSelectable(int from, int step) const
+{
+    for (int i = from; i >= 0 && i < m_items.size(); i += step) {
+        if (selectable(i))
+            return i;
+    }
+    return -1;
+}
+
+// The selectable entry about one view's height from `index` in `direction`
+// (at least the next one), or the last one that way.
+int VelmoraMenuPanel::pageFrom(int index, int direction) const
+{
+    const int target = itemTop(index) + direction * m_bar->pageStep();
+    int best = nextSelectable(index + direction, direction);
+    for (int i = best; i >= 0; i = nextSelectable(i + direction, direction)) {
+        if (direction > 0 ? itemTop(i) > target : itemTop(i) < target)
+            break;
+        best = i;
+    }
+    return best;
+}
+
+void VelmoraMenuPanel::keyPressEvent(QKeyEvent* event)
+{
+    const int last = int(m_items.size()) - 1;
+    const int current = m_highlighted;
+    int next = -2; // -2: the key moves nothing
+    switch (event->key()) {
+    case Qt::Key_Down: next = current < 0 ? nextSelectable(0, 1) : nextSelectable(current + 1, 1); break;
+    case Qt::Key_Up: next = current < 0 ? nextSelectable(last, -1) : nextSelectable(current - 1, -1); break;
+    case Qt::Key_Home: next = nextSelectable(0, 1); break;
+    case Qt::Key_End: next = nextSelectable(last, -1); break;
+    case Qt::Key_PageDown: next = current < 0 ? nextSelectable(0, 1) : pageFrom(current, 1); break;
+    case Qt::Key_PageUp: next = current < 0 ? nextSelectable(0, 1) : pageFrom(current, -1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        choose(current);
+        return;
+    case Qt::Key_Space:
+        if (m_typed.isEmpty()) {
+            event->accept();
+            choose(current);
+            return;
+        }
+        break;
+    default: break;
+    }
+    if (next != -2) {
+        event->accept();
+        moveTo(next);
+        return;
+    }
+    const QString typed = event->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->accept();
+        typeAhead(typed);
+        return;
+    }
+    // Escape and the rest go to the page, which closes on Escape.
+    event->ignore();
+}
+
+void VelmoraMenuPanel::typeAhead(const QString& text)
+{
+    m_typed += text;
+    m_typedTimer->start();
+    // The same letter again steps to the next entry with it; more letters
+    // narrow the match from the current entry on.
+    const bool repeated = m_typed.count(m_typed.front()) == m_typed.size();
+    const QString prefix = repeated ? m_typed.left(1) : m_typed;
+    const int count = int(m_items.size());
+    const int from = m_highlighted < 0 ? 0 : (repeated ? m_highlighted + 1 : m_highlighted);
+    for (int k = 0; k < count; ++k) {
+        const int i = (from + k) % count;
+        if (selectable(i) && typedForm(m_items.at(i).label).startsWith(prefix, Qt::CaseInsensitive)) {
+            moveTo(i);
+            return;
+        }
+    }
+}
+
+void VelmoraMenuPanel::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const QPoint pixels = event->pixelDelta();
+    const int step = m_bar->singleStep() * QApplication::wheelScrollLines();
+    const int delta = !pixels.isNull() ? pixels.y() : event->angleDelta().y() * step / 120;
+    m_bar->setValue(m_bar->value() - delta);
+    setHighlighted(itemAt(mapFromGlobal(event->globalPosition().toPoint())));
 }
 
 void VelmoraMenuPanel::mousePressEvent(QMouseEvent* event)
@@ -246,15 +513,8 @@ void VelmoraMenuPanel::mouseReleaseEvent(QMouseEvent* event)
     const int index = itemAt(event->position().toPoint());
     const bool clicked = event->button() == Qt::LeftButton && index >= 0 && index == m_pressed;
     m_pressed = -1;
-    if (!clicked)
-        return;
-    const VelmoraMenuItem& item = m_items.at(index);
-    if (item.separator || !item.enabled)
-        return;
-    // A copy: choosing closes the page, which deletes this panel later.
-    const std::function<void(int)> chosen = m_onChosen;
-    if (chosen)
-        chosen(index);
+    if (clicked)
+        choose(index);
 }
 
 void VelmoraMenuPanel::mouseMoveEvent(QMouseEvent* event)
@@ -314,6 +574,7 @@ void VelmoraContextMenuRegion::contextMenuEvent(QContextMenuEvent* event)
 
 VelmoraSelectControl::VelmoraSelectControl(QWidget* parent) : QWidget(parent)
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
     configureIndices({});
@@ -327,7 +588,6 @@ void VelmoraSelectControl::configureIndices(Config config)
     setFixedWidth(std::max(0, m_config.width));
     setFixedHeight(sizeHint().height());
     setEnabled(isSelectEnabled());
-    setAccessibleName(shownText());
     update();
 }
 
@@ -339,7 +599,11 @@ QString VelmoraSelectControl::shownText() const
 QColor VelmoraSelectControl::textColor() const
 {
     const VelmoraPalette& p = VelmoraTheme::of(this);
-    return isSelectEnabled() && m_config.selected >= 0 ? p.text : p.textTertiary;
+    if (m_config.selected < 0)
+        return p.textTertiary; // the placeholder
+    // A disabled select shows a value that cannot be changed: dimmer than
+    // an editable one, never in the placeholder's colour.
+    return isSelectEnabled() ? p.text : p.textSecondary;
 }
 
 QRect VelmoraSelectControl::chevronRect() const
@@ -365,6 +629,11 @@ void VelmoraSelectControl::openMenu()
                       .icon = i == m_config.selected ? VelmoraGlyph::check : VelmoraGlyph::none});
     }
     showVelmoraMenu(this, items, velmoraMenuPosition(this, QPoint(0, height() + tokens::gap::selectMenu)), width(), {});
+    // A long list opens scrolled to the current value.
+    VelmoraNavigator* navigator = VelmoraNavigator::of(this);
+    VelmoraRoute* top = navigator ? navigator->top() : nullptr;
+    if (auto* panel = top ? qobject_cast<VelmoraMenuPanel*>(top->view()) : nullptr)
+        panel->scrollTo(m_config.selected);
 }
 
 void VelmoraSelectControl::paintEvent(QPaintEvent*)

@@ -18,10 +18,20 @@
 //   │ 6 ───────── separator 1 px ────── 6     │  4 above and below
 //   └─────────────────────────────────────────┘
 //   width: the widest entry, at least minWidth, at most 360 (minWidth wins)
+//   labels share one column: with any glyph in the menu, every label
+//   starts after the glyph's place (13 + 6), glyph or not
+//   height: every entry, but never more than the window (4 inside it) or
+//   the screen's available height; a taller list scrolls inside the panel
+//   (a kit scroll bar at its right edge), by wheel and by keyboard
+//
+//   keys: Up/Down, Page Up/Down, Home/End move the current entry and keep
+//   it in view; Return/Enter (or Space) chooses it; typed letters move to
+//   the next entry whose label starts with them; Escape closes
 //
 //   select (exactly `width` wide; radius 6, 1 px separator, fill control /
 //           group while disabled):
 //   │ 8 │ text (body, …; textTertiary for the placeholder) │ 6 │ chevron 11 │ 8 │  5 above and below
+//   a disabled select's value is textSecondary: a read-only value, not a placeholder
 
 #include "kit/Icon.h"
 #include "kit/Pending.h"
@@ -30,9 +40,13 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class QScrollBar;
+class QTimer;
+
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace quillane {
 
@@ -54,9 +68,12 @@ int velmoraMenuWidth(int contentWidth, int minWidth);
 
 // Where the top-left corner of a panel of `panel` size goes when it is
 // shown at `position` in an area of `area` size (the navigator): 4 px
-// inside the area whenever it fits, else at the left or top margin (a
-// panel taller than the area is then cut at the bottom).
+// inside the area whenever it fits, else at the left or top margin.
 QPoint velmoraMenuOrigin(QSize area, QSize panel, QPoint position);
+
+// The tallest a panel may be in an area `areaHeight` high on a screen
+// whose available height is `screenHeight` (0: unknown): 4 px inside both.
+int velmoraMenuMaxHeight(int areaHeight, int screenHeight);
 
 // `local` (a point of `widget`) in the coordinates of the navigator that
 // `widget` lies in: the coordinates in which menus are placed.
@@ -72,7 +89,9 @@ void showVelmoraMenu(QWidget* context, const QList<VelmoraMenuItem>& items, QPoi
 QCoro::Task<> showVelmoraMenu(QWidget* context, QList<VelmoraMenuItem> items, QPoint position,
                               int minWidth = 180);
 
-// The painted panel of an open menu (object name "velmora-menu").
+// The painted panel of an open menu (object name "velmora-menu"). It takes
+// the keyboard focus when the menu opens; its current entry is the
+// highlighted one, set by the pointer or by the keys.
 class VelmoraMenuPanel : public QWidget {
     Q_OBJECT
 public:
@@ -80,17 +99,37 @@ public:
                      QWidget* parent = nullptr);
 
     const QList<VelmoraMenuItem>& items() const { return m_items; }
-    // Item `index`'s rectangle, in this widget's coordinates.
+    // Item `index`'s rectangle, in this widget's coordinates (scrolled).
     QRect itemRect(int index) const;
-    // The entry under the pointer that is highlighted, or -1.
+    // Where item `index`'s label is drawn, in this widget's coordinates.
+    QRect textRect(int index) const;
+    // The part of the panel that shows entries (inside its padding).
+    QRect viewport() const;
+    // The entry that is highlighted (under the pointer or moved to by the
+    // keys), or -1.
     int highlighted() const { return m_highlighted; }
     // Colours of item `index` as drawn now: fill (invalid: none) and content.
     std::pair<QColor, QColor> itemColors(int index) const;
+    // Chooses entry `index` as a click on it does (nothing for a separator
+    // or a disabled entry).
+    void choose(int index);
+
+    // The tallest the panel may be (0: no limit); a taller list scrolls.
+    void setHeightLimit(int height);
+    // How far the list is scrolled, in pixels from its top.
+    int scrollOffset() const;
+    QScrollBar* scrollBar() const { return m_bar; }
+    // Scrolls as little as needed to show item `index` whole.
+    void scrollTo(int index);
 
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -99,13 +138,29 @@ protected:
 private:
     int itemAt(QPoint point) const;
     int itemHeight(int index) const;
+    int itemTop(int index) const;
+    int contentHeight() const;
+    int textIndent() const;
+    bool scrolls() const;
+    bool selectable(int index) const;
     void setHighlighted(int index);
+    void moveTo(int index);
+    // The next selectable entry from `from` in steps of `step` (±1), or -1.
+    int nextSelectable(int from, int step) const;
+    int pageFrom(int index, int direction) const;
+    void typeAhead(const QString& text);
+    void layoutScrollBar();
 
     QList<VelmoraMenuItem> m_items;
     int m_minWidth;
     std::function<void(int)> m_onChosen;
     int m_highlighted = -1;
     int m_pressed = -1;
+    int m_heightLimit = 0;
+    QScrollBar* m_bar;
+    QString m_typed;
+    QTimer* m_typedTimer;
+    mutable std::vector<int> m_tops; // each entry's top, then the list's height
 };
 
 // Opens a menu on a secondary click anywhere on its child: `onOpen` first

@@ -1,5 +1,6 @@
 #include "kit/Pressable.h"
 
+#include "kit/Accessible.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -8,6 +9,7 @@ namespace quillane {
 
 VelmoraPressable::VelmoraPressable(QWidget* control, Mode mode) : QObject(control), m_control(control), m_mode(mode)
 {
+    kitaccess::install();
     control->setAttribute(Qt::WA_Hover);
     control->installEventFilter(this);
     if (mode == Mode::tappable)
@@ -26,7 +28,7 @@ void VelmoraPressable::setAction(std::function<void()> action)
         setPressed(false);
 }
 
-void VelmoraPressable::run()
+void VelmoraPressable::trigger()
 {
     // A copy: the action may reconfigure or delete the control.
     const std::function<void()> action = m_action;
@@ -84,7 +86,7 @@ bool VelmoraPressable::eventFilter(QObject* watched, QEvent* event)
         const bool wasPressed = m_pressed;
         setPressed(false);
         if (wasPressed && m_control->rect().contains(mouse->position().toPoint()))
-            run();
+            trigger();
         return true;
     }
     case QEvent::KeyPress: {
@@ -93,7 +95,7 @@ bool VelmoraPressable::eventFilter(QObject* watched, QEvent* event)
             && ((key->key() == Qt::Key_Space && !key->isAutoRepeat()) || key->key() == Qt::Key_Return
                 || key->key() == Qt::Key_Enter);
         if (activate) {
-            run();
+            trigger();
             return true;
         }
         break;

@@ -29,6 +29,8 @@ public:
     // Replaces the action; none makes the control inert.
     void setAction(std::function<void()> action);
     bool hasAction() const { return bool(m_action); }
+    // Runs the action as a click does (assistive tools press this way).
+    void trigger();
 
     bool isHovered() const { return m_hovered; }
     bool isPressed() const { return m_pressed; }
@@ -37,7 +39,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void run();
     void setHovered(bool hovered);
     void setPressed(bool pressed);
 

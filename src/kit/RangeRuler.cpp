@@ -1,6 +1,7 @@
 #include "kit/RangeRuler.h"
 
 #include "kit/Paint.h"
+#include "kit/RangeRulerAccessible.h"
 #include "kit/Text.h"
 
 #include <QMouseEvent>
@@ -258,7 +259,13 @@ VelmoraRangeRuler::VelmoraRangeRuler(Config config, QWidget* parent) : QWidget(p
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     VelmoraTheme::follow(this);
+    RangeRulerAccessible::install();
     configure(std::move(config));
+}
+
+VelmoraRangeRuler::~VelmoraRangeRuler()
+{
+    m_life.end();
 }
 
 void VelmoraRangeRuler::configure(Config config)
@@ -275,11 +282,19 @@ void VelmoraRangeRuler::relayout()
     RangeRulerLayout next = computeRangeRuler(m_config.blocks, m_config.otherNumbers, width(), m_hovered);
     const QRegion dirty = changedRegion(next);
     const bool newInfo = next.info != m_layout.info;
+    const bool newParts = next.blocks.size() != m_layout.blocks.size() || next.overlaps != m_layout.overlaps
+        || !std::equal(next.blocks.cbegin(), next.blocks.cend(), m_layout.blocks.cbegin(),
+                       [](const auto& a, const auto& b) { return a.id == b.id && a.label == b.label; });
     const int before = !newInfo ? 0 : m_layout.info.isNull() ? -1 : infoHeight(width(), m_layout.info);
     m_layout = std::move(next);
+    ++m_layoutRevision;
     if (newInfo && infoHeight(width(), m_layout.info) != before)
         updateGeometry();
     update(dirty);
+    if (newParts)
+        RangeRulerAccessible::partsChanged(this);
+    else if (newInfo)
+        RangeRulerAccessible::infoChanged(this);
 }
 
 // What looks different in `next` than in the current layout: the boxes,

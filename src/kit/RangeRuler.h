@@ -13,8 +13,10 @@
 //   2 px, then the information line (caption, at most 2 lines)
 //
 // Every position comes from `computeRangeRuler`, a plain function; the
-// widget paints what it returns.
+// widget paints what it returns. Assistive tools see its blocks, overlaps
+// and information line as items (see RangeRulerAccessible).
 
+#include "kit/PaintedAccessible.h"
 #include "kit/Theme.h"
 
 #include <QPixmap>
@@ -100,6 +102,7 @@ public:
 
     explicit VelmoraRangeRuler(QWidget* parent = nullptr);
     explicit VelmoraRangeRuler(Config config, QWidget* parent = nullptr);
+    ~VelmoraRangeRuler() override;
 
     void configure(Config config);
     const Config& config() const { return m_config; }
@@ -113,6 +116,9 @@ public:
     QRect overlapRect(const QString& first, const QString& second) const;
     QRect infoRect() const;
     QColor blockColour(int index) const;
+    // Counts the layouts made; assistive tools read the ruler while it lives.
+    quint64 layoutRevision() const { return m_layoutRevision; }
+    const VelmoraPaintedLife& accessibleLife() const { return m_life; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -152,6 +158,8 @@ private:
     } m_tickKey;
     QList<qint64> m_staleTicks;
     bool m_allTicksStale = true;
+    quint64 m_layoutRevision = 0;
+    VelmoraPaintedLife m_life;
 };
 
 } // namespace quillane

@@ -1,5 +1,6 @@
 #include "kit/Route.h"
 
+#include "kit/Accessible.h"
 #include "kit/Navigator.h"
 #include "kit/Paint.h"
 
@@ -46,6 +47,7 @@ private:
 
 VelmoraRoute::VelmoraRoute(Options options, QWidget* parent) : QWidget(parent), m_options(std::move(options))
 {
+    kitaccess::install();
     // The page keeps QWidget's NoFocus and takes the focus only when told
     // to: a click on the barrier must not take it from the field being typed in.
     hide();

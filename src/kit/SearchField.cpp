@@ -1,5 +1,6 @@
 #include "kit/SearchField.h"
 
+#include "kit/Accessible.h"
 #include "kit/FieldEditor.h"
 #include "kit/FocusRing.h"
 #include "kit/Icon.h"
@@ -30,6 +31,7 @@ VelmoraSearchField::VelmoraSearchField(Config config, QWidget* parent)
       m_binding(this, [this](const QString& text) { pushToEditor(text); }),
       m_line(kitfield::makeLineEdit(this))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
@@ -55,6 +57,20 @@ void VelmoraSearchField::configure(Config config)
     if (m_line->placeholderText() != m_config.placeholder)
         m_line->setPlaceholderText(m_config.placeholder);
     m_binding.bind(m_config.controller);
+    nameEditor();
+}
+
+void VelmoraSearchField::nameEditor()
+{
+    const QString name = kitaccess::fieldName(this, m_config.placeholder);
+    if (m_line->accessibleName() != name)
+        m_line->setAccessibleName(name);
+}
+
+void VelmoraSearchField::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    nameEditor();
 }
 
 void VelmoraSearchField::pushToEditor(const QString& text)

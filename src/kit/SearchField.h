@@ -36,11 +36,14 @@ public:
     // Where the clear button is; empty while it is hidden.
     QRect clearButtonRect() const;
     QRect magnifierRect() const;
+    // Names the editor for assistive tools (kit/Accessible.h).
+    void nameEditor();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void pushToEditor(const QString& text);

@@ -1,5 +1,6 @@
 #include "kit/Sheet.h"
 
+#include "kit/Accessible.h"
 #include "kit/Children.h"
 #include "kit/Paint.h"
 #include "kit/PanelRoute.h"
@@ -42,6 +43,7 @@ VelmoraSheet::VelmoraSheet(Config config, QWidget* parent)
       m_actionsRow(new QWidget(this)),
       m_actions(new QHBoxLayout(m_actionsRow))
 {
+    kitaccess::install();
     setFont(VelmoraText::body(this).font);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1); // inside the border

@@ -1,5 +1,6 @@
 #include "kit/Sidebar.h"
 
+#include "kit/Accessible.h"
 #include "kit/Children.h"
 #include "kit/FocusRing.h"
 #include "kit/Paint.h"
@@ -24,6 +25,7 @@ constexpr int rowMargin = 1;
 
 VelmoraSidebarRow::VelmoraSidebarRow(QWidget* parent) : QWidget(parent), m_pointer(new VelmoraPressable(this))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     VelmoraTheme::follow(this);
     VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(entryRect()), tokens::radius::control}; });
@@ -100,6 +102,16 @@ bool VelmoraSidebarRow::isHovered() const
     return m_pointer->isHovered();
 }
 
+bool VelmoraSidebarRow::isActionable() const
+{
+    return m_pointer->hasAction();
+}
+
+void VelmoraSidebarRow::activate()
+{
+    m_pointer->trigger();
+}
+
 // --- sidebar ---
 
 VelmoraSidebar::VelmoraSidebar(QWidget* parent) : VelmoraSidebar(Config{}, parent) {}
@@ -107,6 +119,7 @@ VelmoraSidebar::VelmoraSidebar(QWidget* parent) : VelmoraSidebar(Config{}, paren
 VelmoraSidebar::VelmoraSidebar(Config config, QWidget* parent)
     : QWidget(parent), m_column(new QVBoxLayout(this)), m_entries(new QVBoxLayout), m_scroll(new VelmoraScrollArea(this))
 {
+    kitaccess::install();
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
 

@@ -43,6 +43,9 @@ public:
     const VelmoraSidebarItem& item() const { return m_item; }
     bool isSelected() const { return m_selected; }
     bool isHovered() const;
+    // Whether a click selects it, and selects it as a click does.
+    bool isActionable() const;
+    void activate();
 
     // The painted entry (inside the 1 px margins).
     QRect entryRect() const;

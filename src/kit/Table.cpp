@@ -1,5 +1,6 @@
 #include "kit/Table.h"
 
+#include "kit/TableAccessible.h"
 #include "kit/Badge.h"
 #include "kit/FocusRing.h"
 #include "kit/Icon.h"
@@ -145,6 +146,12 @@ VelmoraTableView::VelmoraTableView(QWidget* parent) : QAbstractScrollArea(parent
         const qreal inset = VelmoraFocusRing::reach;
         return VelmoraFocusRing::Shape{QRectF(rect()).adjusted(inset, inset, -inset, -inset), 0};
     });
+    VelmoraTableAccessible::install();
+}
+
+VelmoraTableView::~VelmoraTableView()
+{
+    m_life.end();
 }
 
 const VelmoraSortState& VelmoraTableView::takeSortState(const ViewConfig& config)
@@ -162,8 +169,12 @@ void VelmoraTableView::configureView(ViewConfig config, Source source, const QSt
     takeSortState(config);
     m_config = std::move(config);
     m_source = std::move(source);
-    if (shown != m_core.shown())
+    const bool newRows = shown != m_core.shown();
+    if (newRows) {
         m_core.setShown(shown);
+        ++m_shownRevision;
+    }
+    const bool newSelection = !(selection == m_core.selection());
     m_core.setSelection(selection);
     m_core.setMultiSelect(m_config.multiSelect);
     // Reachable by Tab while there is a selection to change; never taken by itself.
@@ -173,12 +184,56 @@ void VelmoraTableView::configureView(ViewConfig config, Source source, const QSt
     updateScrollRange();
     m_header->update();
     viewport()->update();
+    if (newRows)
+        VelmoraTableAccessible::rowsChanged(this);
+    else if (newSelection)
+        VelmoraTableAccessible::selectionChanged(this);
 }
 
 void VelmoraTableView::showSelection(const VelmoraKeySet& selection)
 {
+    const bool changed = !(selection == m_core.selection());
     m_core.setSelection(selection);
     viewport()->update();
+    if (changed)
+        VelmoraTableAccessible::selectionChanged(this);
+}
+
+VelmoraCell VelmoraTableView::cell(int position, int column) const
+{
+    if (!m_source.cell || position < 0 || position >= int(m_core.shown().size()) || column < 0
+        || column >= int(m_config.columns.size()))
+        return {};
+    return m_source.cell(position, column);
+}
+
+QRect VelmoraTableView::cellRect(int position, int column) const
+{
+    const QRect row = rowRect(m_core.shown().value(position));
+    const QList<int> widths = columnWidths();
+    if (row.isEmpty() || column < 0 || column >= int(widths.size()))
+        return {};
+    int left = row.left();
+    for (int c = 0; c < column; ++c)
+        left += widths[c];
+    return {left, row.top(), widths[column], row.height()};
+}
+
+void VelmoraTableView::selectRowFor(int position, bool select)
+{
+    const QString key = m_core.shown().value(position);
+    if (!m_source.report || key.isNull() || m_core.selection().contains(key) == select)
+        return;
+    VelmoraKeySet next = m_config.multiSelect ? m_core.selection() : VelmoraKeySet();
+    if (select)
+        next.insert(key);
+    else
+        next.remove(key);
+    m_core.anchor = key;
+    m_core.cursor = key;
+    VelmoraTableCore::Effect effect;
+    effect.report = next;
+    apply(effect);
 }
 
 QList<int> VelmoraTableView::columnWidths() const
@@ -304,6 +359,8 @@ void VelmoraTableView::apply(const VelmoraTableCore::Effect& effect)
         return;
     if (effect.reveal >= 0)
         reveal(effect.reveal);
+    if (hasFocus() && (effect.reveal >= 0 || effect.report))
+        VelmoraTableAccessible::currentMoved(this, m_core.current());
     viewport()->update();
     const int open = openKey.isNull() ? -1 : m_core.position(openKey);
     if (const auto openRow = m_source.open; open >= 0 && openRow)

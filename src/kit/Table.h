@@ -17,9 +17,11 @@
 //
 // The table takes the focus from Tab and from a click on a row, never by
 // itself and not from a header click. Keys it does not use go on to the
-// views around it.
+// views around it. Assistive tools see an accessible table (see
+// TableAccessible) whose rows and cells are made only when asked for.
 
 #include "kit/Menu.h"
+#include "kit/PaintedAccessible.h"
 #include "kit/TableCore.h"
 #include "kit/Theme.h"
 
@@ -99,6 +101,7 @@ public:
     };
 
     explicit VelmoraTableView(QWidget* parent = nullptr);
+    ~VelmoraTableView() override;
 
     // `shown`: row keys in shown order; `selection`: as the owner has it.
     void configureView(ViewConfig config, Source source, const QStringList& shown, const VelmoraKeySet& selection);
@@ -119,6 +122,17 @@ public:
     // coordinates (the "col-" and "row-" identifiers); empty when unknown.
     QRect headerRect(const QString& id) const;
     QRect rowRect(const QString& key) const;
+    // Cell `column` of the row at `position`, as the view paints it, and
+    // where it lies in this widget's coordinates.
+    VelmoraCell cell(int position, int column) const;
+    QRect cellRect(int position, int column) const;
+    // Selects the row at `position`, or unselects it, as assistive tools ask:
+    // beside the selection in a multi-select table, alone otherwise.
+    void selectRowFor(int position, bool select);
+    // Counts the changes of the shown keys.
+    quint64 shownRevision() const { return m_shownRevision; }
+    // Assistive tools read the table only while it lives.
+    const VelmoraPaintedLife& accessibleLife() const { return m_life; }
     // The fill a row is painted with now (invalid: none).
     QColor rowFill(int position) const;
     // Rows painted by the last paint, for tests of painting only what shows.
@@ -137,6 +151,9 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 protected:
+    // The typed table's records go before this view: it ends the tools'
+    // reading first thing.
+    void endAccessibleLife() { m_life.end(); }
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -171,6 +188,8 @@ private:
     int m_hovered = -1;
     int m_lastPainted = 0;
     std::function<qint64()> m_clock;
+    quint64 m_shownRevision = 0;
+    VelmoraPaintedLife m_life;
 };
 
 template <typename T>
@@ -196,6 +215,7 @@ public:
     {
         configure(std::move(config));
     }
+    ~VelmoraTable() override { endAccessibleLife(); }
 
     void configure(Config config)
     {

@@ -1,5 +1,6 @@
 #include "kit/TextField.h"
 
+#include "kit/Accessible.h"
 #include "kit/Caret.h"
 #include "kit/FieldEditor.h"
 #include "kit/FocusRing.h"
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -29,6 +31,20 @@ QString rawText(const QPlainTextEdit* editor)
     return text;
 }
 
+// One line as the plain-text editor lays it out: its layout gives each line
+// whole pixels, leading included, which can be a pixel more than the font's
+// rounded line spacing. Sized by the font's spacing, a field of n lines
+// would show only n - 1 whole and scroll to the last.
+int editorLineHeight(const QFont& font)
+{
+    QTextLayout layout(QStringLiteral("X"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    return int(std::ceil(line.height()));
+}
+
 } // namespace
 
 // --- text field ---
@@ -41,6 +57,7 @@ VelmoraTextField::VelmoraTextField(Config config, QWidget* parent)
       m_box(new QWidget(this)),
       m_error(new VelmoraLabel(this))
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -74,6 +91,7 @@ void VelmoraTextField::configure(Config config)
         || config.placeholder != m_config.placeholder || config.maxLines != m_config.maxLines
         || config.minLines != m_config.minLines || config.enabled != m_config.enabled
         || config.error != m_config.error || config.textAlign != m_config.textAlign;
+    const bool newError = config.error != m_config.error && !config.error.isEmpty();
     m_config = std::move(config);
     if (rebuild)
         rebuildEditor();
@@ -103,8 +121,23 @@ void VelmoraTextField::configure(Config config)
     m_error->setVisible(!m_config.error.isEmpty());
     m_binding.bind(m_config.controller);
     fitLines();
+    nameEditor();
+    if (newError && isVisible())
+        kitaccess::announce(m_error);
     if (restyled)
         update();
+}
+
+void VelmoraTextField::nameEditor()
+{
+    QWidget* e = editor();
+    if (!e)
+        return;
+    const QString name = kitaccess::fieldName(this, m_config.placeholder);
+    if (e->accessibleName() != name)
+        e->setAccessibleName(name);
+    if (e->accessibleDescription() != m_config.error)
+        e->setAccessibleDescription(m_config.error);
 }
 
 void VelmoraTextField::setError(const QString& error)
@@ -210,7 +243,7 @@ void VelmoraTextField::fitLines()
     if (!m_multi)
         return;
     const int lines = visibleLines();
-    m_multi->setFixedHeight(lines * metrics.lineSpacing() + 2 * m_multi->frameWidth());
+    m_multi->setFixedHeight(lines * editorLineHeight(style.font) + 2 * m_multi->frameWidth());
     m_multi->setVerticalScrollBarPolicy(
         lines >= std::max(1, m_config.maxLines) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
@@ -232,6 +265,8 @@ void VelmoraTextField::paintEvent(QPaintEvent*)
 void VelmoraTextField::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Placed in its form by now: named by the row's label.
+    nameEditor();
     if (m_shownOnce)
         return;
     m_shownOnce = true;

@@ -59,6 +59,9 @@ public:
     QRect boxRect() const;
     // Lines the multi-line editor shows now (min to max lines).
     int visibleLines() const;
+    // Names the editor for assistive tools (kit/Accessible.h) and has it
+    // describe the error.
+    void nameEditor();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

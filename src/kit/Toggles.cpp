@@ -1,5 +1,6 @@
 #include "kit/Toggles.h"
 
+#include "kit/Accessible.h"
 #include "kit/FocusRing.h"
 #include "kit/Icon.h"
 #include "kit/Paint.h"
@@ -46,7 +47,10 @@ void applyEnabled(QWidget* control, VelmoraLabel* label, bool enabled)
 
 // --- switch and checkbox ---
 
-VelmoraToggle::VelmoraToggle(QWidget* parent) : QWidget(parent), m_label(new VelmoraLabel(this)) {}
+VelmoraToggle::VelmoraToggle(QWidget* parent) : QWidget(parent), m_label(new VelmoraLabel(this))
+{
+    kitaccess::install();
+}
 
 bool VelmoraToggle::looksOtherThan(const Config& config) const
 {
@@ -56,7 +60,7 @@ bool VelmoraToggle::looksOtherThan(const Config& config) const
         || bool(config.onChanged) != bool(m_config.onChanged);
 }
 
-void VelmoraToggle::request()
+void VelmoraToggle::requestToggle()
 {
     const auto changed = m_config.onChanged;
     if (changed)
@@ -71,13 +75,13 @@ void VelmoraToggle::mousePressEvent(QMouseEvent* event)
 void VelmoraToggle::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        request();
+        requestToggle();
 }
 
 void VelmoraToggle::keyPressEvent(QKeyEvent* event)
 {
     if (isActivateKey(event)) {
-        request();
+        requestToggle();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -190,6 +194,7 @@ constexpr int trackInset = tokens::padding::segmentedTrack;
 
 VelmoraSegmentedControl::VelmoraSegmentedControl(QWidget* parent) : QWidget(parent)
 {
+    kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
     VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), tokens::radius::segmentedTrack}; });

@@ -34,6 +34,9 @@ public:
 
     VelmoraLabel* labelWidget() const { return m_label; }
 
+    // Asks `onChanged` for the opposite value, as a click does.
+    void requestToggle();
+
 protected:
     explicit VelmoraToggle(QWidget* parent);
 
@@ -45,9 +48,6 @@ protected:
 
     Config m_config;
     VelmoraLabel* m_label;
-
-private:
-    void request();
 };
 
 //   [ switch 42 x 26 ] 4 [ label (body; textTertiary while disabled) ]
@@ -104,6 +104,8 @@ public:
 
     // Rectangle of segment `index`, for tests and hit testing.
     QRect segmentRect(int index) const;
+    // Reports segment `index` as chosen, as a click on it does.
+    void choose(int index);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -114,7 +116,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void choose(int index);
     int segmentWidth() const;
 
     Config m_config;

@@ -155,7 +155,8 @@ RenewingChannel::RenewingChannel(std::function<std::shared_ptr<grpc::Channel>()>
 std::shared_ptr<grpc::Channel> RenewingChannel::current()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (!m_channel || now - m_born >= m_lifetime) {
+    if (!m_channel || now - m_born >= m_lifetime
+        || m_channel->GetState(false) == GRPC_CHANNEL_TRANSIENT_FAILURE) {
         m_channel = m_make();
         m_born = now;
     }

@@ -77,8 +77,16 @@ std::shared_ptr<grpc::Channel> createIdentityChannel(const QByteArray& caPem,
 
 // Hands out one channel until it is older than `lifetime`, then makes a
 // fresh one for later calls. Calls already running keep their channel (and
-// its connection) until they end, so a running stream is not cut. Main
-// thread only.
+// its connection) until they end, so a running stream is not cut.
+//
+// A channel whose connection attempts failed (transient failure) is replaced
+// as well: the library keeps such a channel failing every call at once for
+// its whole reconnect back-off (up to 120 s), even once the server is back,
+// and a reset back-off does not help a call either, since the channel stays
+// in transient failure until a connection is ready. A fresh channel has no
+// back-off: the call waits for its one connection attempt (at most the
+// connect time-out) and succeeds with it, or fails with status 14 as soon as
+// it fails. Such a channel has no running calls to cut. Main thread only.
 class RenewingChannel {
 public:
     static constexpr std::chrono::milliseconds defaultLifetime{3'000'000};

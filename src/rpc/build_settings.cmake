@@ -11,6 +11,8 @@ set(QUILLANE_IDENTITY_TLS_NAME "identity.quillane.test" CACHE STRING
   "Name that the identity service's certificate must carry")
 set(QUILLANE_PILOT_CA "" CACHE FILEPATH
   "PEM certificate authority to ship; empty makes a development CA in the build tree")
+option(QUILLANE_DEV_CA
+  "Ship a development CA made in the build tree in a Release build (local development only)" OFF)
 
 if(TARGET quillane_rpc)
   target_compile_definitions(quillane_rpc PRIVATE
@@ -27,26 +29,37 @@ endif()
 # <build>/dev-pki (for signing local test servers) and never enters the
 # bundle or the source tree.
 set(QUILLANE_CA_ASSET ${QUILLANE_CONTENTS_DIR}/Resources/assets/velmora-ca.crt)
+# A Release-type build is one that may be handed out: it ships the servers'
+# CA, or the development CA only when that is asked for by name.
+set(quillane_distribution_types Release RelWithDebInfo MinSizeRel)
+if(QUILLANE_PILOT_CA AND QUILLANE_DEV_CA)
+  message(FATAL_ERROR "QUILLANE_PILOT_CA and QUILLANE_DEV_CA are both set: ship one certificate authority.")
+endif()
 if(QUILLANE_PILOT_CA)
+  if(NOT EXISTS ${QUILLANE_PILOT_CA})
+    message(FATAL_ERROR "QUILLANE_PILOT_CA names no file: ${QUILLANE_PILOT_CA}")
+  endif()
   set(quillane_ca_source ${QUILLANE_PILOT_CA})
 else()
-  # Right for the development server, wrong for anything shipped: say so.
-  if(CMAKE_BUILD_TYPE STREQUAL "Release" OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo"
-     OR CMAKE_BUILD_TYPE STREQUAL "MinSizeRel")
-    message(WARNING
-      "QUILLANE_PILOT_CA is not set: this ${CMAKE_BUILD_TYPE} build ships a DEVELOPMENT certificate "
-      "authority made in the build tree, so it trusts only local development servers. A release sets "
+  if(CMAKE_BUILD_TYPE IN_LIST quillane_distribution_types AND NOT QUILLANE_DEV_CA)
+    message(FATAL_ERROR
+      "QUILLANE_PILOT_CA is not set: this ${CMAKE_BUILD_TYPE} build would ship a DEVELOPMENT certificate "
+      "authority made in the build tree, which trusts only local development servers. A release sets "
       "QUILLANE_PILOT_CA (the servers' CA), QUILLANE_MANIFEST_URL and QUILLANE_UPDATE_KEY_APPS_1, and "
-      "the server host and TLS name settings.")
+      "the server host and TLS name settings. For a local build against the development server, "
+      "ask for the development CA with -DQUILLANE_DEV_CA=ON.")
   endif()
   find_program(QUILLANE_OPENSSL openssl REQUIRED)
   set(quillane_dev_pki ${CMAKE_BINARY_DIR}/dev-pki)
   set(quillane_ca_source ${quillane_dev_pki}/velmora-ca.crt)
   add_custom_command(OUTPUT ${quillane_ca_source}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${quillane_dev_pki}
-    COMMAND ${QUILLANE_OPENSSL} req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -noenc
-      -keyout ${quillane_dev_pki}/velmora-ca.key -out ${quillane_ca_source} -days 3650
-      -subj "/CN=Quillane Development CA"
+    # The key is made on its own: generating it inside "req" prints a bare
+    # "-----" line into the build output.
+    COMMAND ${QUILLANE_OPENSSL} genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256
+      -out ${quillane_dev_pki}/velmora-ca.key
+    COMMAND ${QUILLANE_OPENSSL} req -x509 -key ${quillane_dev_pki}/velmora-ca.key
+      -out ${quillane_ca_source} -days 3650 -subj "/CN=Quillane Development CA"
     COMMENT "Making the development certificate authority"
     VERBATIM)
 endif()

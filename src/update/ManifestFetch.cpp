@@ -24,6 +24,12 @@ QUrl address()
     return QUrl(QStringLiteral(QUILLANE_MANIFEST_URL));
 }
 
+bool isConfigured(const QUrl& address)
+{
+    const QString host = address.host().toLower();
+    return !host.isEmpty() && host != QLatin1String("invalid") && !host.endsWith(QLatin1String(".invalid"));
+}
+
 QCoro::Task<QString> fetchText(const HttpsGetter& getter, QUrl address)
 {
     try {

@@ -18,6 +18,11 @@ HttpsTimeouts timeouts();
 // The built-in manifest address (the build setting QUILLANE_MANIFEST_URL).
 QUrl address();
 
+// Whether `address` names an update store at all. The build's default
+// address lies under the reserved top-level name "invalid", which never
+// resolves: it stands for "no update store configured".
+bool isConfigured(const QUrl& address);
+
 // GETs the manifest at `address` with `getter` and returns its text.
 // Failures of the transfer throw UpdateException with the update store's
 // texts; a body that is not UTF-8 throws std::runtime_error (an unexpected

@@ -18,6 +18,8 @@ inline constexpr HttpsFailureWording fetchWording{
     .untrusted = "The update store could not be trusted (%1).",
 };
 inline constexpr const char* notText = "The update manifest is not valid UTF-8 text.";
+inline constexpr const char* noUpdateStore =
+    "This build has no update store configured, so it cannot check for updates.";
 
 // The signed envelope.
 inline constexpr const char* notJson = "The update manifest is not valid JSON.";

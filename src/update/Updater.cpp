@@ -5,6 +5,7 @@
 #include "update/Installer.h"
 #include "update/ManifestException.h"
 #include "update/ManifestFetch.h"
+#include "update/ManifestTexts.h"
 #include "update/ManifestVerifier.h"
 #include "update/SeqStore.h"
 #include "update/UpdateDirectory.h"
@@ -174,6 +175,10 @@ QCoro::Task<> Updater::runCheck()
     const UpdaterSetup::Fetch fetch = m_setup.fetchManifest;
     std::exception_ptr failure;
     try {
+        // Without an update store there is nothing to ask: say so rather
+        // than report a failed look-up of a placeholder host.
+        if (!manifest_fetch::isConfigured(m_setup.manifestAddress))
+            throw UpdateException(QString::fromUtf8(manifest_texts::noUpdateStore));
         const QString text = co_await fetch(m_setup.manifestAddress);
         if (!self)
             co_return;

@@ -3,6 +3,8 @@
 // to start without keys, and prints accounts and codes.
 
 #include "console/api/GrpcConsoleApi.h"
+#include "console/state/Permissions.h"
+#include "rpc/ApiError.h"
 #include "support/TestPki.h"
 #include "support/Wait.h"
 #include "tools/devserver/DevServer.h"
@@ -55,6 +57,34 @@ protected:
         ASSERT_TRUE(process.waitForStarted(processWaitMs));
     }
 
+    // Starts serving on free ports with its data in this test's folder;
+    // yields the console's endpoint once the server reports it.
+    Endpoint serve(QStringList arguments)
+    {
+        output.clear();
+        start(QStringList{"--pki", dir.path(), "--console-port", "0", "--identity-port", "0", "--state",
+                          dir.filePath("state.json")}
+              + arguments);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                output += QString::fromUtf8(process.readAllStandardOutput());
+                return output.contains("ready:") || process.state() == QProcess::NotRunning;
+            },
+            processWaitMs));
+        const QRegularExpressionMatch ports =
+            QRegularExpression("console 127\\.0\\.0\\.1:(\\d+) .*identity 127\\.0\\.0\\.1:(\\d+)").match(output);
+        EXPECT_TRUE(ports.hasMatch()) << output.toStdString();
+        return {"127.0.0.1", ports.captured(1).toInt(), "console.quillane.test"};
+    }
+
+    void stop()
+    {
+        process.terminate();
+        ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, processWaitMs));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
     // Runs to the end; yields the exit code.
     int run(QStringList arguments)
     {
@@ -73,28 +103,43 @@ protected:
 
 TEST_F(ExecutableTest, ServesReportsItsPortsAndStops)
 {
-    start({"--pki", dir.path(), "--console-port", "0", "--identity-port", "0"});
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            output += QString::fromUtf8(process.readAllStandardOutput());
-            return output.contains("ready:") || process.state() == QProcess::NotRunning;
-        },
-        processWaitMs));
-    const QRegularExpressionMatch ports =
-        QRegularExpression("console 127\\.0\\.0\\.1:(\\d+) .*identity 127\\.0\\.0\\.1:(\\d+)").match(output);
-    ASSERT_TRUE(ports.hasMatch()) << output.toStdString();
-
-    const Endpoint console{"127.0.0.1", ports.captured(1).toInt(), "console.quillane.test"};
+    const Endpoint console = serve({});
     GrpcConsoleApi api(quillane::test::TestPki::shared().caPem(), console, [] {});
     const cv1::LoginResponse login = quillane::test::await(api.login("olivia", "olivia-dev-pass", ""), processWaitMs);
     api.setToken(QString::fromStdString(login.token()));
     EXPECT_EQ(quillane::test::await(api.whoAmI(), processWaitMs).username(), "olivia");
     quillane::test::await(api.close(), processWaitMs);
 
-    process.terminate();
-    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, processWaitMs));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0);
+    stop();
+}
+
+TEST_F(ExecutableTest, ASecondRunRestoresTheSessionUnlessFresh)
+{
+    QString token;
+    {
+        GrpcConsoleApi api(quillane::test::TestPki::shared().caPem(), serve({}), [] {});
+        token = QString::fromStdString(
+            quillane::test::await(api.login("olivia", "olivia-dev-pass", ""), processWaitMs).token());
+        quillane::test::await(api.close(), processWaitMs);
+    }
+    stop();
+    ASSERT_TRUE(QFile::exists(dir.filePath("state.json")));
+
+    {
+        GrpcConsoleApi api(quillane::test::TestPki::shared().caPem(), serve({}), [] {});
+        api.setToken(token);
+        EXPECT_EQ(quillane::test::await(api.whoAmI(), processWaitMs).username(), "olivia");
+        quillane::test::await(api.close(), processWaitMs);
+    }
+    stop();
+
+    {
+        GrpcConsoleApi api(quillane::test::TestPki::shared().caPem(), serve({"--fresh"}), [] {});
+        api.setToken(token);
+        EXPECT_THROW(quillane::test::await(api.whoAmI(), processWaitMs), ApiError);
+        quillane::test::await(api.close(), processWaitMs);
+    }
+    stop();
 }
 
 TEST_F(ExecutableTest, NamesABusyPort)
@@ -125,6 +170,35 @@ TEST_F(ExecutableTest, AccountsAndCodes)
     for (const SeededAccount& account : seededAccounts())
         EXPECT_TRUE(output.contains(QString::fromStdString(account.username))) << account.username;
     EXPECT_TRUE(output.contains("Scheduler (EPG)"));
+    // Every row keeps to the header's columns, and the longest roles (tess
+    // holds all three tenant roles) end before the notes begin.
+    const QStringList lines = output.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(seededAccounts().size()) + 1);
+    const qsizetype passwordAt = lines[0].indexOf("password");
+    const qsizetype rolesAt = lines[0].indexOf("roles");
+    qsizetype notesAt = -1;
+    for (size_t i = 0; i < seededAccounts().size(); ++i) {
+        const SeededAccount& account = seededAccounts()[i];
+        const QString& line = lines[qsizetype(i) + 1];
+        EXPECT_EQ(line.indexOf(QString::fromStdString(account.password)), passwordAt) << account.username;
+        if (account.note.empty())
+            continue;
+        const qsizetype noteAt = line.size() - qsizetype(account.note.size());
+        EXPECT_TRUE(line.endsWith(QString::fromStdString(account.note))) << account.username;
+        EXPECT_TRUE(notesAt < 0 || noteAt == notesAt) << account.username;
+        notesAt = noteAt;
+    }
+    for (size_t i = 0; i < seededAccounts().size(); ++i) {
+        const SeededAccount& account = seededAccounts()[i];
+        QStringList roles;
+        for (cv1::Role role : account.roles)
+            roles << roleLabel(role);
+        const QString& line = lines[qsizetype(i) + 1];
+        if (roles.isEmpty())
+            continue;
+        EXPECT_EQ(line.indexOf(roles.join(", ")), rolesAt) << account.username;
+        EXPECT_LT(rolesAt + roles.join(", ").size(), notesAt) << account.username;
+    }
 
     ASSERT_EQ(run({"code", "sofia"}), 0);
     EXPECT_TRUE(QRegularExpression("^\\d{6}\\n$").match(output).hasMatch()) << "six digits (not shown)";

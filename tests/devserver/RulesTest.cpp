@@ -11,11 +11,12 @@ using RulesTest = ServerTest;
 
 TEST_F(RulesTest, RightsOfEachRole)
 {
-    // Each operation reads what it changes first, so rows do not disturb
-    // one another.
+    // Each operation reads what it changes first (as the owner, since not
+    // every role reads the catalogue), so rows do not disturb one another.
+    const std::string reader = login("olivia");
     using Operation = std::function<grpc::Status(const std::string& token)>;
     const Operation renameChannel = [&](const std::string& token) {
-        const cv1::Channel c = channel(token, "ch-00010");
+        const cv1::Channel c = channel(reader, "ch-00010");
         cv1::UpdateChannelProfileRequest request;
         request.set_id(c.id());
         request.set_expected_version(c.version());
@@ -25,7 +26,7 @@ TEST_F(RulesTest, RightsOfEachRole)
         return catalog->UpdateChannelProfile(context(token).get(), request, &reply);
     };
     const Operation changeCost = [&](const std::string& token) {
-        const cv1::Channel c = channel(token, "ch-00010");
+        const cv1::Channel c = channel(reader, "ch-00010");
         cv1::UpdateChannelProfileRequest request;
         request.set_id(c.id());
         request.set_expected_version(c.version());
@@ -47,14 +48,14 @@ TEST_F(RulesTest, RightsOfEachRole)
     };
     const Operation priceBundle = [&](const std::string& token) {
         cv1::UpdateBundleRequest request;
-        *request.mutable_bundle() = bundle(token, "news-plus");
+        *request.mutable_bundle() = bundle(reader, "news-plus");
         request.set_expected_version(request.bundle().version());
         request.mutable_bundle()->set_price_centavos(request.bundle().price_centavos() + 100);
         cv1::Bundle reply;
         return catalog->UpdateBundle(context(token).get(), request, &reply);
     };
     const Operation unassign = [&, taken = std::string()](const std::string& token) mutable {
-        const cv1::Channel c = firstIn(token, "kids-zone");
+        const cv1::Channel c = firstIn(reader, "kids-zone");
         cv1::AssignChannelRequest request;
         request.set_channel_id(c.id());
         request.set_expected_version(c.version());
@@ -71,7 +72,7 @@ TEST_F(RulesTest, RightsOfEachRole)
     };
     const Operation exportNow = [&](const std::string& token) {
         cv1::DiffResponse diff;
-        EXPECT_TRUE(publish->Diff(context(token).get(), {}, &diff).ok());
+        EXPECT_TRUE(publish->Diff(context(reader).get(), {}, &diff).ok());
         cv1::ExportRequest request;
         request.set_expected_diff_hash(diff.diff_hash());
         cv1::ExportResponse reply;
@@ -106,6 +107,80 @@ TEST_F(RulesTest, RightsOfEachRole)
         EXPECT_EQ(usage(token).error_code(), row.usage);
         EXPECT_EQ(exportNow(token).error_code(), row.exporting);
     }
+}
+
+TEST_F(RulesTest, TenantRolesReadNothingOfTheCatalogue)
+{
+    using Read = std::function<grpc::Status(const std::string& token)>;
+    // A stream's first message, or its refusal.
+    const auto firstOf = [](auto reader, auto message, grpc::ClientContext& streamContext) {
+        if (reader->Read(&message)) {
+            streamContext.TryCancel();
+            while (reader->Read(&message)) {
+            }
+            reader->Finish();
+            return grpc::Status::OK;
+        }
+        return reader->Finish();
+    };
+    // A read with an empty request.
+    const auto unary = [&](auto call, auto reply) -> Read {
+        return [&, call, reply](const std::string& t) mutable { return call(context(t).get(), &reply); };
+    };
+    const std::pair<const char*, Read> reads[] = {
+        {"ListChannels", unary([&](auto* c, auto* r) { return catalog->ListChannels(c, {}, r); },
+                               cv1::ListChannelsResponse())},
+        {"GetChannel",
+         [&](const std::string& t) {
+             cv1::GetChannelRequest q;
+             q.set_id("ch-00010");
+             cv1::Channel r;
+             return catalog->GetChannel(context(t).get(), q, &r);
+         }},
+        {"ListBundles", unary([&](auto* c, auto* r) { return catalog->ListBundles(c, {}, r); },
+                              cv1::ListBundlesResponse())},
+        {"ListPackages", unary([&](auto* c, auto* r) { return catalog->ListPackages(c, {}, r); },
+                               cv1::ListPackagesResponse())},
+        {"ListAudit", unary([&](auto* c, auto* r) { return audit->ListAudit(c, {}, r); }, cv1::ListAuditResponse())},
+        {"Validate", unary([&](auto* c, auto* r) { return publish->Validate(c, {}, r); }, cv1::ValidateResponse())},
+        {"Diff", unary([&](auto* c, auto* r) { return publish->Diff(c, {}, r); }, cv1::DiffResponse())},
+        {"ListExports", unary([&](auto* c, auto* r) { return publish->ListExports(c, {}, r); },
+                              cv1::ListExportsResponse())},
+        {"ListExportRequests", unary([&](auto* c, auto* r) { return publish->ListExportRequests(c, {}, r); },
+                                     cv1::ListExportRequestsResponse())},
+        {"Watch",
+         [&](const std::string& t) {
+             auto c = context(t);
+             return firstOf(watch->Watch(c.get(), {}), cv1::ChangeEvent(), *c);
+         }},
+        {"GetAsset",
+         [&](const std::string& t) {
+             auto c = context(t);
+             cv1::GetAssetRequest q;
+             q.set_asset_id("asset-seed-01");
+             return firstOf(assets->GetAsset(c.get(), q), cv1::GetAssetResponse(), *c);
+         }},
+    };
+    const struct {
+        const char* user;
+        Code expected;
+    } users[] = {
+        {"tess", Code::PERMISSION_DENIED}, // the three tenant roles
+        {"vera", Code::OK},                // viewer
+        {"sam", Code::OK},                 // scheduler
+        {"enzo", Code::OK},                // engineer
+    };
+    for (const auto& user : users) {
+        const std::string token = login(user.user);
+        for (const auto& [name, read] : reads)
+            EXPECT_EQ(read(token).error_code(), user.expected) << user.user << " " << name;
+    }
+
+    // Signed in, a tenant account still knows who it is.
+    const std::string tess = login("tess");
+    cv1::WhoAmIResponse me;
+    EXPECT_TRUE(auth->WhoAmI(context(tess).get(), {}, &me).ok());
+    EXPECT_EQ(me.user().username(), "tess");
 }
 
 TEST_F(RulesTest, AChangeCarriesTheVersionItRead)

@@ -24,12 +24,24 @@ std::shared_ptr<grpc::Channel> channelTo(int port, const std::string& tlsName)
 ServerTest::ServerTest() : m_now(std::chrono::system_clock::now())
 {
     const auto& pki = quillane::test::TestPki::shared();
-    auto config = DevServer::Config::forTests(keyPair(pki.server("console.quillane.test")),
-                                              keyPair(pki.server("identity.quillane.test")));
-    config.clock = [this] { return now(); };
-    config.idleTimeout = 10min;
-    config.heartbeat = 200ms;
-    server = std::make_unique<DevServer>(config);
+    m_config = DevServer::Config::forTests(keyPair(pki.server("console.quillane.test")),
+                                           keyPair(pki.server("identity.quillane.test")));
+    m_config.clock = [this] { return now(); };
+    m_config.idleTimeout = 10min;
+    m_config.heartbeat = 200ms;
+    connect();
+}
+
+void ServerTest::restart(const std::function<void(DevServer::Config&)>& adjust)
+{
+    server->stop();
+    adjust(m_config);
+    connect();
+}
+
+void ServerTest::connect()
+{
+    server = std::make_unique<DevServer>(m_config);
     server->start();
     consoleChannel = channelTo(server->consolePort(), "console.quillane.test");
     identityChannel = channelTo(server->identityPort(), "identity.quillane.test");

@@ -17,6 +17,7 @@
 #include <grpcpp/security/credentials.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,10 @@ class ServerTest : public ::testing::Test {
 protected:
     ServerTest();
     ~ServerTest() override;
+
+    // Stops the server and starts a new one whose configuration `adjust`
+    // changes (the state file, for instance); the stubs follow it.
+    void restart(const std::function<void(DevServer::Config&)>& adjust);
 
     // Moves the server's clock.
     void advance(std::chrono::milliseconds by);
@@ -62,6 +67,9 @@ protected:
     std::unique_ptr<iv1::AuthService::Stub> identity;
 
 private:
+    void connect();
+
+    DevServer::Config m_config;
     mutable std::mutex m_clockMutex;
     std::chrono::system_clock::time_point m_now;
 };

@@ -7,9 +7,10 @@
 #include "e2e/WindowEndToEnd.h"
 
 #include "console/state/CatalogStore.h"
-#include "console/ui/WorkspaceScope.h"
 #include "console/ui/bundles/BoardColumn.h"
+#include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundlesScreen.h"
+#include "console/ui/widgets/WorkspaceScope.h"
 #include "kit/Button.h"
 #include "kit/DropSlot.h"
 #include "kit/RangeRuler.h"

@@ -73,6 +73,8 @@ SessionController* EndToEndTest::startConsole()
     settings.session.workspace.gatherDelay = 20ms;
     settings.session.workspace.reconnectDelays = {50ms};
     settings.installUpdater = nullptr;
+    if (adjustStartup)
+        adjustStartup(settings);
     m_controller = await(startSession(&owner, &keychain, settings), e2eWaitMs);
     if (m_controller)
         m_controller->setParent(nullptr);

@@ -19,6 +19,7 @@
 //   - A screen's own end-to-end test file goes next to this one (one
 //     program, test_e2e); the real window is built on top of startConsole().
 
+#include "console/Startup.h"
 #include "console/api/GrpcConsoleApi.h"
 #include "console/state/SessionController.h"
 #include "support/MemoryKeychain.h"
@@ -30,6 +31,7 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace quillane::test {
@@ -71,6 +73,9 @@ protected:
 
     MemoryKeychain keychain;
     QObject owner;
+    // Changes the start-up settings of startConsole() (for example the
+    // endpoints) just before it runs.
+    std::function<void(StartupSettings&)> adjustStartup;
 
 private:
     QTemporaryDir m_dir;

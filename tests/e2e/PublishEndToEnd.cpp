@@ -7,8 +7,9 @@
 #include "e2e/WindowEndToEnd.h"
 
 #include "console/state/PublishStore.h"
-#include "console/ui/WorkspaceScope.h"
-#include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/ExportTab.h"
+#include "console/ui/publish/PublishScreen.h"
+#include "console/ui/widgets/WorkspaceScope.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"

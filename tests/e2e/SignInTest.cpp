@@ -30,7 +30,7 @@ TEST_F(SignInTest, SecondFactorThenSignedIn)
     EXPECT_TRUE(asked.isSecondFactorRequired());
     const ApiError wrong = signInFailure(controller, "sofia", "sofia-dev-pass", "000000");
     if (*devserver::currentCode("sofia") != "000000") {
-        EXPECT_EQ(wrong.code(), 16);
+        EXPECT_EQ(wrong.code(), grpc::StatusCode::UNAUTHENTICATED);
         EXPECT_FALSE(wrong.isSecondFactorRequired()) << "the screen shows the message";
     }
     signIn("sofia");
@@ -46,11 +46,11 @@ TEST_F(SignInTest, IdentityAccounts)
     await(controller->signOut(), e2eWaitMs);
 
     const ApiError noRole = signInFailure(controller, "nora", "nora-dev-pass");
-    EXPECT_EQ(noRole.code(), 7);
+    EXPECT_EQ(noRole.code(), grpc::StatusCode::PERMISSION_DENIED);
     EXPECT_EQ(noRole.message(), QString(SessionController::noConsoleRoleText));
 
     const ApiError restricted = signInFailure(controller, "felix", "felix-dev-pass");
-    EXPECT_EQ(restricted.code(), 9);
+    EXPECT_EQ(restricted.code(), grpc::StatusCode::FAILED_PRECONDITION);
 
     // With the identity service down, the console's own sign-in is used.
     hooks().setIdentityDown(true);

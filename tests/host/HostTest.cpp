@@ -5,7 +5,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,11 +21,25 @@ struct HostRun {
     QByteArray err;
 };
 
-HostRun runHost(const QString& exe)
+// The offscreen platform with one screen of `size` and no window frame.
+QString offscreenWithScreen(const QTemporaryDir& dir, QSize size)
+{
+    const QJsonObject screen{{"name", "screen"}, {"x", 0},          {"y", 0},
+                             {"width", size.width()}, {"height", size.height()}, {"logicalDpi", 96},
+                             {"logicalBaseDpi", 96}, {"dpr", 1}};
+    const QJsonObject config{{"windowFrameMargins", false}, {"screens", QJsonArray{screen}}};
+    const QString path = dir.filePath("screens.json");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(config).toJson());
+    return "offscreen:configfile=" + path;
+}
+
+HostRun runHost(const QString& exe, const QString& platform = "offscreen")
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QT_QPA_PLATFORM", platform);
     env.insert("QUILLANE_HOST_REPORT", "1");
     process.setProcessEnvironment(env);
     process.start(exe, {});
@@ -51,7 +67,8 @@ QString bundleCopy(const QTemporaryDir& dir, const QByteArray* library)
 
 TEST(Host, OpensTheWindowAndRegistersBothPluginsInOrder)
 {
-    const HostRun run = runHost(QUILLANE_HOST_EXE);
+    QTemporaryDir dir;
+    const HostRun run = runHost(QUILLANE_HOST_EXE, offscreenWithScreen(dir, QSize(1920, 1080)));
     ASSERT_EQ(run.exitStatus, QProcess::NormalExit) << run.err.constData();
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
 
@@ -61,8 +78,31 @@ TEST(Host, OpensTheWindowAndRegistersBothPluginsInOrder)
     EXPECT_EQ(report["minimumHeight"].toInt(), 680);
     EXPECT_EQ(report["width"].toInt(), 1320);
     EXPECT_EQ(report["height"].toInt(), 820);
+    EXPECT_EQ(QPoint(report["x"].toInt(), report["y"].toInt()), QPoint(300, 130)) << "centred";
     EXPECT_EQ(report["plugins"].toArray(), QJsonArray({"file_chooser", "keychain"}));
     EXPECT_GT(report["contentChildren"].toInt(), 1) << "the library put nothing in the window";
+}
+
+TEST(Host, TheFirstWindowStaysWithinASmallerScreen)
+{
+    const struct {
+        QSize screen;
+        QSize window;
+        QSize minimum;
+    } cases[] = {
+        {QSize(1280, 800), QSize(1280, 800), QSize(1040, 680)},
+        {QSize(1000, 600), QSize(1000, 600), QSize(1000, 600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        QTemporaryDir dir;
+        const HostRun run = runHost(QUILLANE_HOST_EXE, offscreenWithScreen(dir, c.screen));
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        const QJsonObject report = QJsonDocument::fromJson(run.out.trimmed()).object();
+        EXPECT_EQ(QSize(report["width"].toInt(), report["height"].toInt()), c.window);
+        EXPECT_EQ(QSize(report["minimumWidth"].toInt(), report["minimumHeight"].toInt()), c.minimum);
+        EXPECT_EQ(QPoint(report["x"].toInt(), report["y"].toInt()), QPoint(0, 0));
+    }
 }
 
 TEST(Host, BundleLayoutHoldsInfoPlist)

@@ -3,6 +3,7 @@
 
 #include "identity/IdentitySignIn.h"
 #include "rpc/Connections.h"
+#include "support/Outage.h"
 #include "support/TestIdentityServer.h"
 #include "support/TestPki.h"
 #include "support/Wait.h"
@@ -23,13 +24,20 @@ class GrpcIdentityTransportTest : public ::testing::Test {
 protected:
     IdentitySignIn over(const test::TestIdentityServer& target, std::chrono::milliseconds deadline = 5s)
     {
-        auto channel = createIdentityChannel(TestPki::shared().caPem(), target.endpoint());
-        keptChannels().push_back(channel);
-        return IdentitySignIn(std::make_shared<GrpcIdentityTransport>(channel, deadline));
+        return over(target.endpoint(), deadline, ConnectionTimings());
+    }
+    IdentitySignIn over(const Endpoint& endpoint, std::chrono::milliseconds deadline, ConnectionTimings timings)
+    {
+        auto makeChannel = [endpoint, timings] {
+            auto channel = createIdentityChannel(TestPki::shared().caPem(), endpoint, timings);
+            keptChannels().push_back(channel);
+            return channel;
+        };
+        return IdentitySignIn(std::make_shared<GrpcIdentityTransport>(makeChannel, deadline));
     }
 
-    // Held for the whole run, as the product holds its one identity
-    // connection: a channel must not be released on the library's own
+    // Every channel made, held for the whole run, as the product holds its
+    // identity connection: a channel must not be released on the library's own
     // thread by a call that outlives the test.
     static std::vector<std::shared_ptr<grpc::Channel>>& keptChannels()
     {
@@ -120,6 +128,31 @@ TEST_F(GrpcIdentityTransportTest, ServerOfAnotherAuthorityIsUnavailable)
     const IdentityResult result = test::await(identity.login("ana", "pw", ""), 15000);
     EXPECT_TRUE(std::holds_alternative<IdentityUnavailable>(result));
     EXPECT_TRUE(foreign.calls().empty());
+}
+
+// Right after an outage of the identity service a sign-in reaches it, and
+// so is never taken to the console's own sign-in as if the service were
+// still away: the connection does not sit out its reconnect back-off.
+TEST_F(GrpcIdentityTransportTest, ASignInRightAfterAnOutageReachesTheService)
+{
+    server.reply(loginPath, ScriptedReply::failing(grpc::StatusCode::UNAUTHENTICATED, "wrong password"));
+    test::TcpRelay relay(server.port());
+    IdentitySignIn identity = over(relay.endpoint(server.endpoint()), 5s, test::scaledBackoff());
+    auto signIn = [&] { return test::await(identity.login("ana", "pw", "")); };
+
+    for (const test::NamedOutage& outage : test::typicalOutages()) {
+        SCOPED_TRACE(outage.name);
+        ASSERT_TRUE(std::holds_alternative<IdentityRefused>(signIn()));
+        test::sitOut(relay, outage.plan,
+                     [&] { EXPECT_TRUE(std::holds_alternative<IdentityUnavailable>(signIn())); });
+        server.clearCalls();
+
+        const IdentityResult result = signIn();
+
+        ASSERT_TRUE(std::holds_alternative<IdentityRefused>(result)) << "the service was reached";
+        EXPECT_EQ(std::get<IdentityRefused>(result).message, "wrong password");
+        EXPECT_EQ(server.calls(loginPath).size(), 1u);
+    }
 }
 
 // OK without a reply message is status 12, which means "try the console".

@@ -5,6 +5,7 @@
 #include "support/FakeIdentityTransport.h"
 #include "support/Wait.h"
 
+#include <grpcpp/support/status_code_enum.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -77,17 +78,24 @@ TEST_P(IdentityStatusMapping, MapsTheStatusOntoItsOutcome)
 INSTANTIATE_TEST_SUITE_P(
     Statuses, IdentityStatusMapping,
     ::testing::Values(
-        StatusCase{"Unreachable", 14, "Error connecting: refused", true, "", false, false},
-        StatusCase{"DeadlineExceeded", 4, "Deadline Exceeded", true, "", false, false},
-        StatusCase{"SecondFactorAnyCase", 16, "A SECOND FACTOR is required", false,
+        StatusCase{"Unreachable", grpc::StatusCode::UNAVAILABLE, "Error connecting: refused", true, "", false,
+                   false},
+        StatusCase{"DeadlineExceeded", grpc::StatusCode::DEADLINE_EXCEEDED, "Deadline Exceeded", true, "", false,
+                   false},
+        StatusCase{"SecondFactorAnyCase", grpc::StatusCode::UNAUTHENTICATED, "A SECOND FACTOR is required", false,
                    "A SECOND FACTOR is required", true, false},
-        StatusCase{"WrongPassword", 16, "wrong password", false, "wrong password", false, false},
-        StatusCase{"UnauthenticatedWithoutMessage", 16, "", false, "UNAUTHENTICATED", false, false},
-        StatusCase{"UnknownUserFallsBack", 5, "no such person", false, "no such person", false, true},
-        StatusCase{"NoSignInOfferedFallsBack", 12, "", false, "UNIMPLEMENTED", false, true},
-        StatusCase{"NoRight", 7, "not allowed", false, "not allowed", false, false},
-        StatusCase{"Precondition", 9, "locked", false, "locked", false, false},
-        StatusCase{"SecondFactorWordsOnAnotherCode", 7, "second factor", false, "second factor", false, false},
+        StatusCase{"WrongPassword", grpc::StatusCode::UNAUTHENTICATED, "wrong password", false, "wrong password",
+                   false, false},
+        StatusCase{"UnauthenticatedWithoutMessage", grpc::StatusCode::UNAUTHENTICATED, "", false, "UNAUTHENTICATED",
+                   false, false},
+        StatusCase{"UnknownUserFallsBack", grpc::StatusCode::NOT_FOUND, "no such person", false, "no such person",
+                   false, true},
+        StatusCase{"NoSignInOfferedFallsBack", grpc::StatusCode::UNIMPLEMENTED, "", false, "UNIMPLEMENTED", false,
+                   true},
+        StatusCase{"NoRight", grpc::StatusCode::PERMISSION_DENIED, "not allowed", false, "not allowed", false, false},
+        StatusCase{"Precondition", grpc::StatusCode::FAILED_PRECONDITION, "locked", false, "locked", false, false},
+        StatusCase{"SecondFactorWordsOnAnotherCode", grpc::StatusCode::PERMISSION_DENIED, "second factor", false,
+                   "second factor", false, false},
         StatusCase{"CodeOutsideTheStandardOnes", 42, "", false, "UNKNOWN", false, false}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"primaryPressed", VelmoraButtonKind::primary, true, true, true,
                  [](auto& p) { return onTop(p.accent, black51); }},
         LookCase{"primaryDisabledHovered", VelmoraButtonKind::primary, false, true, false,
-                 [](auto& p) { return p.accent; }},
+                 [](auto& p) { return p.group; }},
         LookCase{"secondary", VelmoraButtonKind::secondary, true, false, false, [](auto& p) { return p.control; }},
         LookCase{"secondaryHovered", VelmoraButtonKind::secondary, true, true, false,
                  [](auto& p) { return onTop(p.control, p.hover); }},
@@ -201,6 +202,31 @@ TEST_F(ButtonTest, disabledContentIsDrawnAtFortyPercent)
         EXPECT_COLOR_NEAR(probe(&button, button.glyphRect().topLeft() + insideDisc), onTop(light().control, content),
                           3)
             << (enabled ? "enabled" : "disabled");
+    }
+}
+
+TEST_F(ButtonTest, aDisabledPrimaryButtonGivesUpTheAccentAndStaysReadable)
+{
+    for (VelmoraBrightness b : {VelmoraBrightness::light, VelmoraBrightness::dark}) {
+        SCOPED_TRACE(b == VelmoraBrightness::dark ? "dark" : "light");
+        VelmoraAppearance::instance()->setOverride(b);
+        const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
+        VelmoraButton disabled({.label = "Save", .kind = VelmoraButtonKind::primary});
+        VelmoraButton enabled({.label = "Save", .kind = VelmoraButtonKind::primary, .onPressed = [] {}});
+        for (VelmoraButton* button : {&disabled, &enabled})
+            button->resize(button->sizeHint());
+        const QColor fill = probe(&disabled, {6, 3}, p.content);
+        EXPECT_GT(colorDistance(fill, probe(&enabled, {6, 3}, p.content)), 60) << "reads as the enabled button";
+        EXPECT_COLOR_NEAR(fill, p.group, 2);
+        const VelmoraButton::Look look = disabled.look();
+        EXPECT_EQ(look.border, p.separator);
+        EXPECT_GE(contrastRatio(look.content, fill), 4.5);
+        EXPECT_LT(contrastRatio(look.content, fill), contrastRatio(p.text, fill)) << "dimmer than enabled text";
+
+        // Busy is a running action, not a missing one: it keeps its fill.
+        VelmoraButton busy({.label = "Save", .kind = VelmoraButtonKind::primary, .busy = true, .onPressed = [] {}});
+        busy.resize(busy.sizeHint());
+        EXPECT_EQ(busy.look().fill, p.accent);
     }
 }
 
@@ -306,6 +332,47 @@ TEST_F(Decorations, aBadgeIsOnlyAsWideAsItsTextAndABannerWrapsInItsWidth)
                                    - column->contentsMargins().right());
     EXPECT_GT(banner->height(), 2 * shortBanner->height() - 14) << "the long message wraps onto several lines";
     EXPECT_LE(banner->label()->geometry().right(), banner->width() - 10);
+}
+
+
+TEST_F(Decorations, aBadgeGivenLessRoomThanItsTextElidesItInsteadOfCuttingBothSides)
+{
+    // "Suspended" in a 90 px table column gets 74 px, less than it needs.
+    const VelmoraBadge::Config config{"Suspended", VelmoraTone::danger};
+    const QSize natural = VelmoraBadge::sizeFor(nullptr, config);
+    const QFontMetrics metrics(VelmoraTextRecipe{VelmoraTextRole::caption, {}, 600}.resolve(nullptr).font);
+    int tested = 0;
+    for (int width = natural.width() - 1; width >= 30; --width) {
+        const int room = width - 12;
+        const int elided = metrics.horizontalAdvance(metrics.elidedText(config.text, Qt::ElideRight, room));
+        if (room - elided < 4)
+            continue; // too close to tell an ellipsis from a cut
+        SCOPED_TRACE(width);
+        ++tested;
+        QImage image(width, natural.height(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            VelmoraBadge::paint(painter, image.rect(), nullptr, config);
+        }
+        // Glyph pixels are strongly red; the fill is a pale tint of it.
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() - c.green() > 100) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            }
+        }
+        ASSERT_GE(first, 6) << "the text shows, inside the padding";
+        EXPECT_LE(last, width - 7);
+        // Cut at both sides, the ink would fill the room from edge to edge.
+        EXPECT_LE(last - first + 1, elided + 2) << "the text runs into the edges of its room";
+    }
+    EXPECT_GT(tested, 5);
 }
 
 } // namespace

@@ -168,6 +168,47 @@ TEST_F(FormControlsTest, formRowLaysOutLabelFieldAndHelp)
     EXPECT_FALSE(row->helpLabel()->isVisible());
 }
 
+TEST_F(FormControlsTest, formRowsKeepOneLabelEdgeAndOneFieldEdgeWhateverTheFieldsWidth)
+{
+    window.resize({700, 400});
+    TextController name;
+    auto* column = new QVBoxLayout(window.home());
+    column->setContentsMargins(0, 0, 0, 0);
+    struct Row {
+        const char* label;
+        QWidget* field;
+        const char* help;
+    };
+    auto* narrow = new QWidget;
+    narrow->setFixedSize(120, 24);
+    auto* capped = new QWidget;
+    capped->setMaximumWidth(260);
+    capped->setMinimumHeight(20);
+    const Row rows[] = {
+        {"Name", new VelmoraTextField({.controller = &name}), ""},
+        {"Status", narrow, ""},
+        {"Catch-up", new VelmoraSwitch({true, "", [](bool) {}}), ""},
+        {"Carriage class", new VelmoraCheckbox({false, "Must carry", [](bool) {}}), "With help below."},
+        {"Fee model", capped, "A capped field with help."},
+    };
+    QList<VelmoraFormRow*> made;
+    for (const Row& r : rows) {
+        made.append(new VelmoraFormRow({r.label, r.help, 150}, r.field));
+        column->addWidget(made.last());
+    }
+    column->addStretch(1);
+    window.show();
+    for (VelmoraFormRow* row : made) {
+        SCOPED_TRACE(row->config().label.toStdString());
+        VelmoraLabel* label = row->labelWidget();
+        EXPECT_EQ(label->mapTo(window.home(), QPoint(label->width(), 0)).x(), 150 - 10) << "labels share a right edge";
+        EXPECT_EQ(row->child()->mapTo(window.home(), QPoint(0, 0)).x(), 150) << "fields share a left edge";
+    }
+    EXPECT_EQ(rows[0].field->width(), 700 - 150) << "a field that can grow takes the column";
+    EXPECT_EQ(narrow->width(), 120);
+    EXPECT_EQ(capped->width(), 260);
+}
+
 TEST_F(FormControlsTest, selectableTextKeepsTheSelectionForAnEqualText)
 {
     auto* text = new VelmoraSelectableText({"deploy.sh console-pull exp-42", {VelmoraTextRole::body}});

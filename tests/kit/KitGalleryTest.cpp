@@ -1,8 +1,9 @@
 // Renders every control family of the kit, in each state and in both
 // palettes, to PNG files for review:
 //   $QUILLANE_TEST_OUTPUT_DIR/kit-gallery/<light|dark>-<page>.png
-// Run: test_kit --gtest_filter='KitGallery.*'
+// Run: test_kit --gtest_filter='*KitGallery.*'
 
+#include "AccessibleWalk.h"
 #include "KitTestSupport.h"
 
 #include "kit/Badge.h"
@@ -53,8 +54,8 @@ QString appearanceName()
 }
 
 // Shows one sample alone in a themed window (so that it can hold the
-// focus) and grabs it.
-QImage renderOne(const Sample& s)
+// focus) and hands the window to `inspect`.
+void showOne(const Sample& s, const std::function<void(KitWindow&)>& inspect)
 {
     KitWindow host({10, 10});
     auto* layout = new QVBoxLayout(host.home());
@@ -77,7 +78,14 @@ QImage renderOne(const Sample& s)
         s.prepare(w);
     QApplication::processEvents();
     QApplication::processEvents();
-    return host.window->grab().toImage();
+    inspect(host);
+}
+
+QImage renderOne(const Sample& s)
+{
+    QImage shot;
+    showOne(s, [&shot](KitWindow& host) { shot = host.window->grab().toImage(); });
+    return shot;
 }
 
 QColor galleryBackground()
@@ -217,9 +225,11 @@ QList<Sample> buttonSamples()
         out.append({name + " busy", make({.label = "Save", .busy = true, .onPressed = action})});
         out.append({name + " icon + label",
                     make({.label = "New bundle", .icon = VelmoraGlyph::plus, .onPressed = action})});
-        out.append({name + " icon only", make({.icon = VelmoraGlyph::refresh, .onPressed = action})});
+        out.append({name + " icon only", make({.icon = VelmoraGlyph::refresh, .onPressed = action}),
+                    [](QWidget* w) { w->setToolTip("Refresh"); }});
         out.append({name + " compact", make({.label = "Edit", .compact = true, .onPressed = action})});
-        out.append({name + " empty", make({.onPressed = action})});
+        out.append({name + " empty", make({.onPressed = action}),
+                    [](QWidget* w) { w->setAccessibleName("Empty"); }});
     }
     return out;
 }
@@ -272,6 +282,14 @@ QList<Sample> iconSamples()
     return out;
 }
 
+// A segmented control outside a form row, named by its owner.
+QWidget* kindChoice(VelmoraSegmented<int>::Config config)
+{
+    auto* choice = new VelmoraSegmented<int>(std::move(config));
+    choice->setAccessibleName("Kind");
+    return choice;
+}
+
 QList<Sample> formSamples()
 {
     static TextController filled("Cinema One");
@@ -281,31 +299,31 @@ QList<Sample> formSamples()
     static TextController search("news");
     const auto changed = [](const QString&) {};
     QList<Sample> out;
-    out.append({"text field placeholder",
-                [=] { return new VelmoraTextField({.controller = &empty, .placeholder = "b5", .onChanged = changed}); },
+    // Outside a form row a field is named by its placeholder.
+    const auto field = [](VelmoraTextField::Config c) { return [c] { return new VelmoraTextField(c); }; };
+    const auto focus = [](QWidget* w) { w->setFocus(); };
+    out.append({"text field placeholder", field({.controller = &empty, .placeholder = "b5", .onChanged = changed}),
                 {}, QSize(260, 0)});
-    out.append({"text field with text", [=] { return new VelmoraTextField({.controller = &filled}); }, {},
+    out.append({"text field with text", field({.controller = &filled, .placeholder = "Display name"}), {},
                 QSize(260, 0)});
-    out.append({"text field focused", [=] { return new VelmoraTextField({.controller = &filled}); },
-                [](QWidget* w) { w->setFocus(); }, QSize(260, 0)});
+    out.append({"text field focused", field({.controller = &filled, .placeholder = "Display name"}), focus,
+                QSize(260, 0)});
     out.append({"text field error",
-                [=] { return new VelmoraTextField({.controller = &filled, .error = "A label is required."}); }, {},
+                field({.controller = &filled, .placeholder = "Display name", .error = "A label is required."}), {},
                 QSize(260, 0)});
-    out.append({"text field disabled",
-                [=] { return new VelmoraTextField({.controller = &filled, .enabled = false}); }, {}, QSize(260, 0)});
-    out.append({"text field obscured", [=] { return new VelmoraTextField({.controller = &secret, .obscure = true}); },
+    out.append({"text field disabled", field({.controller = &filled, .placeholder = "Display name", .enabled = false}),
                 {}, QSize(260, 0)});
+    out.append({"text field obscured", field({.controller = &secret, .placeholder = "Password", .obscure = true}), {},
+                QSize(260, 0)});
     out.append({"text field 3..6 lines",
-                [=] { return new VelmoraTextField({.controller = &notes, .maxLines = 6, .minLines = 3}); }, {},
+                field({.controller = &notes, .placeholder = "Notes", .maxLines = 6, .minLines = 3}), {},
                 QSize(260, 0)});
     out.append({"text field right-aligned",
-                [=] {
-                    return new VelmoraTextField({.controller = &filled, .textAlign = Qt::AlignRight});
-                },
-                {}, QSize(260, 0)});
+                field({.controller = &filled, .placeholder = "Display name", .textAlign = Qt::AlignRight}), {},
+                QSize(260, 0)});
     out.append({"text field 3..6 lines focused",
-                [=] { return new VelmoraTextField({.controller = &notes, .maxLines = 6, .minLines = 3}); },
-                [](QWidget* w) { w->setFocus(); }, QSize(260, 0)});
+                field({.controller = &notes, .placeholder = "Notes", .maxLines = 6, .minLines = 3}), focus,
+                QSize(260, 0)});
     out.append({"search empty",
                 [=] { return new VelmoraSearchField({.controller = &empty, .placeholder = "Search channels"}); }});
     out.append({"search with text",
@@ -340,11 +358,11 @@ QList<Sample> formSamples()
                 focusByTab});
     out.append({"checkbox disabled", [] { return new VelmoraCheckbox({true, "Acknowledge", {}}); }});
     const QList<std::pair<int, QString>> kinds = {{1, "Base"}, {2, "Add-on"}, {3, "Films"}};
-    out.append({"segmented", [=] { return new VelmoraSegmented<int>({kinds, 2, [](const int&) {}}); }});
-    out.append({"segmented focused", [=] { return new VelmoraSegmented<int>({kinds, 2, [](const int&) {}}); },
+    out.append({"segmented", [=] { return kindChoice({kinds, 2, [](const int&) {}}); }});
+    out.append({"segmented focused", [=] { return kindChoice({kinds, 2, [](const int&) {}}); },
                 focusByTab});
-    out.append({"segmented none", [=] { return new VelmoraSegmented<int>({kinds, 9, [](const int&) {}}); }});
-    out.append({"segmented disabled", [=] { return new VelmoraSegmented<int>({kinds, 1, {}}); }});
+    out.append({"segmented none", [=] { return kindChoice({kinds, 9, [](const int&) {}}); }});
+    out.append({"segmented disabled", [=] { return kindChoice({kinds, 1, {}}); }});
     return out;
 }
 
@@ -371,8 +389,10 @@ QWidget* screenSample(const QString& title, const QString& subtitle)
 {
     auto* scaffold = new VelmoraScaffold;
     auto* bar = new VelmoraNavBar({title, subtitle});
-    bar->setLeading({new VelmoraButton({.icon = VelmoraGlyph::sidebar, .kind = VelmoraButtonKind::plain,
-                                        .onPressed = [] {}})});
+    auto* toggle = new VelmoraButton({.icon = VelmoraGlyph::sidebar, .kind = VelmoraButtonKind::plain,
+                                      .onPressed = [] {}});
+    toggle->setToolTip("Hide Sidebar");
+    bar->setLeading({toggle});
     bar->setTrailing({new VelmoraSearchField({.placeholder = "Search channels"}),
                       new VelmoraButton({.label = "New bundle", .icon = VelmoraGlyph::plus,
                                          .kind = VelmoraButtonKind::primary, .onPressed = [] {}})});
@@ -495,14 +515,16 @@ QList<Sample> menuSamples()
     const QList<std::pair<QString, QString>> roles = {{"adm", "Administrator"}, {"ed", "Editor"}, {"view", "Viewer"}};
     out.append({"select: value", [roles] {
                     return new VelmoraSelect<QString>(
-                        {.options = roles, .value = QString("ed"), .onChanged = [](const QString&) {}, .width = 220});
+                        {.options = roles, .value = QString("ed"), .onChanged = [](const QString&) {},
+                         .placeholder = "Choose a role", .width = 220});
                 }});
     out.append({"select: placeholder", [roles] {
                     return new VelmoraSelect<QString>({.options = roles, .onChanged = [](const QString&) {},
                                                        .placeholder = "Choose a role", .width = 220});
                 }});
     out.append({"select: disabled", [roles] {
-                    return new VelmoraSelect<QString>({.options = roles, .value = QString("adm"), .width = 220});
+                    return new VelmoraSelect<QString>(
+                        {.options = roles, .value = QString("adm"), .placeholder = "Choose a role", .width = 220});
                 }});
     out.append({"select menu: check on the current value", [roles] {
                     QList<VelmoraMenuItem> options;
@@ -661,7 +683,8 @@ QWidget* bundleForm(TextController* label, TextController* start)
 
 enum class Overlay { sheet, sheetUnderConfirm, dialogWithDefault };
 
-QImage renderOverlays(Overlay shown)
+// Opens the overlays of `shown` over a screen and hands the window to `inspect`.
+void showOverlays(Overlay shown, const std::function<void(KitWindow&)>& inspect)
 {
     static TextController label("Films");
     static TextController start("300");
@@ -706,7 +729,14 @@ QImage renderOverlays(Overlay shown)
     }
     QApplication::processEvents();
     QApplication::processEvents();
-    return host.window->grab().toImage();
+    inspect(host);
+}
+
+QImage renderOverlays(Overlay shown)
+{
+    QImage shot;
+    showOverlays(shown, [&shot](KitWindow& host) { shot = host.window->grab().toImage(); });
+    return shot;
 }
 
 class KitGallery : public KitTest, public ::testing::WithParamInterface<VelmoraBrightness> {};
@@ -745,6 +775,50 @@ TEST_P(KitGallery, paletteSwatchesShowTheirColours)
             << s.caption.toStdString();
     }
     EXPECT_EQ(swatches, 17);
+}
+
+// Every sample, sheet, dialog and menu as assistive tools see it: nothing
+// that takes the focus or can be pressed lacks a role or a name.
+TEST_P(KitGallery, everyControlHasARoleAndAName)
+{
+    VelmoraAppearance::instance()->setOverride(GetParam());
+    QStringList problems;
+    QStringList named;
+    const auto check = [&](const QString& where) {
+        return [&, where](KitWindow& host) {
+            const AccessibleWalk walk = walkAccessible(host.window.get());
+            for (const QString& p : walk.problems)
+                problems << where + ": " + p;
+            named << walk.named;
+        };
+    };
+    for (const QList<Sample>& page : {buttonSamples(), decorationSamples(), formSamples(), frameSamples(),
+                                      listSamples(), menuSamples(), tableSamples(), rulerSamples(), slotSamples()}) {
+        for (const Sample& s : page)
+            showOne(s, check(s.caption));
+    }
+    for (Overlay shown : {Overlay::sheet, Overlay::sheetUnderConfirm, Overlay::dialogWithDefault})
+        showOverlays(shown, check(QStringLiteral("overlay %1").arg(int(shown))));
+    const QList<std::pair<QString, QString>> roles = {{"adm", "Administrator"}, {"ed", "Editor"}};
+    showOne({"open select menu",
+             [roles] {
+                 return new VelmoraSelect<QString>({.options = roles, .onChanged = [](const QString&) {},
+                                                    .placeholder = "Choose a role"});
+             },
+             [](QWidget* w) {
+                 static_cast<VelmoraSelectControl*>(w)->openMenu();
+                 QApplication::processEvents();
+             }},
+            check("open select menu"));
+
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+    for (const char* expected : {"Refresh", "Hide Sidebar", "Search channels", "Catch-up", "Kind", "Channels",
+                                 "LCN to", "Edit Films", "Delete Films?", "Publish the line-up?", "Administrator",
+                                 "Close menu"}) {
+        EXPECT_TRUE(std::any_of(named.begin(), named.end(),
+                                [&](const QString& c) { return c.endsWith(QLatin1Char(' ') + expected); }))
+            << expected << " not reached";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPalettes, KitGallery,

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -53,6 +54,19 @@ inline QColor onTop(const QColor& base, const QColor& over)
     const qreal a = over.alphaF();
     return QColor::fromRgbF(base.redF() * (1 - a) + over.redF() * a, base.greenF() * (1 - a) + over.greenF() * a,
                             base.blueF() * (1 - a) + over.blueF() * a);
+}
+
+// The contrast ratio of `text` drawn on the opaque `surface` (WCAG 2: 1 to
+// 21; body text needs 4.5).
+inline qreal contrastRatio(const QColor& text, const QColor& surface)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](qreal v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const qreal a = luminance(onTop(surface, text));
+    const qreal b = luminance(surface);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
 #define EXPECT_COLOR_NEAR(actual, expected, tolerance)                                                          \

@@ -5,7 +5,11 @@
 
 #include "support/Wait.h"
 
+#include <QScreen>
+#include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace quillane::test {
 namespace {
@@ -76,6 +80,16 @@ protected:
         VelmoraRoute* top = navigator()->top();
         return top ? qobject_cast<VelmoraMenuPanel*>(top->view()) : nullptr;
     }
+    // Puts a select of `config` at the top left of the window.
+    template <typename T>
+    VelmoraSelect<T>* placeSelect(typename VelmoraSelect<T>::Config config)
+    {
+        auto* select = new VelmoraSelect<T>(std::move(config));
+        auto* layout = new QVBoxLayout(window.home());
+        layout->addWidget(select, 0, Qt::AlignLeft | Qt::AlignTop);
+        QApplication::processEvents();
+        return select;
+    }
     void clickItem(VelmoraMenuPanel* panel, int index)
     {
         QTest::mouseClick(panel, Qt::LeftButton, {}, panel->itemRect(index).center());
@@ -138,7 +152,15 @@ TEST_F(MenuTest, menuIsATransparentPageWithThePanelAtItsPoint)
     EXPECT_EQ(panel->highlighted(), -1) << "a disabled entry never highlights";
 }
 
-TEST_F(MenuTest, aMenuTallerThanTheWindowIsCutAtTheBottom)
+TEST(MenuLayout, aPanelIsNeverTallerThanTheWindowOrTheScreen)
+{
+    EXPECT_EQ(velmoraMenuMaxHeight(600, 0), 592) << "the window alone";
+    EXPECT_EQ(velmoraMenuMaxHeight(820, 800), 792) << "a window taller than the screen";
+    EXPECT_EQ(velmoraMenuMaxHeight(300, 1080), 292);
+    EXPECT_EQ(velmoraMenuMaxHeight(5, 1080), 0);
+}
+
+TEST_F(MenuTest, aMenuTallerThanTheWindowScrollsWithinIt)
 {
     QList<VelmoraMenuItem> items;
     for (int i = 0; i < 40; ++i)
@@ -148,9 +170,179 @@ TEST_F(MenuTest, aMenuTallerThanTheWindowIsCutAtTheBottom)
     VelmoraMenuPanel* panel = openPanel();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->y(), 4);
-    EXPECT_EQ(panel->height(), panel->sizeHint().height()) << "the panel keeps its full height";
-    EXPECT_GT(panel->height(), 300);
+    EXPECT_EQ(panel->height(), 300 - 8) << "4 px inside the window at both ends";
     EXPECT_EQ(panel->itemRect(1).height(), panel->itemRect(0).height()) << "entries are not squeezed";
+    EXPECT_TRUE(panel->scrollBar()->isVisible());
+    EXPECT_EQ(panel->scrollOffset(), 0);
+    EXPECT_TRUE(panel->hasFocus()) << "the keys reach the panel";
+}
+
+// A list as long as the Channels screen's bundle menu with 500 bundles: the
+// last entry is the one that matters most.
+QList<VelmoraMenuItem> longList(QStringList& ran)
+{
+    QList<VelmoraMenuItem> items;
+    for (int i = 0; i < 499; ++i) {
+        const QString label = QString("Bundle %1").arg(i, 3, 10, QLatin1Char('0'));
+        items.append({.label = label, .onSelected = [&ran, label] { ran << label; }});
+    }
+    items.append({.label = "Remove from bundle", .onSelected = [&ran] { ran << "remove"; }, .destructive = true});
+    return items;
+}
+
+// Whether item `index` shows whole inside the panel's scrolled view.
+bool shownWhole(VelmoraMenuPanel* panel, int index)
+{
+    return panel->viewport().contains(panel->itemRect(index));
+}
+
+TEST_F(MenuTest, everyOneOfFiveHundredEntriesIsReachedByTheKeys)
+{
+    bool done = false;
+    showVelmoraMenu(window.home(), longList(ran), {100, 40}, 180, [&] { done = true; });
+    VelmoraMenuPanel* panel = openPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->items().size(), 500);
+    EXPECT_LE(panel->height(), 600 - 8);
+    EXPECT_LE(panel->height(), panel->screen()->availableGeometry().height());
+
+    for (int i = 0; i < 500; ++i) {
+        QTest::keyClick(panel, Qt::Key_Down);
+        ASSERT_EQ(panel->highlighted(), i);
+        ASSERT_TRUE(shownWhole(panel, i)) << "Down to " << i;
+    }
+    QTest::keyClick(panel, Qt::Key_Down);
+    EXPECT_EQ(panel->highlighted(), 499) << "Down stops at the last entry";
+    for (int i = 498; i >= 0; --i) {
+        QTest::keyClick(panel, Qt::Key_Up);
+        ASSERT_EQ(panel->highlighted(), i);
+        ASSERT_TRUE(shownWhole(panel, i)) << "Up to " << i;
+    }
+
+    // Page Down walks the list in steps of about a view, each shown.
+    int previous = panel->highlighted();
+    int pages = 0;
+    while (panel->highlighted() < 499 && pages < 100) {
+        QTest::keyClick(panel, Qt::Key_PageDown);
+        ++pages;
+        ASSERT_GT(panel->highlighted(), previous);
+        ASSERT_TRUE(shownWhole(panel, panel->highlighted()));
+        previous = panel->highlighted();
+    }
+    EXPECT_EQ(panel->highlighted(), 499);
+    EXPECT_GT(pages, 10) << "a page is about one view, not the whole list";
+    QTest::keyClick(panel, Qt::Key_PageUp);
+    EXPECT_LT(panel->highlighted(), 499);
+    EXPECT_TRUE(shownWhole(panel, panel->highlighted()));
+
+    QTest::keyClick(panel, Qt::Key_Home);
+    EXPECT_EQ(panel->highlighted(), 0);
+    EXPECT_EQ(panel->scrollOffset(), 0);
+    QTest::keyClick(panel, Qt::Key_End);
+    EXPECT_EQ(panel->highlighted(), 499);
+    EXPECT_TRUE(shownWhole(panel, 499));
+
+    QTest::keyClick(panel, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(ran, QStringList{"remove"});
+}
+
+TEST_F(MenuTest, everyOneOfFiveHundredEntriesIsReachedByTheWheel)
+{
+    bool done = false;
+    showVelmoraMenu(window.home(), longList(ran), {100, 40}, 180, [&] { done = true; });
+    VelmoraMenuPanel* panel = openPanel();
+    ASSERT_TRUE(panel);
+    QSet<int> seen;
+    auto look = [&] {
+        for (int i = 0; i < 500; ++i) {
+            if (shownWhole(panel, i))
+                seen.insert(i);
+        }
+    };
+    look();
+    const QPoint at = panel->viewport().center();
+    for (int turn = 0; turn < 2000 && !shownWhole(panel, 499); ++turn) {
+        QWheelEvent wheel(at, panel->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel, &wheel);
+        look();
+    }
+    EXPECT_EQ(seen.size(), 500) << "an entry was scrolled past unseen";
+    // The wheel back up returns to the top.
+    for (int turn = 0; turn < 2000 && panel->scrollOffset() > 0; ++turn) {
+        QWheelEvent wheel(at, panel->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel, &wheel);
+    }
+    EXPECT_TRUE(shownWhole(panel, 0));
+
+    for (int turn = 0; turn < 2000 && !shownWhole(panel, 499); ++turn) {
+        QWheelEvent wheel(at, panel->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel, &wheel);
+    }
+    clickItem(panel, 499);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(ran, QStringList{"remove"});
+}
+
+TEST_F(MenuTest, typedLettersMoveToTheNextEntryStartingWithThem)
+{
+    const QList<VelmoraMenuItem> items = {
+        {.label = "Bundle alpha", .onSelected = [] {}},
+        {.label = "Carriage", .onSelected = [] {}},
+        {.label = "Remove (managed elsewhere)", .onSelected = [] {}, .enabled = false},
+        {.label = QString::fromUtf8("\u2068Rename\u2069"), .onSelected = [] {}},
+        VelmoraMenuItem::makeSeparator(),
+        {.label = "remove from bundle", .onSelected = [] {}},
+        {.label = "Bundle beta", .onSelected = [] {}},
+    };
+    struct Case {
+        const char* typed;
+        int expected;
+    };
+    // Each row starts from a fresh menu; letters of one row come quickly.
+    const Case cases[] = {
+        {"c", 1},
+        {"r", 3},  // the disabled entry is passed over, the isolate ignored
+        {"rr", 5}, // the same letter again: the next entry with it
+        {"rrr", 3},
+        {"bundle b", 6},
+        {"BUN", 0},
+        {"x", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        showVelmoraMenu(window.home(), items, {100, 40}, 180, {});
+        VelmoraMenuPanel* panel = openPanel();
+        ASSERT_TRUE(panel);
+        QTest::keyClicks(panel, c.typed);
+        EXPECT_EQ(panel->highlighted(), c.expected);
+        QTest::keyClick(panel, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return navigator()->routes().isEmpty(); }));
+    }
+}
+
+TEST_F(MenuTest, labelsShareOneColumnWithAndWithoutAGlyph)
+{
+    showVelmoraMenu(window.home(), countingItems(), {100, 80}, 180, {});
+    VelmoraMenuPanel* panel = openPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->items()[0].icon, VelmoraGlyph::pencil);
+    const int column = panel->itemRect(0).left() + 8 + 13 + 6;
+    for (int i : {0, 2, 3, 4})
+        EXPECT_EQ(panel->textRect(i).left(), column) << "entry " << i;
+    // Nothing is drawn in the glyph's place of an entry without one.
+    const QRect plain = panel->itemRect(3);
+    for (int x = plain.left() + 8; x < column; ++x)
+        EXPECT_COLOR_NEAR(probe(panel, {x, plain.center().y()}), QColor::fromRgba(0xFFF7F7F7), 2) << "x " << x;
+    QTest::keyClick(panel, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return navigator()->routes().isEmpty(); }));
+
+    // Without any glyph the labels start at the entry's padding.
+    showVelmoraMenu(window.home(), {{.label = "One", .onSelected = [] {}}, {.label = "Two", .onSelected = [] {}}},
+                    {100, 80}, 180, {});
+    panel = openPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->textRect(1).left(), panel->itemRect(1).left() + 8);
 }
 
 TEST_F(MenuTest, separatorsAndDisabledEntriesDoNothing)
@@ -333,20 +525,42 @@ TEST_F(MenuTest, selectShowsItsValueOrPlaceholderAndChoosesThroughItsMenu)
     EXPECT_EQ(changes.last(), "view");
 
     select->configure({.options = options, .value = QString("adm"), .placeholder = "Choose a role", .width = 240});
-    EXPECT_EQ(select->textColor(), light().textTertiary) << "a disabled select is greyed";
+    EXPECT_EQ(select->textColor(), light().textSecondary) << "a disabled select's value is greyed, not a placeholder";
+    EXPECT_GE(contrastRatio(select->textColor(), light().group), 4.5);
     EXPECT_COLOR_NEAR(probe(select, {3, select->height() / 2}), light().group, 2);
     QTest::mouseClick(select, Qt::LeftButton);
     pumpEvents();
     EXPECT_TRUE(navigator()->routes().isEmpty()) << "a disabled select ignores clicks";
 }
 
+TEST_F(MenuTest, aSelectOfFiveHundredOptionsOpensAtItsValueAndReachesEveryOption)
+{
+    QList<std::pair<int, QString>> options;
+    for (int i = 0; i < 500; ++i)
+        options.append({i, QString("Bundle %1").arg(i, 3, 10, QLatin1Char('0'))});
+    QList<int> changes;
+    auto* select = placeSelect<int>(
+        {.options = options, .value = 420, .onChanged = [&](const int& v) { changes << v; }, .width = 240});
+    QTest::mouseClick(select, Qt::LeftButton);
+    VelmoraMenuPanel* panel = openPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_LE(panel->geometry().bottom(), navigator()->height() - 4) << "inside the window";
+    EXPECT_TRUE(shownWhole(panel, 420)) << "opens scrolled to the current value";
+    // The checked entry's label lines up with the others.
+    EXPECT_EQ(panel->textRect(420).left(), panel->textRect(0).left());
+
+    QTest::keyClicks(panel, "bundle 4");
+    EXPECT_EQ(panel->highlighted(), 400);
+    QTest::keyClick(panel, Qt::Key_End);
+    QTest::keyClick(panel, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !changes.isEmpty(); }));
+    EXPECT_EQ(changes, QList<int>{499});
+}
+
 TEST_F(MenuTest, aSelectWiderThanTheMaximumOpensAMenuAsWideAsItself)
 {
-    auto* select = new VelmoraSelect<int>({.options = {{1, "One"}, {2, "Two"}}, .value = 1,
-                                           .onChanged = [](const int&) {}, .width = 500});
-    auto* layout = new QVBoxLayout(window.home());
-    layout->addWidget(select, 0, Qt::AlignLeft | Qt::AlignTop);
-    QApplication::processEvents();
+    auto* select = placeSelect<int>(
+        {.options = {{1, "One"}, {2, "Two"}}, .value = 1, .onChanged = [](const int&) {}, .width = 500});
     QTest::mouseClick(select, Qt::LeftButton);
     VelmoraMenuPanel* panel = openPanel();
     ASSERT_TRUE(panel);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 namespace quillane::test {
@@ -186,6 +187,51 @@ TEST_F(TextFieldTest, multiLineFieldGrowsFromMinToMaxLinesThenScrolls)
     EXPECT_GT(edit->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
 }
 
+// Whether line `n` (a paragraph of one line) shows whole in `edit`'s view.
+bool lineShown(QPlainTextEdit* edit, int n)
+{
+    QTextCursor cursor(edit->document()->findBlockByNumber(n));
+    const QRect line = edit->cursorRect(cursor);
+    return edit->viewport()->rect().contains(line);
+}
+
+TEST_F(TextFieldTest, multiLineFieldShowsItsMinimumLinesFromTheFirst)
+{
+    struct Case {
+        const char* name;
+        int minLines;
+        int maxLines;
+        const char* text;
+        int shown; // the first `shown` lines show whole
+    };
+    const Case cases[] = {
+        {"a two-code territory", 2, 4, "PH\nSG", 2},
+        {"three lines at a minimum of three", 3, 6, "a\nb\nc", 3},
+        {"one line in a three-line field", 3, 6, "only", 1},
+        {"empty", 3, 6, "", 1},
+        {"more than the most", 2, 3, "1\n2\n3\n4\n5", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextController text(QString::fromUtf8(c.text));
+        KitWindow host({320, 240});
+        auto* column = new QVBoxLayout(host.home());
+        auto* field = new VelmoraTextField({.controller = &text, .maxLines = c.maxLines, .minLines = c.minLines});
+        column->addWidget(field);
+        column->addStretch(1);
+        host.show();
+        QPlainTextEdit* edit = field->textEdit();
+        ASSERT_NE(edit, nullptr);
+        EXPECT_GE(field->visibleLines(), c.minLines);
+        EXPECT_EQ(edit->verticalScrollBar()->value(), 0) << "scrolled away from the first line";
+        for (int n = 0; n < c.shown; ++n)
+            EXPECT_TRUE(lineShown(edit, n)) << "line " << n;
+        // Room for the minimum, even where the text is shorter.
+        const int lineHeight = edit->cursorRect(QTextCursor(edit->document()->firstBlock())).height();
+        EXPECT_GE(edit->viewport()->height(), c.minLines * lineHeight);
+    }
+}
+
 TEST_F(TextFieldTest, errorColoursTheBorderAndShowsItsTextUnderTheBox)
 {
     TextController name("x");
@@ -217,12 +263,33 @@ TEST_F(TextFieldTest, disabledFieldIsGreyedAndCannotBeFocused)
     const QRect box = field->boxRect();
     EXPECT_COLOR_NEAR(probeAt(field, {box.left() + 3, box.center().y()}), light().group, 2);
     QLineEdit* edit = field->lineEdit();
-    EXPECT_EQ(edit->palette().color(QPalette::Disabled, QPalette::Text), light().textTertiary);
+    // A value that cannot be changed, not a placeholder: readable on its fill.
+    EXPECT_EQ(edit->palette().color(QPalette::Disabled, QPalette::Text), light().textSecondary);
+    EXPECT_NE(edit->palette().color(QPalette::Disabled, QPalette::Text),
+              edit->palette().color(QPalette::Disabled, QPalette::PlaceholderText));
     QTest::mouseClick(edit, Qt::LeftButton);
     edit->setFocus();
     EXPECT_FALSE(edit->hasFocus());
     QTest::keyClicks(edit, "typed");
     EXPECT_EQ(name.text(), "Locked");
+}
+
+TEST_F(TextFieldTest, aReadOnlyValueReadsAsAValueInBothAppearances)
+{
+    TextController value("Sports");
+    auto* field = new VelmoraTextField({.controller = &value, .enabled = false});
+    show(field);
+    for (VelmoraBrightness b : {VelmoraBrightness::light, VelmoraBrightness::dark}) {
+        SCOPED_TRACE(b == VelmoraBrightness::dark ? "dark" : "light");
+        VelmoraAppearance::instance()->setOverride(b);
+        QApplication::processEvents();
+        const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
+        const QPalette& pal = field->lineEdit()->palette();
+        const QColor shown = pal.color(QPalette::Disabled, QPalette::Text);
+        EXPECT_GE(contrastRatio(shown, p.group), 4.5);
+        EXPECT_GT(contrastRatio(shown, p.group), contrastRatio(pal.color(QPalette::Disabled, QPalette::PlaceholderText), p.group))
+            << "stronger than a placeholder";
+    }
 }
 
 TEST_F(TextFieldTest, autofocusTakesTheFocusWhenFirstShown)

@@ -1,27 +1,22 @@
 # Checks that the build keeps the module layering: compiled with the real
 # flags of each module (from compile_commands.json), a probe can reach the
 # headers of the modules below it and of nothing else, and an include the
-# wrong way fails to compile.
+# wrong way (for a section of the screens, another section's header) fails
+# to compile.
 #
-# cmake -DCOMMANDS=<build>/compile_commands.json -DSOURCE=<source dir>
-#       -DWORK=<scratch dir> -P CheckLayering.cmake
-
-# module | folder under src | RECURSE or FLAT | the modules it may include,
-# comma-separated (everything below it, directly or not)
+# cmake -DCOMMANDS=<build>/compile_commands.json -DMODULES=<build>/layers/modules.cmake
+#       -DSOURCE=<source dir> -DWORK=<scratch dir> -P CheckLayering.cmake
+#
+# MODULES is the module table that CMake writes from src/CMakeLists.txt at
+# configure time; it sets `layers`, one row a module, bottom up:
+# name|folder under src|RECURSE or FLAT|the modules it may include,
+# comma-separated (everything below it, directly or not).
 cmake_minimum_required(VERSION 3.25)
 
-set(layers
-  "core|core|FLAT|"
-  "wire|wire|FLAT|"
-  "host_api|host_api|FLAT|"
-  "update|update|FLAT|core"
-  "rpc|rpc|FLAT|core,wire,update"
-  "api|console/api|FLAT|core,wire,update,rpc"
-  "identity|identity|FLAT|core,wire,update,rpc"
-  "state|console/state|FLAT|core,wire,host_api,update,rpc,api,identity"
-  "kit|kit|FLAT|core"
-  "ui|console/ui|RECURSE|core,wire,host_api,update,rpc,api,identity,state,kit"
-  "entry|console|FLAT|core,wire,host_api,update,rpc,api,identity,state,kit,ui")
+if(NOT EXISTS "${MODULES}")
+  message(FATAL_ERROR "No module table at '${MODULES}': configure the build first")
+endif()
+include(${MODULES})
 
 set(src ${SOURCE}/src)
 file(MAKE_DIRECTORY ${WORK})
@@ -53,6 +48,7 @@ set(names "")
 foreach(layer ${layers})
   read_layer("${layer}")
   list(APPEND names ${name})
+  set(allowed_${name} "${allowed}")
   if(mode STREQUAL "RECURSE")
     file(GLOB_RECURSE headers RELATIVE ${src} ${src}/${folder}/*.h)
   else()
@@ -97,10 +93,13 @@ foreach(layer ${layers})
     endif()
   endforeach()
 
-  # Which module headers can this module reach?
+  # Which module headers can this module reach? The wrong include tried
+  # below is a sibling's (a module on the same modules, such as another
+  # section of the screens) where there is one.
   set(probe ${WORK}/${name}_reach.cpp)
   set(text "")
   set(wrong "")
+  set(sibling "")
   foreach(other_name ${names})
     if(other_name STREQUAL name OR NOT DEFINED header_${other_name})
       continue()
@@ -113,6 +112,9 @@ foreach(layer ${layers})
       if(NOT wrong)
         set(wrong ${header})
       endif()
+      if(NOT sibling AND "${allowed_${other_name}}" STREQUAL "${allowed}")
+        set(sibling ${header})
+      endif()
     endif()
   endforeach()
   file(WRITE ${probe} "${text}")
@@ -123,6 +125,9 @@ foreach(layer ${layers})
   endif()
 
   # A real include the wrong way must not compile.
+  if(sibling)
+    set(wrong ${sibling})
+  endif()
   if(wrong)
     set(probe ${WORK}/${name}_wrong.cpp)
     file(WRITE ${probe} "#include \"${wrong}\"\n")

@@ -53,11 +53,11 @@ void FakeCall::reply()
     complete(std::unique_ptr<google::protobuf::Message>(prototype->New()), std::nullopt);
 }
 
-void FakeCall::fail(int code, QString message)
+void FakeCall::fail(grpc::StatusCode code, QString message)
 {
     // The error the real client raises for that status (the status name for
-    // an empty message, the unreachable-server text for 14).
-    fail(ApiError::from(grpc::Status(grpc::StatusCode(code), utf8(message))));
+    // an empty message, the unreachable-server text for UNAVAILABLE).
+    fail(ApiError::from(grpc::Status(code, utf8(message))));
 }
 
 void FakeCall::fail(ApiError error)
@@ -75,7 +75,7 @@ void FakeCall::complete(std::unique_ptr<google::protobuf::Message> response, std
         ADD_FAILURE() << m_operation.toStdString() << " answered with " << response->GetTypeName()
                       << ", expected " << m_replyType->full_name();
         response.reset();
-        failure = ApiError(2, QStringLiteral("reply of the wrong type"));
+        failure = ApiError(grpc::StatusCode::UNKNOWN, QStringLiteral("reply of the wrong type"));
     }
     if (failure && m_beforeFailure)
         m_beforeFailure(*failure);
@@ -148,7 +148,7 @@ FakeConsoleApi::~FakeConsoleApi()
     for (const auto& call : calls) {
         if (call->isPending()) {
             call->m_beforeFailure = nullptr;
-            call->fail(1);
+            call->fail(grpc::StatusCode::CANCELLED);
         }
     }
 }
@@ -217,18 +217,18 @@ std::shared_ptr<FakeCall> FakeConsoleApi::start(QString operation,
     call->m_replyType = replyType;
     if (call->m_operation != QLatin1String("login")) {
         call->m_beforeFailure = [state = m_state.get()](const ApiError& error) {
-            if (error.code() == 16 && !state->token.isEmpty() && state->onExpired)
+            if (error.code() == grpc::StatusCode::UNAUTHENTICATED && !state->token.isEmpty() && state->onExpired)
                 state->onExpired();
         };
     }
     if (m_state->destroying) {
         call->m_beforeFailure = nullptr;
-        call->fail(1);
+        call->fail(grpc::StatusCode::CANCELLED);
         return call;
     }
     m_state->calls.push_back(call);
     if (m_state->closed)
-        call->fail(1);
+        call->fail(grpc::StatusCode::CANCELLED);
     else if (m_state->responder)
         m_state->responder(*call);
     return call;
@@ -529,7 +529,7 @@ std::unique_ptr<WatchSubscription> FakeConsoleApi::watch(WatchHandlers handlers)
     watch->m_token = m_state->token;
     m_state->watches.push_back(watch);
     if (m_state->closed)
-        watch->finish(ApiError(1, ApiError::statusName(1)));
+        watch->finish(ApiError(grpc::StatusCode::CANCELLED, ApiError::statusName(grpc::StatusCode::CANCELLED)));
     else if (m_state->watchResponder)
         m_state->watchResponder(*watch);
     return std::make_unique<FakeWatchSubscription>(watch);

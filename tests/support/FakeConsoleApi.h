@@ -11,7 +11,7 @@
 //     CatalogStore store(api);
 //     auto running = store.reloadAll();
 //     api.next("listBundles").reply(bundlesResponse);      // the RPC's reply message
-//     api.next("listChannels").fail(14, "down");           // or any status
+//     api.next("listChannels").fail(grpc::StatusCode::UNAVAILABLE, "down"); // or any status
 //     EXPECT_EQ(api.next("assignChannel").requestAs<cv1::AssignChannelRequest>().lcn(), 7);
 //
 // Answering resumes the waiting coroutine at once, inside reply()/fail(), so
@@ -20,15 +20,15 @@
 // reply() with no argument sends the empty reply. setResponder() answers
 // calls as they are made ("answer at once" for benchmarks and for tests that
 // only care about one call). Destroying the fake fails every call still
-// pending with status 1, so no coroutine is left waiting.
+// pending with CANCELLED, so no coroutine is left waiting.
 //
 // Session operations behave the same way (login, logout, whoAmI,
 // changePassword, getAsset: the reply is a GetAssetResponse whose chunk is
-// the whole asset). A failure with status 16 while a token is set (login
+// the whole asset). A failure with UNAUTHENTICATED while a token is set (login
 // excepted) runs the onExpired callback before the caller sees it, as the
 // real client does. watch() records a FakeWatch that the test drives with
 // push() and finish(). close() completes at once; calls made after it fail
-// at once with status 1.
+// at once with CANCELLED.
 
 #include "console/api/ConsoleClient.h"
 #include "rpc/Endpoint.h"
@@ -91,9 +91,9 @@ public:
     // Completes the call with an empty reply of its type.
     void reply();
     // Fails the call with a status, mapped as the real client maps it: an
-    // empty message becomes the status name, status 14 reads "Cannot reach
+    // empty message becomes the status name, UNAVAILABLE reads "Cannot reach
     // the server (...).".
-    void fail(int code, QString message = QString());
+    void fail(grpc::StatusCode code, QString message = QString());
     void fail(ApiError error);
 
 private:

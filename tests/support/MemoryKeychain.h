@@ -1,12 +1,17 @@
 #pragma once
 // The secure store of the tests: values in memory, answers on a later turn
 // of the event loop (as the platform's store does) or at once, and switches
-// that make reads, writes or deletes fail like a locked keychain.
+// that make reads, writes or deletes fail like a locked keychain. It can also
+// hold its answers for the test to give by hand, in any order or never, like
+// a keyring waiting for its unlock prompt or a secret service that hangs.
 
 #include "host_api/PluginRegistry.h"
 
 #include <QMap>
 #include <QString>
+
+#include <functional>
+#include <vector>
 
 namespace quillane::test {
 
@@ -18,16 +23,34 @@ public:
     bool failRemoves = false;
     // Answer inside the request instead of on a later turn.
     bool answerAtOnce = false;
+    // Keep every request unanswered in `held` until the test answers it. A
+    // held request reads or changes the items only when it is answered.
+    bool holdAnswers = false;
+
+    // A request not answered yet: "read", "write" or "remove".
+    struct Held {
+        QString kind;
+        std::function<void()> answer;
+    };
+    std::vector<Held> held;
 
     int reads = 0;
     int writes = 0;
     int removes = 0;
+
+    // Answers the held request at `index` (oldest first) now; false when
+    // there is none.
+    bool answerHeld(size_t index = 0);
+    // The kinds of the held requests, oldest first.
+    std::vector<QString> heldKinds() const;
 
     void read(const QString& key, std::function<void(Status, QString)> done) override;
     void write(const QString& key, const QString& value, std::function<void(Status)> done) override;
     void remove(const QString& key, std::function<void(Status)> done) override;
 
 private:
+    // `serve` reads or changes the items and gives the answer to deliver.
+    void request(const QString& kind, std::function<std::function<void()>()> serve);
     void answer(std::function<void()> action) const;
 };
 

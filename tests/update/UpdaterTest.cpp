@@ -60,6 +60,43 @@ TEST_F(UpdaterChecks, AnUnreachableStoreIsReportedOnlyToTheUser)
     EXPECT_GT(error.size(), QString("Cannot reach the update store ().").size()) << "the system's message is kept";
 }
 
+TEST_F(UpdaterChecks, WithoutAnUpdateStoreTheUserIsToldSoAndNothingIsFetched)
+{
+    store.answerAlways(signedManifest(signer, 12));
+    UpdaterSetup s = setup();
+    // The build's placeholder address, under the reserved name that never
+    // resolves.
+    s.manifestAddress = QUrl("https://updates.velmora.invalid/quillane/manifest.json");
+    Updater& u = make(s);
+
+    u.checkAtLaunch();
+    EXPECT_EQ(u.error(), std::nullopt) << "a silent check shows nothing";
+    u.checkNow();
+    EXPECT_EQ(u.error(), "This build has no update store configured, so it cannot check for updates.");
+    EXPECT_EQ(u.phase(), UpdatePhase::idle);
+    EXPECT_FALSE(u.checkRunning());
+    EXPECT_EQ(store.fetchCount(), 0) << "no look-up of a placeholder host";
+    EXPECT_EQ(u.decision().need, UpdateNeed::none);
+}
+
+TEST(ManifestFetch, AnAddressUnderTheReservedInvalidNameIsNoUpdateStore)
+{
+    const struct {
+        const char* address;
+        bool configured;
+    } cases[] = {
+        {"https://updates.velmora.invalid/quillane/manifest.json", false},
+        {"https://UPDATES.Velmora.INVALID/quillane/manifest.json", false},
+        {"https://invalid/manifest.json", false},
+        {"", false},
+        {"https://updates.test/quillane/manifest.json", true},
+        {"https://127.0.0.1:8443/manifest.json", true},
+        {"https://invalid.example.com/manifest.json", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(manifest_fetch::isConfigured(QUrl(c.address)), c.configured) << c.address;
+}
+
 TEST_F(UpdaterChecks, ASilentFailureAlsoRemovesAnOlderError)
 {
     store.failAlways(storeUnreachable());

@@ -65,7 +65,7 @@ public:
                 bytes += part.chunk();
             }
         }
-        return m_core.serve(context, paths::uploadLogo.path, Core::Access::session, [&](Caller& caller) {
+        return m_core.serve(context, paths::uploadLogo.path, Core::Access::catalogue, [&](Caller& caller) {
             if (!headed || misplaced)
                 return refuse(Code::INVALID_ARGUMENT, "An upload is one header followed by the file's chunks.");
             if (tooLarge)

@@ -65,7 +65,7 @@ public:
     grpc::Status ListAudit(grpc::ServerContext* context, const cv1::ListAuditRequest* request,
                            cv1::ListAuditResponse* reply) override
     {
-        return m_core.serve(context, rpc::console::listAudit.path, Core::Access::session,
+        return m_core.serve(context, rpc::console::listAudit.path, Core::Access::catalogue,
                             [&](Caller&) { return listAudit(m_core.state, *request, *reply); });
     }
 

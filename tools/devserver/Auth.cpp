@@ -55,7 +55,7 @@ public:
                     return refuse(grpc::StatusCode::UNAUTHENTICATED, wrongCodeText);
             }
             const std::string token = "dev-" + randomHex(24);
-            state.sessions[token] = Session{account.user.username(), {}, m_core.now(), false};
+            state.sessions[sessionKey(token)] = Session{account.user.username(), {}, m_core.now(), false};
             *account.user.mutable_last_login_at() = timestampOf(m_core.now());
             reply->set_token(token);
             reply->set_idle_timeout_seconds(idleSeconds(m_core));
@@ -67,7 +67,7 @@ public:
     grpc::Status Logout(grpc::ServerContext* context, const cv1::LogoutRequest*, cv1::LogoutResponse*) override
     {
         return m_core.serve(context, rpc::console::logout.path, Core::Access::session, [&](Caller& caller) {
-            m_core.state.sessions.erase(caller.token);
+            m_core.state.sessions.erase(sessionKey(caller.token));
             m_core.hub.wake();
             return grpc::Status::OK;
         });
@@ -123,7 +123,8 @@ public:
             if (person.person.state() != iv1::PERSON_STATE_ACTIVE)
                 return refuse(grpc::StatusCode::PERMISSION_DENIED, "This person is not active.");
             const std::string token = "idt-" + randomHex(24);
-            state.sessions[token] = Session{person.consoleUser, person.person.username(), m_core.now(), true};
+            state.sessions[sessionKey(token)] =
+                Session{person.consoleUser, person.person.username(), m_core.now(), true};
             *person.person.mutable_last_sign_in_at() = timestampOf(m_core.now());
             reply->set_token(token);
             reply->set_idle_timeout_seconds(idleSeconds(m_core));
@@ -139,7 +140,7 @@ public:
         return m_core.serve(context, identityPaths::logout, Core::Access::open, [&](Caller&) {
             if (m_core.hooks.identityDown())
                 return refuse(grpc::StatusCode::UNAVAILABLE, "The identity service is down.");
-            const auto it = m_core.state.sessions.find(bearerToken(context));
+            const auto it = m_core.state.sessions.find(sessionKey(bearerToken(context)));
             if (it == m_core.state.sessions.end() || !it->second.identity)
                 return refuse(grpc::StatusCode::UNAUTHENTICATED, "Unknown token.");
             m_core.state.sessions.erase(it);

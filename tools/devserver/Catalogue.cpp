@@ -43,7 +43,7 @@ public:
     grpc::Status ListChannels(grpc::ServerContext* context, const cv1::ListChannelsRequest* request,
                               cv1::ListChannelsResponse* reply) override
     {
-        return m_core.serve(context, paths::listChannels.path, Access::session, [&](Caller&) {
+        return m_core.serve(context, paths::listChannels.path, Access::catalogue, [&](Caller&) {
             if (request->page_size() < 0)
                 return refuse(grpc::StatusCode::INVALID_ARGUMENT, "The page size cannot be negative.");
             const QString text = QString::fromStdString(request->text()).trimmed();
@@ -71,7 +71,7 @@ public:
     grpc::Status GetChannel(grpc::ServerContext* context, const cv1::GetChannelRequest* request,
                             cv1::Channel* reply) override
     {
-        return m_core.serve(context, paths::getChannel.path, Access::session, [&](Caller&) {
+        return m_core.serve(context, paths::getChannel.path, Access::catalogue, [&](Caller&) {
             const auto it = m_core.state.live.channels.find(request->id());
             if (it == m_core.state.live.channels.end())
                 return refuse(grpc::StatusCode::NOT_FOUND, "No channel " + request->id() + ".");
@@ -83,7 +83,7 @@ public:
     grpc::Status ListBundles(grpc::ServerContext* context, const cv1::ListBundlesRequest*,
                              cv1::ListBundlesResponse* reply) override
     {
-        return m_core.serve(context, paths::listBundles.path, Access::session, [&](Caller&) {
+        return m_core.serve(context, paths::listBundles.path, Access::catalogue, [&](Caller&) {
             std::map<std::string, int> counts;
             for (const auto& [id, channel] : m_core.state.live.channels)
                 ++counts[channel.bundle_id()];
@@ -99,7 +99,7 @@ public:
     grpc::Status ListPackages(grpc::ServerContext* context, const cv1::ListPackagesRequest*,
                               cv1::ListPackagesResponse* reply) override
     {
-        return m_core.serve(context, paths::listPackages.path, Access::session, [&](Caller&) {
+        return m_core.serve(context, paths::listPackages.path, Access::catalogue, [&](Caller&) {
             for (const auto& [id, package] : m_core.state.live.packages)
                 *reply->add_packages() = package;
             return grpc::Status::OK;
@@ -109,7 +109,7 @@ public:
     grpc::Status GetPackageUsage(grpc::ServerContext* context, const cv1::GetPackageUsageRequest*,
                                  cv1::GetPackageUsageResponse* reply) override
     {
-        return m_core.serve(context, paths::getPackageUsage.path, Access::session, [&](Caller& caller) {
+        return m_core.serve(context, paths::getPackageUsage.path, Access::catalogue, [&](Caller& caller) {
             // Viewers, schedulers and tenant roles read everything but these.
             if (!caller.rights.saveProfile() && !caller.rights.exportRelease())
                 return refuse(grpc::StatusCode::PERMISSION_DENIED, "Your role cannot see device counts.");
@@ -121,56 +121,56 @@ public:
     grpc::Status UpdateChannelProfile(grpc::ServerContext* context, const cv1::UpdateChannelProfileRequest* request,
                                       cv1::Channel* reply) override
     {
-        return m_core.serve(context, paths::updateChannelProfile.path, Access::session,
+        return m_core.serve(context, paths::updateChannelProfile.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.updateProfile(caller, *request, *reply); });
     }
 
     grpc::Status CreateBundle(grpc::ServerContext* context, const cv1::CreateBundleRequest* request,
                               cv1::Bundle* reply) override
     {
-        return m_core.serve(context, paths::createBundle.path, Access::session,
+        return m_core.serve(context, paths::createBundle.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.createBundle(caller, request->bundle(), *reply); });
     }
 
     grpc::Status UpdateBundle(grpc::ServerContext* context, const cv1::UpdateBundleRequest* request,
                               cv1::Bundle* reply) override
     {
-        return m_core.serve(context, paths::updateBundle.path, Access::session,
+        return m_core.serve(context, paths::updateBundle.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.updateBundle(caller, *request, *reply); });
     }
 
     grpc::Status DeleteBundle(grpc::ServerContext* context, const cv1::DeleteBundleRequest* request,
                               cv1::DeleteBundleResponse*) override
     {
-        return m_core.serve(context, paths::deleteBundle.path, Access::session,
+        return m_core.serve(context, paths::deleteBundle.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.deleteBundle(caller, *request); });
     }
 
     grpc::Status AssignChannel(grpc::ServerContext* context, const cv1::AssignChannelRequest* request,
                                cv1::Channel* reply) override
     {
-        return m_core.serve(context, paths::assignChannel.path, Access::session,
+        return m_core.serve(context, paths::assignChannel.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.assign(caller, *request, *reply); });
     }
 
     grpc::Status RenumberBundle(grpc::ServerContext* context, const cv1::RenumberBundleRequest* request,
                                 cv1::RenumberBundleResponse* reply) override
     {
-        return m_core.serve(context, paths::renumberBundle.path, Access::session,
+        return m_core.serve(context, paths::renumberBundle.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.renumber(caller, *request, *reply); });
     }
 
     grpc::Status MoveBundleRange(grpc::ServerContext* context, const cv1::MoveBundleRangeRequest* request,
                                  cv1::MoveBundleRangeResponse* reply) override
     {
-        return m_core.serve(context, paths::moveBundleRange.path, Access::session,
+        return m_core.serve(context, paths::moveBundleRange.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.moveRange(caller, *request, *reply); });
     }
 
     grpc::Status CreatePackage(grpc::ServerContext* context, const cv1::CreatePackageRequest* request,
                                cv1::PackageTemplate* reply) override
     {
-        return m_core.serve(context, paths::createPackage.path, Access::session, [&](Caller& caller) {
+        return m_core.serve(context, paths::createPackage.path, Access::catalogue, [&](Caller& caller) {
             return m_changes.createPackage(caller, request->package(), *reply);
         });
     }
@@ -178,14 +178,14 @@ public:
     grpc::Status UpdatePackage(grpc::ServerContext* context, const cv1::UpdatePackageRequest* request,
                                cv1::PackageTemplate* reply) override
     {
-        return m_core.serve(context, paths::updatePackage.path, Access::session,
+        return m_core.serve(context, paths::updatePackage.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.updatePackage(caller, *request, *reply); });
     }
 
     grpc::Status DeletePackage(grpc::ServerContext* context, const cv1::DeletePackageRequest* request,
                                cv1::DeletePackageResponse*) override
     {
-        return m_core.serve(context, paths::deletePackage.path, Access::session,
+        return m_core.serve(context, paths::deletePackage.path, Access::catalogue,
                             [&](Caller& caller) { return m_changes.deletePackage(caller, *request); });
     }
 

@@ -2,6 +2,7 @@
 
 #include "tools/devserver/Audit.h"
 #include "tools/devserver/Seed.h"
+#include "tools/devserver/StateFile.h"
 
 #include <thread>
 
@@ -30,14 +31,35 @@ grpc::Status refuse(grpc::StatusCode code, std::string message)
 
 DevServer::Core::Core(const DevServer::Config& config) : config(config)
 {
-    seed(state, config.seed, now());
+    std::optional<State> saved;
+    if (!config.stateFile.empty() && !config.startFresh)
+        saved = loadState(config.stateFile);
+    if (saved)
+        state = std::move(*saved);
+    else
+        seed(state, config.seed, now());
+}
+
+void DevServer::Core::saveIfChanged(std::uint64_t& saved)
+{
+    State copy;
+    std::uint64_t current = 0;
+    {
+        std::lock_guard lock(mutex);
+        if (revision == saved)
+            return;
+        copy = state;
+        current = revision;
+    }
+    saveState(copy, config.stateFile);
+    saved = current;
 }
 
 grpc::Status DevServer::Core::checkToken(const std::string& token, bool touch, Caller& caller)
 {
     if (token.empty())
         return refuse(grpc::StatusCode::UNAUTHENTICATED, "Sign in first.");
-    const auto it = state.sessions.find(token);
+    const auto it = state.sessions.find(sessionKey(token));
     if (it == state.sessions.end())
         return refuse(grpc::StatusCode::UNAUTHENTICATED, "Your session has ended.");
     Session& session = it->second;
@@ -100,12 +122,22 @@ grpc::Status DevServer::Core::serve(grpc::ServerContext* context, const std::str
         status = *fault;
     } else {
         std::lock_guard lock(mutex);
-        if (access == Access::session)
-            status = checkToken(bearerToken(context), true, caller);
+        status = admit(context, access, caller);
         if (status.ok())
             status = body(caller);
+        ++revision;
     }
     hooks.record({method, caller.username, status.error_code(), status.error_message()});
+    return status;
+}
+
+grpc::Status DevServer::Core::admit(grpc::ServerContext* context, Access access, Caller& caller)
+{
+    if (access == Access::open)
+        return grpc::Status::OK;
+    grpc::Status status = checkToken(bearerToken(context), true, caller);
+    if (status.ok() && access == Access::catalogue && !caller.rights.readCatalogue())
+        return refuse(grpc::StatusCode::PERMISSION_DENIED, "Your roles see nothing of the catalogue.");
     return status;
 }
 
@@ -118,7 +150,7 @@ grpc::Status DevServer::Core::serveStream(grpc::ServerContext* context, const st
         status = *fault;
     } else {
         std::lock_guard lock(mutex);
-        status = checkToken(bearerToken(context), true, caller);
+        status = admit(context, Access::catalogue, caller);
     }
     // The stream is logged as it opens; it may run for the whole session.
     hooks.record({method, caller.username, status.error_code(), status.error_message()});

@@ -71,8 +71,10 @@ struct DevServer::Core {
     explicit Core(const DevServer::Config& config);
 
     enum class Access {
-        open,    // the sign-in calls: no token needed
-        session, // a valid bearer token (console or identity)
+        open,      // the sign-in calls: no token needed
+        session,   // a valid bearer token (console or identity)
+        catalogue, // a valid token of an account whose roles read the
+                   // catalogue (Permissions::readCatalogue)
     };
 
     // Runs one call: hooks, then (under the state lock) the token check and
@@ -80,10 +82,13 @@ struct DevServer::Core {
     grpc::Status serve(grpc::ServerContext* context, const std::string& method, Access access,
                        const std::function<grpc::Status(Caller&)>& body);
 
-    // As serve(), for the change stream: checks the token under the lock,
-    // then runs `body` without it.
+    // As serve(), for the streams: checks the token (and the catalogue
+    // right) under the lock, then runs `body` without it.
     grpc::Status serveStream(grpc::ServerContext* context, const std::string& method,
                              const std::function<grpc::Status(Caller&)>& body);
+
+    // The token check of `access`, under the state lock.
+    grpc::Status admit(grpc::ServerContext* context, Access access, Caller& caller);
 
     // The failure that the hooks script for `method`, after the delay they
     // set; none when the call is to be served.
@@ -124,9 +129,16 @@ struct DevServer::Core {
 
     TimePoint now() const { return config.clock(); }
 
+    // Writes the state to the state file when it changed since `saved`
+    // (the revision last written, updated here). Throws std::runtime_error
+    // when it cannot be written.
+    void saveIfChanged(std::uint64_t& saved);
+
     DevServer::Config config;
-    std::mutex mutex; // guards `state`
+    std::mutex mutex; // guards `state` and `revision`
     State state;
+    // Counts the calls served: the state may have changed when it moved.
+    std::uint64_t revision = 1;
     WatchHub hub;
     HookTable hooks{*this};
 

@@ -6,7 +6,9 @@
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 
+#include <iostream>
 #include <stdexcept>
+#include <thread>
 
 namespace quillane::devserver {
 
@@ -16,6 +18,9 @@ struct DevServer::Running {
     std::unique_ptr<grpc::Server> identity;
     int consolePort = 0;
     int identityPort = 0;
+    // Writes changed data to the state file while the server runs.
+    std::thread saver;
+    std::uint64_t savedRevision = 0;
 };
 
 namespace {
@@ -47,6 +52,17 @@ std::unique_ptr<grpc::Server> listen(const KeyPair& certificate, int wanted, int
                                  + std::to_string(wanted) + "') and try again.");
     }
     return server;
+}
+
+// Saves, and says so on the server's error output when it cannot: the
+// server goes on serving.
+void saveReporting(Core& core, std::uint64_t& saved)
+{
+    try {
+        core.saveIfChanged(saved);
+    } catch (const std::exception& error) {
+        std::cerr << "quillane-devserver: " << error.what() << std::endl;
+    }
 }
 
 } // namespace
@@ -92,6 +108,12 @@ void DevServer::start()
         running->console->Shutdown();
         throw;
     }
+    if (!m_config.stateFile.empty()) {
+        running->saver = std::thread([&core, saved = &running->savedRevision] {
+            while (core.pause(core.config.saveInterval))
+                saveReporting(core, *saved);
+        });
+    }
     m_running = std::move(running);
 }
 
@@ -110,6 +132,10 @@ void DevServer::stop()
     m_running->identity->Shutdown(deadline);
     m_running->console->Wait();
     m_running->identity->Wait();
+    if (m_running->saver.joinable()) {
+        m_running->saver.join();
+        saveReporting(*m_core, m_running->savedRevision);
+    }
     m_running.reset();
 }
 

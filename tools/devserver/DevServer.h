@@ -1,8 +1,11 @@
 #pragma once
 // The local development server: the console server and the identity service
-// in one process, over TLS on 127.0.0.1, with a deterministic in-memory
+// in one process, over TLS on 127.0.0.1, with a deterministic seeded
 // catalogue. Developer tooling only; it guards nothing but this loopback
 // machine.
+//
+// The data lives in memory, or in a state file that outlives the process
+// (Config::stateFile).
 //
 // In a test (tests/e2e/EndToEnd.h does this for the end-to-end tests):
 //     DevServer server(DevServer::Config::forTests(consoleKeys, identityKeys));
@@ -103,6 +106,15 @@ public:
         std::chrono::milliseconds idleTimeout{std::chrono::minutes(30)};
         // Between heartbeats of a quiet change stream.
         std::chrono::milliseconds heartbeat{std::chrono::seconds(15)};
+        // Where the server keeps its data between runs (see StateFile.h);
+        // empty keeps it in memory only. A state saved there is taken up
+        // instead of the seed, unless `startFresh`, which seeds and
+        // replaces it.
+        std::string stateFile;
+        bool startFresh = false;
+        // How often changed data is written to `stateFile`; it is written
+        // once more when the server stops.
+        std::chrono::milliseconds saveInterval{std::chrono::seconds(1)};
         // The server's clock (tests move it to check time-outs and codes).
         std::function<std::chrono::system_clock::time_point()> clock = [] {
             return std::chrono::system_clock::now();
@@ -117,7 +129,8 @@ public:
     DevServer& operator=(const DevServer&) = delete;
 
     // Binds both ports and starts serving. Throws std::runtime_error when a
-    // port cannot be bound ("port 9300 is in use" and the like).
+    // port cannot be bound ("port 9300 is in use" and the like) or a saved
+    // state cannot be read.
     void start();
     // Ends open calls and streams and closes the ports. Idempotent.
     void stop();

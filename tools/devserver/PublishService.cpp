@@ -57,7 +57,7 @@ public:
 
     Status Validate(grpc::ServerContext* context, const cv1::ValidateRequest*, cv1::ValidateResponse* reply) override
     {
-        return m_core.serve(context, paths::validate.path, Access::session, [&](Caller&) {
+        return m_core.serve(context, paths::validate.path, Access::catalogue, [&](Caller&) {
             *reply = validationOf(m_core.state);
             return Status::OK;
         });
@@ -65,7 +65,7 @@ public:
 
     Status Diff(grpc::ServerContext* context, const cv1::DiffRequest*, cv1::DiffResponse* reply) override
     {
-        return m_core.serve(context, paths::diff.path, Access::session, [&](Caller&) {
+        return m_core.serve(context, paths::diff.path, Access::catalogue, [&](Caller&) {
             *reply = diffOf(m_core.state);
             return Status::OK;
         });
@@ -73,7 +73,7 @@ public:
 
     Status Export(grpc::ServerContext* context, const cv1::ExportRequest* request, cv1::ExportResponse* reply) override
     {
-        return m_core.serve(context, paths::export_.path, Access::session, [&](Caller& caller) {
+        return m_core.serve(context, paths::export_.path, Access::catalogue, [&](Caller& caller) {
             cv1::ValidateResponse validation;
             cv1::DiffResponse diff;
             if (Status checked = checkRelease(caller, request->acknowledged_warning_ids(),
@@ -92,7 +92,7 @@ public:
     Status ListExports(grpc::ServerContext* context, const cv1::ListExportsRequest*,
                        cv1::ListExportsResponse* reply) override
     {
-        return m_core.serve(context, paths::listExports.path, Access::session, [&](Caller&) {
+        return m_core.serve(context, paths::listExports.path, Access::catalogue, [&](Caller&) {
             // Newest first.
             for (auto it = m_core.state.exports.rbegin(); it != m_core.state.exports.rend(); ++it)
                 *reply->add_exports() = *it;
@@ -103,7 +103,7 @@ public:
     Status RequestExport(grpc::ServerContext* context, const cv1::RequestExportRequest* request,
                          cv1::PendingExport* reply) override
     {
-        return m_core.serve(context, paths::requestExport.path, Access::session, [&](Caller& caller) {
+        return m_core.serve(context, paths::requestExport.path, Access::catalogue, [&](Caller& caller) {
             State& state = m_core.state;
             cv1::ValidateResponse validation;
             cv1::DiffResponse diff;
@@ -137,7 +137,7 @@ public:
     Status ListExportRequests(grpc::ServerContext* context, const cv1::ListExportRequestsRequest*,
                               cv1::ListExportRequestsResponse* reply) override
     {
-        return m_core.serve(context, paths::listExportRequests.path, Access::session, [&](Caller&) {
+        return m_core.serve(context, paths::listExportRequests.path, Access::catalogue, [&](Caller&) {
             for (auto it = m_core.state.requests.rbegin(); it != m_core.state.requests.rend(); ++it)
                 *reply->add_requests() = *it;
             return Status::OK;
@@ -243,7 +243,7 @@ private:
                   const std::function<Status(Caller&, cv1::PendingExport&)>& body,
                   cv1::PendingExport* decided = nullptr)
     {
-        return m_core.serve(context, path, Access::session, [&](Caller& caller) {
+        return m_core.serve(context, path, Access::catalogue, [&](Caller& caller) {
             auto& requests = m_core.state.requests;
             const auto it = std::find_if(requests.begin(), requests.end(),
                                          [&](const cv1::PendingExport& r) { return r.id() == id; });

@@ -54,6 +54,11 @@ std::string randomHex(int bytes)
     return hexOf(raw);
 }
 
+std::string sessionKey(const std::string& token)
+{
+    return hexOf(sha256(token));
+}
+
 std::string sha256(const std::string& bytes)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -85,7 +85,7 @@ struct State {
 
     std::map<std::string, Account> accounts;
     std::map<std::string, Person> people;
-    std::map<std::string, Session> sessions; // by token
+    std::map<std::string, Session> sessions; // by sessionKey(token)
 
     std::map<std::string, Asset> assets;
     std::vector<cv1::AuditEntry> audit; // oldest first
@@ -107,6 +107,10 @@ std::string hexOf(const std::string& bytes);
 std::string sha256(const std::string& bytes);
 // Random bytes as lower-case hex (tokens, ids of stored images).
 std::string randomHex(int bytes);
+
+// The key a session is kept under: the digest of its token, so that the
+// token itself is never stored, in memory or in the saved state.
+std::string sessionKey(const std::string& token);
 
 // The message as compact JSON (audit before and after).
 std::string jsonOf(const google::protobuf::Message& message);

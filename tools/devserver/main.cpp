@@ -2,18 +2,24 @@
 //
 //   quillane-devserver [--pki DIR] [--large] [--idle-timeout SECONDS]
 //                      [--console-port N] [--identity-port N]
+//                      [--state FILE] [--fresh]
 //   quillane-devserver code USER     prints USER's current second-factor code
 //   quillane-devserver accounts      lists the seeded accounts with their
 //                                    roles and development passwords
 //
 // Serves on 127.0.0.1 only, with the certificates that the build signed
-// with its development CA, until it receives SIGINT or SIGTERM.
+// with its development CA, until it receives SIGINT or SIGTERM. Its data
+// (catalogue, accounts, sessions, audit trail) is kept in a file in the
+// build tree, or FILE, across runs; --fresh starts again from the seed
+// (--large seeds the large catalogue).
 
 #include "tools/devserver/DevServer.h"
 
 #include "console/state/Permissions.h"
 #include "wire/Wire.h"
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +27,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +48,7 @@ int usage()
 {
     std::cerr << "usage: quillane-devserver [--pki DIR] [--large] [--idle-timeout SECONDS]\n"
                  "                          [--console-port N] [--identity-port N]\n"
+                 "                          [--state FILE] [--fresh]\n"
                  "       quillane-devserver code USER\n"
                  "       quillane-devserver accounts\n";
     return 2;
@@ -60,15 +68,28 @@ bool readInt(const char* text, int& value, int min, int max)
 // is what this command is for.
 void printAccounts()
 {
-    std::printf("%-8s %-16s %-40s %s\n", "user", "password", "roles", "");
+    std::vector<std::array<std::string, 4>> rows{{"user", "password", "roles", ""}};
     for (const auto& account : quillane::devserver::seededAccounts()) {
         std::string roles;
         for (cv1::Role role : account.roles)
             roles += (roles.empty() ? "" : ", ") + quillane::roleLabel(role).toStdString();
         if (roles.empty())
             roles = "(no console role)";
-        std::printf("%-8s %-16s %-40s %s\n", account.username.c_str(), account.password.c_str(), roles.c_str(),
-                    account.note.c_str());
+        rows.push_back({account.username, account.password, roles, account.note});
+    }
+    // Each column as wide as its widest cell (the texts are ASCII).
+    std::array<size_t, 3> widths{};
+    for (const auto& row : rows) {
+        for (size_t column = 0; column < widths.size(); ++column)
+            widths[column] = std::max(widths[column], row[column].size());
+    }
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t column = 0; column < widths.size(); ++column)
+            line += row[column] + std::string(widths[column] - row[column].size() + 2, ' ');
+        line += row[3];
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::printf("%s\n", line.c_str());
     }
 }
 
@@ -96,6 +117,7 @@ int main(int argc, char** argv)
     DevServer::Config config;
     config.consolePort = QUILLANE_CONSOLE_PORT;
     config.identityPort = QUILLANE_IDENTITY_PORT;
+    config.stateFile = QUILLANE_DEVSERVER_STATE;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -104,6 +126,10 @@ int main(int argc, char** argv)
             pki = argv[++i];
         } else if (arg == "--large") {
             config.seed = quillane::devserver::SeedSize::large();
+        } else if (arg == "--state" && hasValue) {
+            config.stateFile = argv[++i];
+        } else if (arg == "--fresh") {
+            config.startFresh = true;
         } else if (arg == "--idle-timeout" && hasValue && readInt(argv[++i], seconds, 1, 86400 * 7)) {
             config.idleTimeout = std::chrono::seconds(seconds);
         } else if (arg == "--console-port" && hasValue && readInt(argv[++i], config.consolePort, 0, 65535)) {
@@ -139,7 +165,7 @@ int main(int argc, char** argv)
     }
     std::cout << "quillane-devserver ready: console 127.0.0.1:" << server.consolePort() << " ("
               << QUILLANE_CONSOLE_TLS_NAME << "), identity 127.0.0.1:" << server.identityPort() << " ("
-              << QUILLANE_IDENTITY_TLS_NAME << ")" << std::endl;
+              << QUILLANE_IDENTITY_TLS_NAME << "); data kept in " << config.stateFile << std::endl;
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -51,6 +51,14 @@ std::optional<qint64> readSaturatedWholeNumber(QStringView text)
     return negative ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 
+std::optional<qint64> readLcn(QStringView text)
+{
+    const std::optional<qint64> n = readWholeNumber(text);
+    if (!n || *n < 1 || *n > maxWireNumber)
+        return std::nullopt;
+    return n;
+}
+
 qint64 saturatingAdd(qint64 a, qint64 b)
 {
     qint64 sum = 0;

@@ -30,6 +30,11 @@ std::optional<qint64> readWholeNumber(QStringView text);
 // a whole number, only too large (or too small) for any allowed value.
 std::optional<qint64> readSaturatedWholeNumber(QStringView text);
 
+// Reads `text` as a channel number (LCN): a whole number from 1 up to the
+// wire field's largest. Anything else is none: a number above that could
+// never be sent.
+std::optional<qint64> readLcn(QStringView text);
+
 // a + b, held at the nearest 64-bit limit instead of overflowing.
 qint64 saturatingAdd(qint64 a, qint64 b);
 

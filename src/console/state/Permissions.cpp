@@ -18,6 +18,20 @@ Permissions Permissions::forUser(const cv1::User& user)
     return Permissions(QSet<int>(user.roles().begin(), user.roles().end()));
 }
 
+bool Permissions::readCatalogue() const
+{
+    return editCatalogue() || editPrices() || exportRelease() || holds(cv1::ROLE_VIEWER)
+        || holds(cv1::ROLE_SCHEDULER);
+}
+
+RecordAccess recordAccess(const Permissions& rights, bool isNew)
+{
+    return {.structure = rights.editCatalogue(),
+            .price = rights.editPrices(),
+            .save = isNew ? rights.editCatalogue() : rights.saveProfile(),
+            .remove = !isNew && rights.editCatalogue()};
+}
+
 QString roleLabel(cv1::Role role)
 {
     switch (role) {

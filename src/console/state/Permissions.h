@@ -32,12 +32,32 @@ public:
     bool editCost() const { return editPrices(); }
     bool saveProfile() const { return editCatalogue() || editPrices(); }
     bool exportRelease() const { return holds(cv1::ROLE_OWNER) || holds(cv1::ROLE_ENGINEER); }
+    // Reading the catalogue, its audit trail and its publishing: every
+    // console role reads them; the tenant roles see nothing of the
+    // catalogue, as their help texts say, and neither does a number that
+    // no role lists.
+    bool readCatalogue() const;
 
 private:
     bool holds(cv1::Role role) const { return m_roles.contains(role); }
 
     QSet<int> m_roles;
 };
+
+// What the form of a bundle or a package template offers: its structure
+// (id, label, kind, range, contents) is the catalogue's and its price the
+// commercial role's. A new one is made with the catalogue right; an
+// existing one is saved with either right and deleted with the catalogue
+// right.
+struct RecordAccess {
+    bool structure = false;
+    bool price = false;
+    bool save = false;
+    bool remove = false;
+
+    bool operator==(const RecordAccess&) const = default;
+};
+RecordAccess recordAccess(const Permissions& rights, bool isNew);
 
 // Short label of a role; "Unknown" for a number no role lists.
 QString roleLabel(cv1::Role role);

@@ -39,17 +39,27 @@ std::optional<SavedSession> SavedSession::fromJson(const QString& text)
 KeychainSessionStore::KeychainSessionStore(std::shared_ptr<SecureStore> secure)
     : m_secure(std::move(secure))
 {
+    m_last.deliver()(true); // nothing to wait for yet
 }
 
-// The coroutines hold the secure store themselves, so they never reach back
-// into a session store that is gone when they resume.
-
-QCoro::Task<std::optional<SavedSession>> KeychainSessionStore::read()
+KeychainSessionStore::Turn KeychainSessionStore::takeTurn()
 {
-    std::shared_ptr<SecureStore> secure = m_secure;
+    FirstAnswer<bool> previous = std::exchange(m_last, FirstAnswer<bool>());
+    return Turn{previous, m_last.deliver()};
+}
+
+// Each request waits for the answer of the one made before it and gives its
+// own to the next, whatever it ends with. The coroutines hold what they use
+// themselves, so they never reach back into a session store that is gone
+// when they resume.
+
+namespace {
+
+QCoro::Task<std::optional<SavedSession>> readRecord(std::shared_ptr<SecureStore> secure)
+{
     std::optional<QString> text;
     try {
-        text = co_await secure->read(key);
+        text = co_await secure->read(KeychainSessionStore::key);
     } catch (...) {
         co_return std::nullopt; // a locked or refusing store: no saved session
     }
@@ -58,25 +68,43 @@ QCoro::Task<std::optional<SavedSession>> KeychainSessionStore::read()
     co_return SavedSession::fromJson(*text);
 }
 
+} // namespace
+
+QCoro::Task<std::optional<SavedSession>> KeychainSessionStore::read()
+{
+    std::shared_ptr<SecureStore> secure = m_secure;
+    Turn turn = takeTurn();
+    co_await turn.previous;
+    std::optional<SavedSession> saved = co_await readRecord(secure);
+    turn.done(true);
+    co_return saved;
+}
+
 QCoro::Task<> KeychainSessionStore::write(SavedSession session)
 {
     std::shared_ptr<SecureStore> secure = m_secure;
+    Turn turn = takeTurn();
+    co_await turn.previous;
     try {
         co_await secure->write(key, session.toJson());
     } catch (...) {
         // The next start simply asks for a sign-in.
     }
+    turn.done(true);
 }
 
 QCoro::Task<> KeychainSessionStore::clear()
 {
     std::shared_ptr<SecureStore> secure = m_secure;
+    Turn turn = takeTurn();
+    co_await turn.previous;
     try {
         co_await secure->remove(key);
     } catch (...) {
         // A record left behind is refused by the server at the next restore
         // (status 16), which deletes it again.
     }
+    turn.done(true);
 }
 
 } // namespace quillane

@@ -1,5 +1,6 @@
 #include "console/state/SessionController.h"
 
+#include "console/state/FirstAnswer.h"
 #include "console/state/StoreSupport.h"
 #include "core/Async.h"
 #include "rpc/Connections.h"
@@ -26,6 +27,14 @@ QCoro::Task<> disposeAndDelete(QPointer<Workspace> workspace)
     co_await workspace->dispose();
     if (workspace)
         workspace->deleteLater();
+}
+
+// Reads the saved session and hands it to `give`, however late.
+template <class Give>
+QCoro::Task<> readInto(std::shared_ptr<SessionStore> store, Give give)
+{
+    std::optional<SavedSession> saved = co_await store->read();
+    give(std::move(saved));
 }
 
 } // namespace
@@ -102,7 +111,6 @@ QCoro::Task<> SessionController::signInWithIdentityToken(QString username, QStri
 {
     QPointer<SessionController> self(this);
     std::shared_ptr<IdentitySignIn> identity = m_identity;
-    std::shared_ptr<SessionStore> store = m_store;
     Attempt attempt;
     std::optional<ApiError> failure;
     try {
@@ -113,12 +121,7 @@ QCoro::Task<> SessionController::signInWithIdentityToken(QString username, QStri
             throw storeGone();
         m_username = username;
         m_viaIdentity = true;
-        // Named first: the compiler in use destroys an aggregate temporary
-        // inside a co_await expression twice.
-        const SavedSession record{username, token, true};
-        co_await store->write(record);
-        if (!self)
-            throw storeGone();
+        keepSaved(SavedSession{username, token, true});
         m_notice.reset();
         open(std::move(attempt.client), std::move(user), attempt.session);
         co_return;
@@ -138,7 +141,6 @@ QCoro::Task<> SessionController::signInWithIdentityToken(QString username, QStri
 QCoro::Task<> SessionController::signInAtConsole(QString username, QString password, QString code)
 {
     QPointer<SessionController> self(this);
-    std::shared_ptr<SessionStore> store = m_store;
     Attempt attempt;
     try {
         attempt = makeClient();
@@ -149,10 +151,7 @@ QCoro::Task<> SessionController::signInAtConsole(QString username, QString passw
         attempt.client->setToken(token);
         m_username = username;
         m_viaIdentity = false;
-        const SavedSession record{username, token, false};
-        co_await store->write(record);
-        if (!self)
-            throw storeGone();
+        keepSaved(SavedSession{username, token, false});
         m_notice.reset();
         open(std::move(attempt.client), reply.user(), attempt.session);
     } catch (...) {
@@ -180,12 +179,11 @@ ApiError SessionController::identityError(const IdentityResult& outcome)
 QCoro::Task<> SessionController::restore()
 {
     QPointer<SessionController> self(this);
-    std::shared_ptr<SessionStore> store = m_store;
     m_restoring = true;
     m_restoreError.reset();
     notify();
 
-    const std::optional<SavedSession> saved = co_await store->read();
+    const std::optional<SavedSession> saved = co_await readSaved();
     if (!self)
         co_return;
     if (saved) {
@@ -210,9 +208,7 @@ QCoro::Task<> SessionController::restore()
             if (failure->code() == grpc::StatusCode::UNAUTHENTICATED) {
                 // The token is no longer accepted: forget it; the sign-in
                 // screen comes up without a notice.
-                co_await store->clear();
-                if (!self)
-                    co_return;
+                forgetSaved();
             } else {
                 // Kept: the server may just be out of reach for now.
                 m_restoreError = failure->message();
@@ -225,12 +221,38 @@ QCoro::Task<> SessionController::restore()
 
 QCoro::Task<> SessionController::discardSaved()
 {
-    QPointer<SessionController> self(this);
-    std::shared_ptr<SessionStore> store = m_store;
     m_restoreError.reset();
-    co_await store->clear();
-    if (self)
-        notify();
+    forgetSaved();
+    notify();
+    co_return;
+}
+
+// --- the saved session -------------------------------------------------------------------
+// The keychain may take its time: its unlock prompt can stay open for as
+// long as the person leaves it, and a secret service may never answer. Only
+// a restore waits for it, and not for longer than keychainWait; writes and
+// deletes run in the background, in the order they were asked for (the
+// store keeps it), so that a sign-out's delete comes after the sign-in's
+// write.
+
+QCoro::Task<std::optional<SavedSession>> SessionController::readSaved()
+{
+    FirstAnswer<std::optional<SavedSession>> answer;
+    auto deliver = answer.deliver();
+    TimerSource& timers = m_options.timers ? *m_options.timers : TimerSource::qt();
+    const std::unique_ptr<OneShot> limit = timers.start(m_options.keychainWait, [deliver] { deliver(std::nullopt); });
+    detach(readInto(m_store, deliver));
+    co_return co_await answer;
+}
+
+void SessionController::keepSaved(const SavedSession& session)
+{
+    detach(m_store->write(session));
+}
+
+void SessionController::forgetSaved()
+{
+    detach(m_store->clear());
 }
 
 // --- the end of a session -------------------------------------------------------------
@@ -264,16 +286,13 @@ QCoro::Task<> SessionController::signOut()
 
 QCoro::Task<> SessionController::close()
 {
-    QPointer<SessionController> self(this);
-    std::shared_ptr<SessionStore> store = m_store;
     // Cleared before the first wait, so that a second expiry finds nothing.
     QPointer<Workspace> workspace = std::exchange(m_workspace, nullptr);
     m_user.reset();
     m_viaIdentity = false;
     m_openSession = 0;
-    co_await store->clear();
-    if (self)
-        notify();
+    forgetSaved();
+    notify();
     if (workspace)
         co_await disposeAndDelete(workspace);
 }

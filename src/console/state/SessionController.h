@@ -7,6 +7,7 @@
 #include "console/api/ConsoleClient.h"
 #include "console/state/Permissions.h"
 #include "console/state/SavedSession.h"
+#include "console/state/Timers.h"
 #include "console/state/Workspace.h"
 #include "core/Observable.h"
 #include "identity/IdentitySignIn.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +28,12 @@ struct SessionOptions {
     // The console server every session talks to.
     Endpoint endpoint;
     WorkspaceOptions workspace;
+    // How long a restore waits for the saved session: a keyring that is
+    // locked (its unlock prompt left open) or a secret service that never
+    // answers must not keep the console from its sign-in page.
+    std::chrono::milliseconds keychainWait{10'000};
+    // For that wait; null: Qt timers. Must outlive the controller.
+    TimerSource* timers = nullptr;
 
     // The built-in console endpoint and the product's timings.
     static SessionOptions product();
@@ -88,6 +96,9 @@ private:
     QCoro::Task<> signInWithIdentityToken(QString username, QString token);
     QCoro::Task<> signInAtConsole(QString username, QString password, QString code);
     void open(std::unique_ptr<ConsoleClient> client, cv1::User user, quint64 session);
+    QCoro::Task<std::optional<SavedSession>> readSaved();
+    void keepSaved(const SavedSession& session);
+    void forgetSaved();
     QCoro::Task<> close();
     void expired(quint64 session);
     static ApiError identityError(const IdentityResult& outcome);

@@ -1,7 +1,6 @@
 #include "console/ui/ChangePassword.h"
 
 #include "console/state/SessionController.h"
-#include "console/ui/ConsoleApp.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -29,9 +28,9 @@ QCoro::Task<> showChangePassword(QWidget* context, SessionController* controller
     co_await showVelmoraSheet<VelmoraDone>(context, std::move(builder));
 }
 
-void openChangePassword(QWidget* context)
+void openChangePassword(QWidget* context, SessionController* controller)
 {
-    if (SessionController* controller = ConsoleApp::sessionOf(context))
+    if (controller)
         detach(showChangePassword(context, controller));
 }
 

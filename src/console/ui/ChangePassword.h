@@ -18,9 +18,9 @@ class VelmoraTextField;
 // Opens the sheet over `context`'s window for the session of `controller`,
 // which the sheet keeps while it is open. Completes when the sheet closes.
 QCoro::Task<> showChangePassword(QWidget* context, SessionController* controller);
-// The same for the session of the console that `context` lies in (the menu
-// bar's "Change Password…"); does nothing outside a console.
-void openChangePassword(QWidget* context);
+// The same without waiting (the menu bar's "Change Password…"); does
+// nothing without a controller.
+void openChangePassword(QWidget* context, SessionController* controller);
 
 class ChangePasswordSheet : public VelmoraSheet {
     Q_OBJECT

@@ -2,7 +2,7 @@
 
 #include "console/ui/ConsoleMenuBar.h"
 #include "console/ui/Root.h"
-#include "console/ui/WorkspaceScope.h"
+#include "console/ui/widgets/WorkspaceScope.h"
 #include "core/Async.h"
 #include "kit/App.h"
 #include "update/UpdateHost.h"
@@ -17,7 +17,7 @@ ConsoleApp::ConsoleApp(SessionController* controller, QWidget* parent)
       m_commands(new AppCommands(this))
 {
     setObjectName("console-app");
-    m_root = new Root(controller);
+    m_root = new Root(controller, [this] { return screenContext(); });
     VelmoraApp::Config config{
         .title = "Quillane",
         .theme = {.look = VelmoraLook::standard},
@@ -82,6 +82,15 @@ AppCommands* ConsoleApp::commandsOf(const QWidget* context)
 {
     ConsoleApp* app = of(context);
     return app ? app->commands() : nullptr;
+}
+
+ScreenContext ConsoleApp::screenContext() const
+{
+    return {.session = m_controller,
+            .scope = m_scope,
+            .navigation = m_navigation,
+            .commands = m_commands,
+            .fileChooser = m_fileChooser};
 }
 
 ConsoleMenuBar* ConsoleApp::menuBar() const

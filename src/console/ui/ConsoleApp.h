@@ -14,13 +14,14 @@
 //   overlay so that it stays usable while an update is mandatory; it
 //   reaches sheets through the navigator.
 //
-// Views below find the controller, the navigation and the command registry
-// with ConsoleApp::of(this) (up the parent chain, as VelmoraNavigator::of),
-// and the stores with WorkspaceScope::of(this).
+// The root hands every screen a ScreenContext (the controller, the scope of
+// the stores, the navigation, the command registry and the file chooser);
+// the screens never reach up for them.
 
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/state/SessionController.h"
+#include "console/ui/widgets/ScreenContext.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -32,7 +33,6 @@ class FileChooserPlugin;
 class Root;
 class VelmoraApp;
 class VelmoraNavigator;
-class WorkspaceScope;
 
 class ConsoleApp : public QWidget {
     Q_OBJECT
@@ -57,6 +57,8 @@ public:
     // Not owned: the host's plug-in outlives the window's content.
     void setFileChooser(FileChooserPlugin* chooser) { m_fileChooser = chooser; }
     FileChooserPlugin* fileChooser() const { return m_fileChooser; }
+    // What a screen made now is handed.
+    ScreenContext screenContext() const;
 
     VelmoraApp* app() const { return m_app; }
     VelmoraNavigator* navigator() const;

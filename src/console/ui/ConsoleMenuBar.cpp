@@ -3,6 +3,7 @@
 #include "console/ui/ChangePassword.h"
 #include "core/Async.h"
 #include "kit/Navigator.h"
+#include "kit/Theme.h"
 #include "update/UpdateMenuItems.h"
 #include "update/Updater.h"
 
@@ -65,6 +66,8 @@ ConsoleMenuBar::ConsoleMenuBar(SessionController* controller, Navigation* naviga
     // Drawn in the window on this platform; the model names every item.
     setNativeMenuBar(false);
     build();
+    applyAppearance();
+    VelmoraTheme::follow(this, [this] { applyAppearance(); });
     if (controller)
         connect(controller, &SessionController::changed, this, &ConsoleMenuBar::refresh);
     if (navigation)
@@ -213,7 +216,7 @@ void ConsoleMenuBar::run(MenuCommand command)
     switch (command) {
     case MenuCommand::changePassword:
         if (m_navigator)
-            openChangePassword(m_navigator);
+            openChangePassword(m_navigator, m_controller);
         break;
     case MenuCommand::signOut:
         if (m_controller)
@@ -242,6 +245,16 @@ void ConsoleMenuBar::run(MenuCommand command)
     default: // the update items act by themselves
         break;
     }
+}
+
+void ConsoleMenuBar::applyAppearance()
+{
+    // The bar lies outside the kit's theme scope and its menus are windows
+    // of their own, which inherit no palette: each takes the kit's.
+    const QPalette palette = VelmoraTheme::qtPalette(VelmoraTheme::of(this));
+    setPalette(palette);
+    for (const MenuSlot& slot : m_menus)
+        slot.menu->setPalette(palette);
 }
 
 void ConsoleMenuBar::followWindow()

@@ -8,6 +8,8 @@
 // enabled only while a handler is bound, which the registry reports one
 // turn after the screen binds.
 //
+// The bar and its menus follow the kit's light or dark appearance.
+//
 // It lies outside the update overlay, so it stays usable while an update is
 // mandatory, and outside the navigator, which it reaches by its handle to
 // open sheets.
@@ -61,6 +63,7 @@ private:
     };
 
     void build();
+    void applyAppearance();
     void run(MenuCommand command);
     void followWindow();
 

@@ -57,7 +57,7 @@ MenuModel viewMenu(const MenuFacts& facts)
             {
                 {
                     {MenuCommand::toggleSidebar, facts.sidebarShown ? "Hide Sidebar" : "Show Sidebar",
-                     commandShortcut(Qt::Key_S, true)},
+                     toggleSidebarShortcut()},
                     boundItem(facts, MenuCommand::refresh, Cmd::refresh, "Refresh", commandShortcut(Qt::Key_R)),
                 },
                 sections,
@@ -85,6 +85,20 @@ QString newItemLabel(Section section)
 QKeySequence commandShortcut(Qt::Key key, bool control)
 {
     return QKeySequence(control ? (Qt::CTRL | Qt::META | key) : (Qt::CTRL | key));
+}
+
+QKeySequence toggleSidebarShortcut(bool macOS)
+{
+    return macOS ? commandShortcut(Qt::Key_S, true) : QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S);
+}
+
+QKeySequence toggleSidebarShortcut()
+{
+#ifdef Q_OS_MACOS
+    return toggleSidebarShortcut(true);
+#else
+    return toggleSidebarShortcut(false);
+#endif
 }
 
 std::optional<Section> sectionOfCommand(MenuCommand command)

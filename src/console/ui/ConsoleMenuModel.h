@@ -4,9 +4,11 @@
 // actions; tests read it as a table.
 //
 // Shortcuts follow the platform the console was designed on: Command is
-// Qt's CTRL and Control is META, so Control-Command-S is Ctrl+Meta+S. Of the
-// standard items this platform offers Quit, Minimize, Zoom and Enter Full
-// Screen, with its own keys.
+// Qt's CTRL and Control is META, so Control-Command-S is Ctrl+Meta+S. Away
+// from macOS, META is the Super key, which desktops keep for themselves, so
+// showing and hiding the sidebar takes Ctrl+Alt+S there. Of the standard
+// items this platform offers Quit, Minimize, Zoom and Enter Full Screen, with
+// its own keys.
 
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
@@ -79,6 +81,12 @@ QString newItemLabel(Section section);
 
 // Command with `key`, plus Control when asked; no Shift, no Option.
 QKeySequence commandShortcut(Qt::Key key, bool control = false);
+
+// "Hide Sidebar" and "Show Sidebar": Control-Command-S on macOS, where
+// `macOS` is true; Ctrl+Alt+S elsewhere, where Meta needs the Super key.
+QKeySequence toggleSidebarShortcut(bool macOS);
+// The same for the platform this build runs on.
+QKeySequence toggleSidebarShortcut();
 
 // The section that a goChannels … goUsers command shows.
 std::optional<Section> sectionOfCommand(MenuCommand command);

@@ -9,7 +9,7 @@
 #include "kit/TextField.h"
 
 #include <QApplication>
-#include <QGridLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -18,6 +18,50 @@ namespace quillane {
 namespace {
 
 constexpr int markSize = 44;
+constexpr int columnSpacing = 8;
+
+// Centres the column in the page by the height it has without `transient`
+// (the error banner), so that the banner coming and going moves nothing
+// above it. Only when the whole column would then overflow the page's
+// bottom does it move up.
+class SteadyCentre : public QWidget {
+public:
+    SteadyCentre(QWidget* column, QWidget* transient) : m_column(column), m_transient(transient)
+    {
+        column->setParent(this);
+    }
+
+    QSize sizeHint() const override { return m_column->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_column->minimumSizeHint(); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            place();
+        return QWidget::event(event);
+    }
+
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place()
+    {
+        const int width = m_column->sizeHint().width();
+        const int full = heightAt(m_column, width);
+        const int steady = m_transient->isVisibleTo(m_column) ? full - heightAt(m_transient, width) - columnSpacing : full;
+        const int top = std::max(0, std::min((height() - steady) / 2, height() - full));
+        m_column->setGeometry((this->width() - width) / 2, top, width, full);
+    }
+
+    static int heightAt(const QWidget* widget, int width)
+    {
+        return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    }
+
+    QWidget* m_column;
+    QWidget* m_transient;
+};
 
 VelmoraTextField* makeField(TextController* text, bool obscure, const QString& placeholder,
                             std::function<void(const QString&)> onSubmitted)
@@ -71,7 +115,7 @@ LoginScreen::LoginScreen(SessionController* controller, QWidget* parent)
     column->setFixedWidth(columnWidth);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(columnSpacing);
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(subtitle, 0, Qt::AlignHCenter);
@@ -83,10 +127,7 @@ LoginScreen::LoginScreen(SessionController* controller, QWidget* parent)
     layout->addWidget(m_errorBanner);
     layout->addWidget(m_submit, 0, Qt::AlignRight);
 
-    auto* body = new QWidget;
-    auto* centre = new QGridLayout(body);
-    centre->addWidget(column, 0, 0, Qt::AlignCenter);
-    setBody(body);
+    setBody(new SteadyCentre(column, m_errorBanner));
 
     if (controller)
         connect(controller, &SessionController::changed, this, &LoginScreen::refresh);

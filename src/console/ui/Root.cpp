@@ -34,7 +34,8 @@ QWidget* makeRestoringPage(QWidget* parent)
     return page;
 }
 
-Root::Root(SessionController* controller, QWidget* parent) : QWidget(parent), m_controller(controller)
+Root::Root(SessionController* controller, ContextSource context, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_context(std::move(context))
 {
     setObjectName("root");
     auto* layout = new QVBoxLayout(this);
@@ -69,7 +70,7 @@ QWidget* Root::makePage(RootPage page)
     case RootPage::restoring:
         return makeRestoringPage(this);
     case RootPage::shell:
-        return new Shell(m_controller, this);
+        return new Shell(m_context ? m_context() : ScreenContext{.session = m_controller}, this);
     case RootPage::signIn:
         return new LoginScreen(m_controller, this);
     case RootPage::unreachable:

@@ -6,9 +6,12 @@
 // a new shell at each sign-in.
 
 #include "console/state/SessionController.h"
+#include "console/ui/widgets/ScreenContext.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace quillane {
 
@@ -22,8 +25,11 @@ RootPage chooseRootPage(const SessionController& controller);
 class Root : public QWidget {
     Q_OBJECT
 public:
+    // What a new shell is handed, asked for each time one is made.
+    using ContextSource = std::function<ScreenContext()>;
+
     // `controller` must outlive the root. Shows nothing until refresh().
-    explicit Root(SessionController* controller, QWidget* parent = nullptr);
+    Root(SessionController* controller, ContextSource context, QWidget* parent = nullptr);
 
     // Chooses again and replaces the page when the choice changed.
     void refresh();
@@ -35,6 +41,7 @@ private:
     QWidget* makePage(RootPage page);
 
     QPointer<SessionController> m_controller;
+    ContextSource m_context;
     RootPage m_page = RootPage::restoring;
     QPointer<QWidget> m_current;
 };

@@ -5,7 +5,7 @@
 #include "console/ui/bundles/BundlesScreen.h"
 #include "console/ui/channels/ChannelsScreen.h"
 #include "console/ui/packages/PackagesScreen.h"
-#include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/PublishScreen.h"
 
 namespace quillane {
 
@@ -18,21 +18,21 @@ QString sectionTitle(Section section)
 }
 
 // One line per section: replace a placeholder with the section's screen.
-QWidget* makeSectionScreen(Section section, QWidget* parent)
+QWidget* makeSectionScreen(Section section, const ScreenContext& context, QWidget* parent)
 {
     switch (section) {
     case Section::channels:
-        return new ChannelsScreen(parent);
+        return new ChannelsScreen(context, parent);
     case Section::bundles:
-        return new BundlesScreen(parent);
+        return new BundlesScreen(context, parent);
     case Section::packages:
-        return new PackagesScreen(parent);
+        return new PackagesScreen(context, parent);
     case Section::publish:
-        return new PublishScreen(parent);
+        return new PublishScreen(context, parent);
     case Section::audit:
-        return new AuditScreen(parent);
+        return new AuditScreen(context, parent);
     case Section::users:
-        return new UsersScreen(parent);
+        return new UsersScreen(context, parent);
     }
     return new PlaceholderScreen(section, parent);
 }

@@ -1,9 +1,7 @@
 #include "console/ui/Shell.h"
 
-#include "console/ui/ConsoleApp.h"
 #include "console/ui/Footer.h"
 #include "console/ui/SectionScreens.h"
-#include "console/ui/WorkspaceScope.h"
 #include "kit/SplitView.h"
 
 #include <QVBoxLayout>
@@ -52,10 +50,11 @@ QList<VelmoraSidebarItem> shellSidebarItems(const CatalogStore& catalog, bool ow
     return items;
 }
 
-Shell::Shell(SessionController* controller, QWidget* parent)
-    : QWidget(parent), m_controller(controller), m_navigation(ConsoleApp::navigationOf(parent)),
-      m_scope(WorkspaceScope::of(parent))
+Shell::Shell(const ScreenContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_controller(context.session), m_navigation(context.navigation),
+      m_scope(context.scope)
 {
+    SessionController* controller = context.session;
     setObjectName("shell");
     m_split = new VelmoraSplitView({.showSidebar = true, .initialSidebarWidth = sidebarWidth}, this);
     m_sidebar = new VelmoraSidebar;
@@ -127,7 +126,7 @@ void Shell::refresh()
         m_screen->deleteLater();
     }
     m_screenSection = section;
-    m_screen = makeSectionScreen(section, m_content);
+    m_screen = makeSectionScreen(section, m_context, m_content);
     m_content->layout()->addWidget(m_screen);
     m_screen->show();
 }

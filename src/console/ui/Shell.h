@@ -18,6 +18,7 @@
 #include "console/state/CatalogStore.h"
 #include "console/state/Navigation.h"
 #include "console/state/SessionController.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "kit/Sidebar.h"
 
 #include <QPointer>
@@ -29,7 +30,6 @@ namespace quillane {
 
 class Footer;
 class VelmoraSplitView;
-class WorkspaceScope;
 
 // The sidebar entries: the six sections in order, "users" only for an
 // owner; the first three carry the full list's count once the catalogue
@@ -42,9 +42,9 @@ public:
     static constexpr int sidebarWidth = 200;
     static constexpr int sidebarTopGap = 14;
 
-    // Finds the navigation and the stores from `parent` (ConsoleApp::of,
-    // WorkspaceScope::of).
-    explicit Shell(SessionController* controller, QWidget* parent);
+    // Follows the context's session, navigation and scope, and hands the
+    // context to each screen it makes.
+    Shell(const ScreenContext& context, QWidget* parent);
 
     VelmoraSplitView* splitView() const { return m_split; }
     VelmoraSidebar* sidebar() const { return m_sidebar; }
@@ -58,6 +58,7 @@ private:
     void followCatalog();
     void select(const QString& id);
 
+    ScreenContext m_context;
     QPointer<SessionController> m_controller;
     QPointer<Navigation> m_navigation;
     QPointer<WorkspaceScope> m_scope;

@@ -58,27 +58,27 @@ TEST(ApiErrorFrom, TheStatusTextIsConvertedExactly)
 
 TEST(ApiErrorFrom, OtherFailuresAreCodeTwoWithTheirOwnText)
 {
-    const ApiError original(10, "Changed by someone else");
+    const ApiError original(grpc::StatusCode::ABORTED, "Changed by someone else");
     EXPECT_EQ(ApiError::from(std::make_exception_ptr(original)).message(), "Changed by someone else");
-    EXPECT_EQ(ApiError::from(std::make_exception_ptr(original)).code(), 10);
+    EXPECT_EQ(ApiError::from(std::make_exception_ptr(original)).code(), grpc::StatusCode::ABORTED);
 
     const ApiError other = ApiError::from(std::make_exception_ptr(std::runtime_error("disk full")));
-    EXPECT_EQ(other.code(), 2);
+    EXPECT_EQ(other.code(), grpc::StatusCode::UNKNOWN);
     EXPECT_EQ(other.message(), "disk full");
 
     const ApiError strange = ApiError::from(std::make_exception_ptr(42));
-    EXPECT_EQ(strange.code(), 2);
+    EXPECT_EQ(strange.code(), grpc::StatusCode::UNKNOWN);
     EXPECT_FALSE(strange.message().isEmpty());
 }
 
 TEST(ApiError, DerivedTests)
 {
-    EXPECT_TRUE(ApiError(16, "A SECOND FACTOR is required").isSecondFactorRequired());
-    EXPECT_TRUE(ApiError(16, "enter your second factor").isSecondFactorRequired());
-    EXPECT_FALSE(ApiError(16, "wrong password").isSecondFactorRequired());
-    EXPECT_FALSE(ApiError(7, "second factor").isSecondFactorRequired());
-    EXPECT_TRUE(ApiError(10, "").isConflict());
-    EXPECT_FALSE(ApiError(9, "").isConflict());
+    EXPECT_TRUE(ApiError(grpc::StatusCode::UNAUTHENTICATED, "A SECOND FACTOR is required").isSecondFactorRequired());
+    EXPECT_TRUE(ApiError(grpc::StatusCode::UNAUTHENTICATED, "enter your second factor").isSecondFactorRequired());
+    EXPECT_FALSE(ApiError(grpc::StatusCode::UNAUTHENTICATED, "wrong password").isSecondFactorRequired());
+    EXPECT_FALSE(ApiError(grpc::StatusCode::PERMISSION_DENIED, "second factor").isSecondFactorRequired());
+    EXPECT_TRUE(ApiError(grpc::StatusCode::ABORTED, "").isConflict());
+    EXPECT_FALSE(ApiError(grpc::StatusCode::FAILED_PRECONDITION, "").isConflict());
 }
 
 } // namespace

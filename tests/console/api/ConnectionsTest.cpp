@@ -82,7 +82,7 @@ TEST(Connections, TrustOnlyThePinnedCaAndTheTlsName)
             continue;
         }
         const ApiError error = test::failureOf(api.listBundles());
-        EXPECT_EQ(error.code(), 14);
+        EXPECT_EQ(error.code(), grpc::StatusCode::UNAVAILABLE);
         EXPECT_EQ(error.message().toStdString(), std::string("Cannot reach the server (Error connecting: ") + c.refusal + ").");
         EXPECT_TRUE(server.calls().empty());
     }
@@ -218,7 +218,7 @@ TEST(Connections, AClosedPortIsRefused)
     }();
     GrpcConsoleApi api(TestPki::shared().caPem(), endpoint, [] {});
     const ApiError error = test::failureOf(api.listBundles());
-    EXPECT_EQ(error.code(), 14);
+    EXPECT_EQ(error.code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_EQ(error.message().toStdString(), "Cannot reach the server (Error connecting: refused).");
 }
 
@@ -234,7 +234,7 @@ TEST(Connections, ASilentPeerTimesOut)
                        Endpoint{QStringLiteral("127.0.0.1"), int(silent.serverPort()), test::TestConsoleServer::tlsName},
                        [] {}, options);
     const ApiError error = test::failureOf(api.listBundles(), 10000);
-    EXPECT_EQ(error.code(), 14);
+    EXPECT_EQ(error.code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_EQ(error.message().toStdString(), "Cannot reach the server (Error connecting: timed out).");
 }
 
@@ -245,7 +245,7 @@ TEST(Connections, AServersOwnUnavailableKeepsItsText)
     server.reply(listBundlesPath, ScriptedReply::failing(grpc::StatusCode::UNAVAILABLE, "down for maintenance"));
     GrpcConsoleApi api(TestPki::shared().caPem(), server.endpoint(), [] {});
     const ApiError error = test::failureOf(api.listBundles());
-    EXPECT_EQ(error.code(), 14);
+    EXPECT_EQ(error.code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_EQ(error.message().toStdString(), "Cannot reach the server (down for maintenance).");
 }
 
@@ -385,7 +385,8 @@ TEST(UpdateChannel, SignalsOfHeadersTrailersAndRefusalsReachTheReceiver)
         try {
             await(api.listBundles());
         } catch (const ApiError& error) {
-            EXPECT_EQ(error.code(), 9) << "a refused call still fails for its caller";
+            EXPECT_EQ(error.code(), grpc::StatusCode::FAILED_PRECONDITION)
+                << "a refused call still fails for its caller";
         }
         ASSERT_TRUE(test::waitUntil([&] { return !receiver.received.empty(); }));
         test::pumpEvents(30);

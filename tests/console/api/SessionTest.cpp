@@ -88,7 +88,7 @@ TEST_F(Session, UnusableTokensCountAsNone)
         server.clearCalls();
         api->setToken(token);
         EXPECT_EQ(api->token(), QString());
-        EXPECT_EQ(failureOf(api->whoAmI()).code(), 16);
+        EXPECT_EQ(failureOf(api->whoAmI()).code(), grpc::StatusCode::UNAUTHENTICATED);
         EXPECT_EQ(server.calls().at(0).count("authorization"), 0);
     }
     EXPECT_EQ(expired, 0) << "a client without a usable token never reports expiry";
@@ -168,8 +168,8 @@ TEST_F(Session, SignInNeedsAUsableToken)
         reply.set_token(token);
         server.reply(methods::login.path, ScriptedReply::with(reply));
         const ApiError error = failureOf(api->login("ana", "pw", ""));
-        EXPECT_NE(error.code(), 16);
-        EXPECT_NE(error.code(), 0);
+        EXPECT_NE(error.code(), grpc::StatusCode::UNAUTHENTICATED);
+        EXPECT_NE(error.code(), grpc::StatusCode::OK);
         EXPECT_EQ(error.message(), GrpcConsoleApi::unusableTokenText);
     }
     EXPECT_EQ(expired, 0);
@@ -187,7 +187,7 @@ TEST_F(Session, DeadlinesGiveStatusFour)
         QElapsedTimer timer;
         timer.start();
         const ApiError error = failureOf(kind.run(*api));
-        EXPECT_EQ(error.code(), 4);
+        EXPECT_EQ(error.code(), grpc::StatusCode::DEADLINE_EXCEEDED);
         EXPECT_LT(timer.elapsed(), 2000);
     }
     // The change stream has no deadline.
@@ -207,7 +207,7 @@ struct BadReplyCase {
     const char* path;
     ScriptedReply reply;
     std::function<QCoro::Task<>(GrpcConsoleApi&)> run;
-    int code;
+    grpc::StatusCode code;
     const char* message;
 };
 
@@ -223,21 +223,23 @@ TEST_F(Session, MissingOrUnreadableRepliesAreFailures)
     auto asset = [](GrpcConsoleApi& api) { return ignoring(api.getAsset("a1")); };
     const BadReplyCase cases[] = {
         {"unary: bytes that are not the reply", methods::listBundles.path, ScriptedReply::withRaw(notAMessage),
-         listBundles, 13, rpc::unreadableReplyText},
+         listBundles, grpc::StatusCode::INTERNAL, rpc::unreadableReplyText},
         {"unary: invalid UTF-8 in a text field", methods::whoAmI.path,
          ScriptedReply::withRaw(std::string("\x0a\x03\x0a\x01\xff", 5)),
-         [](GrpcConsoleApi& api) { return ignoring(api.whoAmI()); }, 13, rpc::unreadableReplyText},
-        {"unary: OK without a reply", methods::listBundles.path, ScriptedReply(), listBundles, 12,
-         rpc::noReplyText},
-        {"unary: two replies", methods::listBundles.path,
-         ScriptedReply::withMessages({&twoReplies, &twoReplies}), listBundles, 12, rpc::manyRepliesText},
-        {"upload: OK without a reply", methods::uploadLogo.path, ScriptedReply(), upload, 12, rpc::noReplyText},
+         [](GrpcConsoleApi& api) { return ignoring(api.whoAmI()); }, grpc::StatusCode::INTERNAL,
+         rpc::unreadableReplyText},
+        {"unary: OK without a reply", methods::listBundles.path, ScriptedReply(), listBundles,
+         grpc::StatusCode::UNIMPLEMENTED, rpc::noReplyText},
+        {"unary: two replies", methods::listBundles.path, ScriptedReply::withMessages({&twoReplies, &twoReplies}),
+         listBundles, grpc::StatusCode::UNIMPLEMENTED, rpc::manyRepliesText},
+        {"upload: OK without a reply", methods::uploadLogo.path, ScriptedReply(), upload,
+         grpc::StatusCode::UNIMPLEMENTED, rpc::noReplyText},
         {"upload: two replies", methods::uploadLogo.path, ScriptedReply::withMessages({&uploaded, &uploaded}), upload,
-         12, rpc::manyRepliesText},
-        {"upload: unreadable reply", methods::uploadLogo.path, ScriptedReply::withRaw(notAMessage), upload, 13,
-         rpc::unreadableReplyText},
-        {"asset: unreadable chunk", methods::getAsset.path, ScriptedReply::withRaw(notAMessage), asset, 13,
-         rpc::unreadableReplyText},
+         grpc::StatusCode::UNIMPLEMENTED, rpc::manyRepliesText},
+        {"upload: unreadable reply", methods::uploadLogo.path, ScriptedReply::withRaw(notAMessage), upload,
+         grpc::StatusCode::INTERNAL, rpc::unreadableReplyText},
+        {"asset: unreadable chunk", methods::getAsset.path, ScriptedReply::withRaw(notAMessage), asset,
+         grpc::StatusCode::INTERNAL, rpc::unreadableReplyText},
     };
     for (const BadReplyCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +319,7 @@ TEST_F(Session, ASecondReplyFailsAUnaryCallAtOnce)
         QElapsedTimer timer;
         timer.start();
         const ApiError error = failureOf(c.run(*api));
-        EXPECT_EQ(error.code(), 12);
+        EXPECT_EQ(error.code(), grpc::StatusCode::UNIMPLEMENTED);
         EXPECT_EQ(error.message(), rpc::manyRepliesText);
         EXPECT_LT(timer.elapsed(), 2000);
         EXPECT_TRUE(stream->waitUntilCancelled());
@@ -350,13 +352,13 @@ TEST_F(Session, ACallOnAClosedClientFailsAtOnceAndNeverEndsASession)
     for (const CallKind& kind : callKinds()) {
         SCOPED_TRACE(kind.name);
         const ApiError error = failureOf(kind.run(*api), 200);
-        EXPECT_EQ(error.code(), 14);
+        EXPECT_EQ(error.code(), grpc::StatusCode::UNAVAILABLE);
         EXPECT_EQ(error.message(), QString("Cannot reach the server (%1).").arg(GrpcConsoleApi::closedText));
     }
     std::optional<ApiError> end;
     auto subscription = api->watch({{}, [&](std::optional<ApiError> e) { end = e; }});
     ASSERT_TRUE(test::waitUntil([&] { return end.has_value(); }));
-    EXPECT_EQ(end->code(), 14);
+    EXPECT_EQ(end->code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_TRUE(server.calls().empty());
     EXPECT_EQ(expired, 0);
 }
@@ -390,7 +392,7 @@ TEST_F(Session, CloseLetsRunningCallsFinishAndCancelsTheChangeStream)
     ASSERT_TRUE(server.waitForCalls(methods::whoAmI.path, 1));
     await(api->close());
     EXPECT_TRUE(listed) << "close completes after the calls in flight";
-    EXPECT_EQ(whoAmICode, 16);
+    EXPECT_EQ(whoAmICode, grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(expired, 0) << "a closed client does not end the session";
     EXPECT_TRUE(stream->waitUntilCancelled());
     test::pumpEvents(50);

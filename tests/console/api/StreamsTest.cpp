@@ -119,7 +119,7 @@ TEST_F(Streams, GetAssetJoinsTheChunksInOrder)
     broken.status = grpc::Status(grpc::StatusCode::DATA_LOSS, "disk error");
     server.reply(methods::getAsset.path, broken);
     const ApiError error = failureOf(api->getAsset("asset-1"));
-    EXPECT_EQ(error.code(), 15);
+    EXPECT_EQ(error.code(), grpc::StatusCode::DATA_LOSS);
     EXPECT_EQ(error.message(), "disk error");
 }
 
@@ -139,7 +139,7 @@ TEST_F(Streams, AnAssetPastItsLimitFailsAtOnce)
     for (size_t i = 0; i <= whole.size(); ++i)
         stream->push(megabyte);
     const ApiError error = failureOf(api->getAsset("asset-1"), 20000);
-    EXPECT_EQ(error.code(), 13);
+    EXPECT_EQ(error.code(), grpc::StatusCode::INTERNAL);
     EXPECT_EQ(error.message(), GrpcConsoleApi::assetTooLargeText);
     EXPECT_TRUE(stream->waitUntilCancelled());
 }
@@ -193,16 +193,17 @@ TEST_F(Streams, WatchFailuresAreApiErrorsAndNeverEndTheSessionByThemselves)
     struct Case {
         const char* name;
         std::function<void(ServerStream&)> end;
-        int code;
+        grpc::StatusCode code;
         const char* message;
     };
     const Case cases[] = {
         {"refused token",
-         [](ServerStream& s) { s.finish(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Session ended")); }, 16,
-         "Session ended"},
-        {"server going away", [](ServerStream& s) { s.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "")); }, 14,
-         "Cannot reach the server (UNAVAILABLE)."},
-        {"unreadable event", [](ServerStream& s) { s.pushRaw("\xff\xff\xff"); }, 13, rpc::unreadableReplyText},
+         [](ServerStream& s) { s.finish(grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "Session ended")); },
+         grpc::StatusCode::UNAUTHENTICATED, "Session ended"},
+        {"server going away", [](ServerStream& s) { s.finish(grpc::Status(grpc::StatusCode::UNAVAILABLE, "")); },
+         grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (UNAVAILABLE)."},
+        {"unreadable event", [](ServerStream& s) { s.pushRaw("\xff\xff\xff"); }, grpc::StatusCode::INTERNAL,
+         rpc::unreadableReplyText},
     };
     api->setToken("tok");
     for (const Case& c : cases) {

@@ -112,18 +112,18 @@ TEST_F(AuditStoreTest, AFailedLoadKeepsWhatWasShownAndAPageFailureKeepsTheToken)
     await(std::move(first));
 
     auto failing = store.reload();
-    api.next("listAudit").fail(14);
+    api.next("listAudit").fail(grpc::StatusCode::UNAVAILABLE);
     await(std::move(failing));
     EXPECT_EQ(shown(), QStringList{"a"});
     EXPECT_EQ(store.nextPageToken(), "t2");
     ASSERT_TRUE(store.error());
-    EXPECT_EQ(store.error()->code(), 14);
+    EXPECT_EQ(store.error()->code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_FALSE(store.loading());
 
     auto pageFails = store.loadMore();
-    api.next("listAudit").fail(7, "No right");
+    api.next("listAudit").fail(grpc::StatusCode::PERMISSION_DENIED, "No right");
     await(std::move(pageFails));
-    EXPECT_EQ(store.error()->code(), 7);
+    EXPECT_EQ(store.error()->code(), grpc::StatusCode::PERMISSION_DENIED);
     EXPECT_EQ(store.nextPageToken(), "t2") << "the page can be asked for again";
 
     // A page does not clear an earlier failure; only a reload does.
@@ -154,7 +154,7 @@ TEST_P(AuditOverlapTest, TheNewestReloadWinsWithTheFiltersSetLast)
     ASSERT_EQ(api.pending().size(), 1u) << "one load at a time";
     FakeCall& olderCall = *api.pending()[0];
     if (c.olderFails)
-        olderCall.fail(14);
+        olderCall.fail(grpc::StatusCode::UNAVAILABLE);
     else
         olderCall.reply(page({"old-1", "old-2"}, "old-token"));
     EXPECT_TRUE(store.loading()) << "the newer reload still runs";

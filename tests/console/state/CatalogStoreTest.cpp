@@ -80,7 +80,7 @@ ApiError failureOf(QCoro::Task<T>&& task)
         return error;
     }
     ADD_FAILURE() << "the operation did not fail";
-    return ApiError(0, QString());
+    return ApiError(grpc::StatusCode::OK, QString());
 }
 
 class CatalogStoreTest : public test::StoreTest<CatalogStore> {
@@ -123,7 +123,7 @@ TEST_P(ReloadAllTest, ReplacesAllThreeListsOrNoneAndShowsItsLoadingStateUnlessQu
     EXPECT_EQ(api.pending().size(), 3u);
 
     for (const char* operation : c.failing)
-        api.next(operation).fail(14, QStringLiteral("%1 is down").arg(operation));
+        api.next(operation).fail(grpc::StatusCode::UNAVAILABLE, QStringLiteral("%1 is down").arg(operation));
     for (FakeCall* call : api.pending()) {
         if (call->operation() == "listChannels")
             call->reply(channelsReply({channel("new-c")}));
@@ -164,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CatalogStoreTest, FirstLoadFailureLeavesTheStoreNotLoadedAndTheNextReloadClearsTheError)
 {
     auto first = store.reloadAll();
-    api.next("listChannels").fail(7, "No right");
+    api.next("listChannels").fail(grpc::StatusCode::PERMISSION_DENIED, "No right");
     api.next("listBundles").reply();
     api.next("listPackages").reply();
     await(std::move(first));
     EXPECT_FALSE(store.loaded());
     ASSERT_TRUE(store.error());
-    EXPECT_EQ(store.error()->code(), 7);
+    EXPECT_EQ(store.error()->code(), grpc::StatusCode::PERMISSION_DENIED);
 
     auto second = store.reloadAll({.quiet = true});
     EXPECT_FALSE(store.error()) << "a quiet reload clears the error as it starts";
@@ -227,11 +227,11 @@ TEST_F(CatalogStoreTest, TypeReloadKeepsItsFailureAndASuccessLeavesAnEarlierFail
     // The bundles arrive, then the channels fail: the bundles stay replaced.
     auto failing = store.reloadObjectType("bundle");
     api.next("listBundles").reply(bundlesReply({bundle("b2", 1, 9)}));
-    api.next("listChannels").fail(14);
+    api.next("listChannels").fail(grpc::StatusCode::UNAVAILABLE);
     await(std::move(failing));
     EXPECT_EQ(notifications, 1);
     ASSERT_TRUE(store.error());
-    EXPECT_EQ(store.error()->code(), 14);
+    EXPECT_EQ(store.error()->code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_EQ(idsOf(*store.bundles()), QStringList{"b2"});
     EXPECT_EQ(idsOf(*store.channels()), QStringList{"c1"});
 
@@ -300,7 +300,7 @@ TEST_F(CatalogStoreTest, AChangeThatTheServerRefusesRaisesItsErrorAndChangesNoth
 {
     load({channel("a", "", 0, 4)});
     auto saving = store.saveProfile((*store.channels())[0], cv1::ChannelProfile());
-    api.next("updateChannelProfile").fail(10, "Changed by someone else.");
+    api.next("updateChannelProfile").fail(grpc::StatusCode::ABORTED, "Changed by someone else.");
     const ApiError error = failureOf(std::move(saving));
     EXPECT_TRUE(error.isConflict());
     EXPECT_EQ(error.message(), "Changed by someone else.");
@@ -338,8 +338,8 @@ TEST_F(CatalogStoreTest, AFailedBundleReloadAfterAnAssignmentLeavesTheAssignment
     load({channel("a", "", 0, 3)}, {bundle("b1", 1, 9)});
     auto assigning = store.assign((*store.channels())[0], "b1", 5);
     api.next("assignChannel").reply(channel("a", "b1", 5, 4));
-    api.next("listBundles").fail(14);
-    EXPECT_EQ(failureOf(std::move(assigning)).code(), 14);
+    api.next("listBundles").fail(grpc::StatusCode::UNAVAILABLE);
+    EXPECT_EQ(failureOf(std::move(assigning)).code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_EQ((*store.channels())[0].lcn(), 5);
     EXPECT_EQ(notifications, 1);
 }
@@ -375,7 +375,7 @@ TEST_F(CatalogStoreTest, AssignManyGivesFreeNumbersInOrderAndStopsWhereTheRangeI
     api.next("listBundles").reply(bundlesReply({bundle("b", 10, 11, 1, "Sports")}));
 
     const ApiError error = failureOf(std::move(assigning));
-    EXPECT_EQ(error.code(), 9);
+    EXPECT_EQ(error.code(), grpc::StatusCode::FAILED_PRECONDITION);
     EXPECT_EQ(error.message(), "The LCN range of Sports (10 to 11) is full.");
     EXPECT_EQ(api.count("assignChannel"), 2) << "z is not sent";
     EXPECT_EQ((*store.channels())[0].lcn(), 10);
@@ -446,7 +446,7 @@ TEST_F(CatalogStoreTest, NumbersTheWireCannotCarryAreRefusedBeforeAnyCall)
     for (const Attempt& attempt : attempts) {
         SCOPED_TRACE(attempt.name);
         const ApiError error = failureOf(attempt.run());
-        EXPECT_EQ(error.code(), 3);
+        EXPECT_EQ(error.code(), grpc::StatusCode::INVALID_ARGUMENT);
         EXPECT_TRUE(error.message().contains(QString::number(attempt.refused))) << error.what();
     }
     EXPECT_TRUE(api.calls().empty()) << api.operations().join(", ").toStdString();
@@ -746,7 +746,7 @@ TEST_F(CatalogStoreTest, HoldersAreUnknownUntilCountedAndZeroForAPackageTheServe
     EXPECT_FALSE(store.holdersOf("p1"));
 
     auto failing = store.loadUsage();
-    api.next("getPackageUsage").fail(14);
+    api.next("getPackageUsage").fail(grpc::StatusCode::UNAVAILABLE);
     await(std::move(failing));
     ASSERT_TRUE(store.usage());
     EXPECT_EQ(store.usage()->note(), "device counts unavailable");
@@ -840,7 +840,7 @@ TEST(CatalogStoreLifetime, AnOperationWhoseStoreWentAwayEndsWithoutTouchingIt)
     api.next("listPackages").reply();
     await(std::move(reloading));
     api.next("updateChannelProfile").reply(channel("a"));
-    EXPECT_EQ(failureOf(std::move(saving)).code(), 1);
+    EXPECT_EQ(failureOf(std::move(saving)).code(), grpc::StatusCode::CANCELLED);
     EXPECT_EQ(api.calls().size(), 4u) << "nothing more is asked for a store that is gone";
 }
 

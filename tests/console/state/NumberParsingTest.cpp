@@ -45,6 +45,29 @@ TEST(ReadWholeNumber, SignAndDigitsOnlyWithoutWrapping)
         EXPECT_EQ(readWholeNumber(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
+TEST(ReadLcn, OneUpToTheWireFieldsLargest)
+{
+    const struct {
+        const char* text;
+        std::optional<qint64> value;
+    } cases[] = {
+        {"1", 1},
+        {" 105 ", 105},
+        {"+7", 7},
+        {"2147483647", 2147483647},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"2147483648", std::nullopt}, // one above the 32-bit field: never narrowed
+        {"4294967297", std::nullopt}, // 2^32 + 1 must not wrap to 1
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"12a", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readLcn(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
 TEST(WireNumbers, FitOnlyInto32Bits)
 {
     EXPECT_TRUE(fitsWireNumber(2147483647));

@@ -1,4 +1,5 @@
 #include "console/state/Permissions.h"
+#include "support/FlagLine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,13 @@ namespace {
 // The rights held, in a fixed order, as one line.
 std::string rights(const Permissions& p)
 {
-    std::string out;
-    const auto add = [&](bool held, const char* name) {
-        if (held)
-            out += out.empty() ? name : std::string(" ") + name;
-    };
-    add(p.isOwner(), "owner");
-    add(p.manageUsers(), "users");
-    add(p.editCatalogue(), "catalogue");
-    add(p.editPrices(), "prices");
-    add(p.editCost(), "cost");
-    add(p.saveProfile(), "profile");
-    add(p.exportRelease(), "export");
-    return out;
+    return test::flagLine({{p.isOwner(), "owner"},
+                           {p.manageUsers(), "users"},
+                           {p.editCatalogue(), "catalogue"},
+                           {p.editPrices(), "prices"},
+                           {p.editCost(), "cost"},
+                           {p.saveProfile(), "profile"},
+                           {p.exportRelease(), "export"}});
 }
 
 constexpr auto unlisted = static_cast<cv1::Role>(42);
@@ -53,6 +48,30 @@ TEST(Permissions, RightsFollowTheRoles)
         EXPECT_EQ(rights(c.permissions), c.rights) << c.name;
 }
 
+TEST(Permissions, EveryConsoleRoleReadsTheCatalogueAndNoTenantRoleDoes)
+{
+    const struct {
+        const char* name;
+        Permissions permissions;
+        bool reads;
+    } cases[] = {
+        {"signedOut", Permissions(), false},
+        {"owner", {cv1::ROLE_OWNER}, true},
+        {"catalogue", {cv1::ROLE_CATALOGUE}, true},
+        {"commercial", {cv1::ROLE_COMMERCIAL}, true},
+        {"engineer", {cv1::ROLE_ENGINEER}, true},
+        {"viewer", {cv1::ROLE_VIEWER}, true},
+        {"scheduler", {cv1::ROLE_SCHEDULER}, true},
+        {"tenantRoles", {cv1::ROLE_TENANT_VIEWER, cv1::ROLE_TENANT_ENGINEER, cv1::ROLE_TENANT_OWNER}, false},
+        {"tenantViewer", {cv1::ROLE_TENANT_VIEWER}, false},
+        {"tenantOwnerAndViewer", {cv1::ROLE_TENANT_OWNER, cv1::ROLE_VIEWER}, true},
+        {"unspecified", {cv1::ROLE_UNSPECIFIED}, false},
+        {"unlistedNumber", {unlisted}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.permissions.readCatalogue(), c.reads) << c.name;
+}
+
 TEST(Permissions, ForUserCollapsesDuplicatesAndKeepsUnlistedNumbers)
 {
     cv1::User user;
@@ -62,6 +81,36 @@ TEST(Permissions, ForUserCollapsesDuplicatesAndKeepsUnlistedNumbers)
     const Permissions p = Permissions::forUser(user);
     EXPECT_EQ(p.roles(), (QSet<int>{cv1::ROLE_COMMERCIAL, 42}));
     EXPECT_EQ(rights(p), "prices cost profile");
+}
+
+// What a bundle or package form offers, in a fixed order, as one line.
+std::string offered(const RecordAccess& a)
+{
+    return test::flagLine({{a.structure, "structure"}, {a.price, "price"}, {a.save, "save"}, {a.remove, "delete"}});
+}
+
+TEST(RecordAccess, FollowsTheRightsAndWhetherTheRecordIsNew)
+{
+    const struct {
+        const char* name;
+        Permissions permissions;
+        bool isNew;
+        std::string offered;
+    } cases[] = {
+        {"signed out, new", Permissions(), true, ""},
+        {"signed out, existing", Permissions(), false, ""},
+        {"owner, new", {cv1::ROLE_OWNER}, true, "structure price save"},
+        {"owner, existing", {cv1::ROLE_OWNER}, false, "structure price save delete"},
+        {"catalogue, new", {cv1::ROLE_CATALOGUE}, true, "structure save"},
+        {"catalogue, existing", {cv1::ROLE_CATALOGUE}, false, "structure save delete"},
+        {"commercial cannot make one", {cv1::ROLE_COMMERCIAL}, true, "price"},
+        {"commercial saves a price, never deletes", {cv1::ROLE_COMMERCIAL}, false, "price save"},
+        {"engineer", {cv1::ROLE_ENGINEER}, false, ""},
+        {"viewer", {cv1::ROLE_VIEWER}, false, ""},
+        {"unlisted number", {unlisted}, false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offered(recordAccess(c.permissions, c.isNew)), c.offered) << c.name;
 }
 
 TEST(RoleTexts, LabelAndHelpOfEveryRole)

@@ -187,10 +187,10 @@ TEST_F(PublishStoreTest, PendingCountCountsOnlyPendingRequests)
 
 struct RefreshCase {
     const char* name;
-    std::optional<int> validateFails; // status code
-    std::optional<int> diffFails;
+    std::optional<grpc::StatusCode> validateFails;
+    std::optional<grpc::StatusCode> diffFails;
     bool backgroundFails;
-    std::optional<int> errorLeft;
+    std::optional<grpc::StatusCode> errorLeft;
 };
 
 class RefreshAllTest : public PublishStoreTest, public ::testing::WithParamInterface<RefreshCase> {};
@@ -201,7 +201,8 @@ TEST_P(RefreshAllTest, RunsTheFourStepsInOrderAndGivesBusyBack)
     auto running = store.refreshAll();
     EXPECT_EQ(store.busy(), 2) << "refreshAll counts once and its validation once more";
 
-    auto answer = [&](const char* operation, std::optional<int> failure, const google::protobuf::Message& reply) {
+    auto answer = [&](const char* operation, std::optional<grpc::StatusCode> failure,
+                      const google::protobuf::Message& reply) {
         ASSERT_EQ(api.pending().size(), 1u) << "one step at a time";
         FakeCall& call = api.next(operation);
         if (failure)
@@ -212,7 +213,8 @@ TEST_P(RefreshAllTest, RunsTheFourStepsInOrderAndGivesBusyBack)
     answer("validate", c.validateFails, validation({}));
     EXPECT_EQ(store.validation().has_value(), !c.validateFails);
     answer("diff", c.diffFails, diff("h1"));
-    const std::optional<int> background = c.backgroundFails ? std::optional<int>(14) : std::nullopt;
+    const std::optional<grpc::StatusCode> background =
+        c.backgroundFails ? std::optional(grpc::StatusCode::UNAVAILABLE) : std::nullopt;
     answer("listExports", background, exportsReply({"e1"}));
     answer("listExportRequests", background, requestsReply({request("r1")}));
     await(std::move(running));
@@ -232,9 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefreshCase{"AllSucceed", {}, {}, false, {}},
                       // A failed validation stays shown even when the diff succeeds,
                       // or the validate tab would wait for a result that never comes.
-                      RefreshCase{"ValidationFails", 13, {}, false, 13},
-                      RefreshCase{"DiffFails", {}, 9, false, 9},
-                      RefreshCase{"BothFailTheDiffIsShown", 13, 9, false, 9},
+                      RefreshCase{"ValidationFails", grpc::StatusCode::INTERNAL, {}, false, grpc::StatusCode::INTERNAL},
+                      RefreshCase{"DiffFails", {}, grpc::StatusCode::FAILED_PRECONDITION, false,
+                                  grpc::StatusCode::FAILED_PRECONDITION},
+                      RefreshCase{"BothFailTheDiffIsShown", grpc::StatusCode::INTERNAL,
+                                  grpc::StatusCode::FAILED_PRECONDITION, false, grpc::StatusCode::FAILED_PRECONDITION},
                       // Background loads do not record their failure while refreshAll runs.
                       RefreshCase{"BackgroundLoadsFail", {}, {}, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -243,7 +247,7 @@ TEST_F(PublishStoreTest, AForegroundFailureIsKeptAndTheNextForegroundCallClearsI
 {
     auto failing = store.loadDiff();
     EXPECT_EQ(store.busy(), 1);
-    api.next("diff").fail(14);
+    api.next("diff").fail(grpc::StatusCode::UNAVAILABLE);
     await(std::move(failing));
     EXPECT_EQ(store.busy(), 0);
     ASSERT_TRUE(store.error());
@@ -259,7 +263,7 @@ TEST_F(PublishStoreTest, AForegroundFailureIsKeptAndTheNextForegroundCallClearsI
 TEST_F(PublishStoreTest, ABackgroundFailureIsShownOnlyWhileNothingRunsInTheForeground)
 {
     auto idle = store.loadExports();
-    api.next("listExports").fail(7, "No right");
+    api.next("listExports").fail(grpc::StatusCode::PERMISSION_DENIED, "No right");
     await(std::move(idle));
     ASSERT_TRUE(store.error());
     EXPECT_EQ(store.error()->message(), "No right");
@@ -267,7 +271,7 @@ TEST_F(PublishStoreTest, ABackgroundFailureIsShownOnlyWhileNothingRunsInTheForeg
 
     auto foreground = store.loadDiff();
     auto background = store.loadRequests();
-    api.next("listExportRequests").fail(14);
+    api.next("listExportRequests").fail(grpc::StatusCode::UNAVAILABLE);
     await(std::move(background));
     EXPECT_FALSE(store.error()) << "dropped: the diff is running";
     EXPECT_EQ(store.busy(), 1);
@@ -283,7 +287,7 @@ TEST_F(PublishStoreTest, BackgroundLoadsKeepTheOldListOnFailure)
     await(std::move(first));
     const ExportList held = store.exports();
     auto second = store.loadExports();
-    api.next("listExports").fail(14);
+    api.next("listExports").fail(grpc::StatusCode::UNAVAILABLE);
     await(std::move(second));
     EXPECT_EQ(store.exports(), held);
 }
@@ -311,7 +315,7 @@ TEST_F(PublishStoreTest, MarkStaleNeedsAValidationAndNotifiesOnlyWhenItChangesSo
 struct RefusalCase {
     const char* name;
     bool viaRequest; // requestExport instead of export
-    int code;
+    grpc::StatusCode code;
     bool becomesStale;
     const char* message;
 };
@@ -341,12 +345,13 @@ TEST_P(ExportRefusalTest, AConflictMarksTheChecksStaleAndSaysWhatToDo)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportRefusalTest,
     ::testing::Values(
-        RefusalCase{"ExportConflict", false, 10, true,
+        RefusalCase{"ExportConflict", false, grpc::StatusCode::ABORTED, true,
                     "The catalogue changed. Press Validate to load the new change set."},
-        RefusalCase{"ExportPrecondition", false, 9, false, "The catalogue changed."},
-        RefusalCase{"RequestConflict", true, 10, true,
+        RefusalCase{"ExportPrecondition", false, grpc::StatusCode::FAILED_PRECONDITION, false,
+                    "The catalogue changed."},
+        RefusalCase{"RequestConflict", true, grpc::StatusCode::ABORTED, true,
                     "The catalogue changed. Press Validate to load the new change set."},
-        RefusalCase{"RequestNoRight", true, 7, false, "The catalogue changed."}),
+        RefusalCase{"RequestNoRight", true, grpc::StatusCode::PERMISSION_DENIED, false, "The catalogue changed."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- acknowledgements --------------------------------------------------------
@@ -380,7 +385,7 @@ TEST_F(PublishStoreTest, AFailedValidationKeepsThePreviousOneAndItsTicks)
     validated(validation({finding(cv1::SEVERITY_WARNING, "W", "a1")}));
     store.setAcknowledged("a1", true);
     auto failing = store.validate();
-    api.next("validate").fail(14);
+    api.next("validate").fail(grpc::StatusCode::UNAVAILABLE);
     await(std::move(failing));
     ASSERT_TRUE(store.validation());
     EXPECT_EQ(store.validation()->findings_size(), 1);
@@ -444,7 +449,7 @@ TEST_F(PublishStoreTest, AFailedValidationBeforeAnExportFallsBackOnThePreviousOn
 {
     validated(validation({}), diff("h"));
     auto exporting = store.export_("note");
-    api.next("validate").fail(14);
+    api.next("validate").fail(grpc::StatusCode::UNAVAILABLE);
     api.next("export").reply(exportResponse("x"));
     api.next("listExports").reply();
     api.next("diff").reply(diff("h2"));
@@ -464,14 +469,14 @@ TEST_F(PublishStoreTest, WhenTheReloadAfterAnExportFailsTheNewExportIsShownBefor
         if (store.lastExport())
             shownBeforeFailure = store.lastExport()->id();
     });
-    api.next("listExports").fail(14);
+    api.next("listExports").fail(grpc::StatusCode::UNAVAILABLE);
     EXPECT_GT(notifications, before);
     EXPECT_EQ(shownBeforeFailure, "x-9");
     try {
         await(std::move(exporting));
         ADD_FAILURE() << "the failed reload is raised";
     } catch (const ApiError& error) {
-        EXPECT_EQ(error.code(), 14);
+        EXPECT_EQ(error.code(), grpc::StatusCode::UNAVAILABLE);
     }
     EXPECT_FALSE(store.error()) << "the reload's failure is raised, not recorded";
 }
@@ -521,8 +526,8 @@ TEST_F(PublishStoreTest, ApproveSendsTheRequestsOwnHashAndReloadsExportsRequests
 TEST_F(PublishStoreTest, ARefusedApprovalReloadsTheRequestsAndKeepsItsError)
 {
     auto approving = store.approve(request("r-1"));
-    api.next("approveExportRequest").fail(9, "You made these edits.");
-    api.next("listExportRequests").fail(14);
+    api.next("approveExportRequest").fail(grpc::StatusCode::FAILED_PRECONDITION, "You made these edits.");
+    api.next("listExportRequests").fail(grpc::StatusCode::UNAVAILABLE);
     EXPECT_FALSE(await(std::move(approving)));
     ASSERT_TRUE(store.error());
     EXPECT_EQ(store.error()->message(), "You made these edits.");
@@ -535,7 +540,7 @@ TEST_F(PublishStoreTest, WhenTheReloadAfterAnApprovalFailsTheNewExportIsShownBef
     api.next("approveExportRequest").reply(exportResponse("x-7"));
     api.next("listExports").reply(exportsReply({"x-7"}));
     const int before = notifications;
-    api.next("listExportRequests").fail(14);
+    api.next("listExportRequests").fail(grpc::StatusCode::UNAVAILABLE);
     EXPECT_GT(notifications, before);
     EXPECT_EQ(store.exports()->size(), 1u);
     EXPECT_THROW(await(std::move(approving)), ApiError);
@@ -561,7 +566,7 @@ TEST_P(DecisionTest, ReloadsTheRequestsWhateverTheServerSaid)
     if (c.serverAccepts)
         call.reply(request("r-1", cv1::EXPORT_REQUEST_STATE_REJECTED));
     else
-        call.fail(9, "Already decided.");
+        call.fail(grpc::StatusCode::FAILED_PRECONDITION, "Already decided.");
     api.next("listExportRequests").reply(requestsReply({request("r-1", cv1::EXPORT_REQUEST_STATE_REJECTED)}));
     EXPECT_EQ(await(std::move(deciding)), c.serverAccepts);
     EXPECT_EQ(store.pendingCount(), 0);

@@ -164,7 +164,7 @@ TEST_P(ReloadQueueTest, AFailedFollowUpKeepsItsErrorAndTheListItFollowed)
     answerOthers(s.api, c.operation);
     await(std::move(first));
 
-    s.api.next(c.operation).fail(14);
+    s.api.next(c.operation).fail(grpc::StatusCode::UNAVAILABLE);
     answerOthers(s.api, c.operation);
     await(std::move(second));
     EXPECT_TRUE(c.failed(s));

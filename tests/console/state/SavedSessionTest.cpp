@@ -110,6 +110,33 @@ TEST_P(SavedSessionTest, ClearDeletesAndToleratesNothingToDelete)
     EXPECT_NO_THROW(clear());
 }
 
+// A keychain may answer its requests in any order; the store asks for the
+// next only once the one before has been answered, refused or not, so the
+// last request made is the one that counts.
+TEST(SavedSessionOrder, RequestsRunOneAfterAnotherInTheOrderTheyWereMade)
+{
+    MemoryKeychain keychain;
+    keychain.holdAnswers = true;
+    KeychainSessionStore store(std::make_shared<SecureStore>(&keychain));
+
+    auto first = store.write({"ana", "tok-1", false});
+    auto removed = store.clear();
+    auto second = store.write({"bo", "tok-2", false});
+    auto read = store.read();
+
+    keychain.failWrites = true; // the first write is refused
+    for (const QString kind : {"write", "remove", "write", "read"}) {
+        SCOPED_TRACE(kind.toStdString());
+        EXPECT_EQ(keychain.heldKinds(), std::vector<QString>{kind});
+        ASSERT_TRUE(keychain.answerHeld());
+        keychain.failWrites = false;
+    }
+    EXPECT_EQ(test::await(std::move(read)), (SavedSession{"bo", "tok-2", false}));
+    EXPECT_NO_THROW(test::await(std::move(first)));
+    EXPECT_NO_THROW(test::await(std::move(removed)));
+    EXPECT_NO_THROW(test::await(std::move(second)));
+}
+
 TEST(SavedSessionWithoutKeychain, EveryOperationCompletesQuietly)
 {
     KeychainSessionStore store(std::make_shared<SecureStore>(nullptr));

@@ -15,7 +15,8 @@ protected:
     // Signs in through the identity service, or the console's own sign-in.
     FakeConsoleApi& open(bool viaIdentity)
     {
-        answerIdentity(viaIdentity ? IdentityAnswer::accepted() : IdentityAnswer::refusedWith(14));
+        answerIdentity(viaIdentity ? IdentityAnswer::accepted()
+                                   : IdentityAnswer::refusedWith(grpc::StatusCode::UNAVAILABLE));
         signIn();
         EXPECT_TRUE(controller->signedIn());
         return session();
@@ -67,10 +68,10 @@ TEST_F(SessionEndTest, SignOutIgnoresFailures)
         std::optional<ApiError> consoleFailure;
     } cases[] = {
         {"identity service down", true, std::nullopt},
-        {"console unreachable", false, ApiError(14, "Cannot reach the server (down).")},
+        {"console unreachable", false, ApiError(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (down).")},
         // The logout call itself ends the session first; whoever signs out
         // still never sees the session-ended banner.
-        {"console token already expired", false, ApiError(16, "expired")},
+        {"console token already expired", false, ApiError(grpc::StatusCode::UNAUTHENTICATED, "expired")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +94,7 @@ TEST_F(SessionEndTest, SignOutIgnoresFailures)
 TEST_F(SessionEndTest, CallRefusedWith16EndsTheSessionWithNotice)
 {
     FakeConsoleApi& api = open(false);
-    replies.fail("listBundles", ApiError(16, "session expired"));
+    replies.fail("listBundles", ApiError(grpc::StatusCode::UNAUTHENTICATED, "session expired"));
 
     test::await(controller->workspace()->catalog().reloadObjectType("bundle"));
 
@@ -107,7 +108,7 @@ TEST_F(SessionEndTest, StreamFailingWith16EndsTheSessionWithNotice)
 {
     FakeConsoleApi& api = open(true);
     api.watches().back()->push(cv1::CHANGE_EVENT_KIND_READY);
-    api.watches().back()->finish(ApiError(16, "session expired"));
+    api.watches().back()->finish(ApiError(grpc::StatusCode::UNAUTHENTICATED, "session expired"));
 
     ASSERT_TRUE(settledAfterEnd(api));
     EXPECT_TRUE(endedWithNotice());
@@ -132,8 +133,8 @@ TEST_F(SessionEndTest, ManyRefusalsAtOnceEndTheSessionOnce)
     });
 
     for (test::FakeCall* call : api.pending())
-        call->fail(16, "session expired");
-    api.watches().back()->finish(ApiError(16, "session expired"));
+        call->fail(grpc::StatusCode::UNAUTHENTICATED, "session expired");
+    api.watches().back()->finish(ApiError(grpc::StatusCode::UNAUTHENTICATED, "session expired"));
 
     ASSERT_TRUE(settledAfterEnd(api));
     test::pumpEvents(20);
@@ -155,7 +156,7 @@ TEST_F(SessionEndTest, LateRefusalOfAnEndedSessionLeavesTheNewOneAlone)
 
     FakeConsoleApi& second = open(false);
     ASSERT_NE(&first, &second);
-    first.next("listUsers").fail(16, "session expired");
+    first.next("listUsers").fail(grpc::StatusCode::UNAUTHENTICATED, "session expired");
     test::pumpEvents(20);
 
     EXPECT_TRUE(controller->signedIn());
@@ -169,9 +170,9 @@ TEST_F(SessionEndTest, LateRefusalOfAnEndedSessionLeavesTheNewOneAlone)
 TEST_F(SessionEndTest, RefusalDuringSignInIsNoSessionEnd)
 {
     answerIdentity(IdentityAnswer::accepted());
-    replies.fail("whoAmI", ApiError(16, "token not accepted"));
+    replies.fail("whoAmI", ApiError(grpc::StatusCode::UNAUTHENTICATED, "token not accepted"));
     const ApiError error = signInFailure();
-    EXPECT_EQ(error.code(), 16);
+    EXPECT_EQ(error.code(), grpc::StatusCode::UNAUTHENTICATED);
     EXPECT_EQ(controller->notice(), std::nullopt);
     EXPECT_EQ(keychain.removes, 0);
 }

@@ -71,7 +71,7 @@ inline cv1::User userNamed(const QString& username, std::initializer_list<cv1::R
 // How the identity service answers a sign-in.
 struct IdentityAnswer {
     enum Kind { ok, status, noStatus, restricted } kind = status;
-    int code = 14;
+    int code = grpc::StatusCode::UNAVAILABLE;
     QString message;
 
     static IdentityAnswer accepted() { return {ok, 0, {}}; }
@@ -82,7 +82,7 @@ struct IdentityAnswer {
 
 // A session controller on fakes: the identity service, the keychain, one
 // fake console client per attempt (answering at once from `replies`) and
-// manual timers for the change feed.
+// manual timers for the change feed and for the wait for the keychain.
 class SessionControllerFixture : public ::testing::Test {
 protected:
     static constexpr const char* identityToken = "tok-identity";
@@ -98,11 +98,12 @@ protected:
         login.set_token(consoleToken);
         *login.mutable_user() = userNamed("ana", {cv1::ROLE_VIEWER});
         replies.set("login", login);
-        answerIdentity(IdentityAnswer::refusedWith(14, "connection refused"));
+        answerIdentity(IdentityAnswer::refusedWith(grpc::StatusCode::UNAVAILABLE, "connection refused"));
 
         SessionOptions options;
         options.endpoint = endpoint;
         options.workspace.timers = &timers;
+        options.timers = &keychainTimers;
         controller = std::make_unique<SessionController>(clients.factory(), identitySignIn, store, options);
         QObject::connect(controller.get(), &SessionController::changed, [this] { ++notifications; });
     }
@@ -165,6 +166,7 @@ protected:
     InstantReplies replies;
     FakeClientFactory clients;
     ManualTimers timers;
+    ManualTimers keychainTimers; // the restore's wait for the keychain
     int notifications = 0;
     std::unique_ptr<SessionController> controller;
 };

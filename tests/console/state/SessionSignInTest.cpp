@@ -42,7 +42,7 @@ TEST_F(SessionSignInTest, IdentityTokenOpensTheSession)
 
 struct RefusedTokenCase {
     const char* name;
-    int code;
+    grpc::StatusCode code;
     const char* message;
     const char* expectedMessage;
 };
@@ -81,9 +81,12 @@ TEST_P(IdentityTokenRefused, RevokesTheTokenAndLeavesTheControllerAsItWas)
 INSTANTIATE_TEST_SUITE_P(
     Refusals, IdentityTokenRefused,
     ::testing::Values(
-        RefusedTokenCase{"NoConsoleRole", 7, "permission denied", SessionController::noConsoleRoleText},
-        RefusedTokenCase{"Unreachable", 14, "Cannot reach the server (down).", "Cannot reach the server (down)."},
-        RefusedTokenCase{"TokenUnknown", 16, "token not accepted", "token not accepted"}),
+        RefusedTokenCase{"NoConsoleRole", grpc::StatusCode::PERMISSION_DENIED, "permission denied",
+                         SessionController::noConsoleRoleText},
+        RefusedTokenCase{"Unreachable", grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (down).",
+                         "Cannot reach the server (down)."},
+        RefusedTokenCase{"TokenUnknown", grpc::StatusCode::UNAUTHENTICATED, "token not accepted",
+                         "token not accepted"}),
     [](const ::testing::TestParamInfo<RefusedTokenCase>& info) { return info.param.name; });
 
 struct FallbackCase {
@@ -121,11 +124,12 @@ TEST_P(ConsoleFallback, UsesTheConsolesOwnSignIn)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ConsoleFallback,
-    ::testing::Values(FallbackCase{"Unreachable", IdentityAnswer::refusedWith(14, "refused")},
-                      FallbackCase{"DeadlineExceeded", IdentityAnswer::refusedWith(4)},
-                      FallbackCase{"UnknownPerson", IdentityAnswer::refusedWith(5, "no such person")},
-                      FallbackCase{"NoSignInOffered", IdentityAnswer::refusedWith(12)},
-                      FallbackCase{"NoStatus", IdentityAnswer::failedWithoutStatus()}),
+    ::testing::Values(
+        FallbackCase{"Unreachable", IdentityAnswer::refusedWith(grpc::StatusCode::UNAVAILABLE, "refused")},
+        FallbackCase{"DeadlineExceeded", IdentityAnswer::refusedWith(grpc::StatusCode::DEADLINE_EXCEEDED)},
+        FallbackCase{"UnknownPerson", IdentityAnswer::refusedWith(grpc::StatusCode::NOT_FOUND, "no such person")},
+        FallbackCase{"NoSignInOffered", IdentityAnswer::refusedWith(grpc::StatusCode::UNIMPLEMENTED)},
+        FallbackCase{"NoStatus", IdentityAnswer::failedWithoutStatus()}),
     [](const ::testing::TestParamInfo<FallbackCase>& info) { return info.param.name; });
 
 TEST_F(SessionSignInTest, OtherIdentityRefusalsEndTheAttempt)
@@ -133,17 +137,20 @@ TEST_F(SessionSignInTest, OtherIdentityRefusalsEndTheAttempt)
     const struct {
         const char* name;
         IdentityAnswer answer;
-        int code;
+        grpc::StatusCode code;
         const char* message;
         bool secondFactor;
     } cases[] = {
-        {"wrong password", IdentityAnswer::refusedWith(16, "wrong password"), 16, "wrong password", false},
-        {"second factor asked", IdentityAnswer::refusedWith(16, "Second Factor needed"), 16,
-         SessionController::secondFactorText, true},
-        {"no right, no message", IdentityAnswer::refusedWith(7), 16, "PERMISSION_DENIED", false},
-        {"locked", IdentityAnswer::refusedWith(9, "account locked"), 16, "account locked", false},
-        {"first sign-in unfinished", IdentityAnswer::mustFinishSetUp(), 9, SessionController::firstSignInText,
-         false},
+        {"wrong password", IdentityAnswer::refusedWith(grpc::StatusCode::UNAUTHENTICATED, "wrong password"),
+         grpc::StatusCode::UNAUTHENTICATED, "wrong password", false},
+        {"second factor asked", IdentityAnswer::refusedWith(grpc::StatusCode::UNAUTHENTICATED, "Second Factor needed"),
+         grpc::StatusCode::UNAUTHENTICATED, SessionController::secondFactorText, true},
+        {"no right, no message", IdentityAnswer::refusedWith(grpc::StatusCode::PERMISSION_DENIED),
+         grpc::StatusCode::UNAUTHENTICATED, "PERMISSION_DENIED", false},
+        {"locked", IdentityAnswer::refusedWith(grpc::StatusCode::FAILED_PRECONDITION, "account locked"),
+         grpc::StatusCode::UNAUTHENTICATED, "account locked", false},
+        {"first sign-in unfinished", IdentityAnswer::mustFinishSetUp(), grpc::StatusCode::FAILED_PRECONDITION,
+         SessionController::firstSignInText, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,8 +171,8 @@ TEST_F(SessionSignInTest, FailedConsoleSignInClosesItsClient)
         const char* name;
         ApiError failure;
     } cases[] = {
-        {"unreachable", ApiError(14, "Cannot reach the server (down).")},
-        {"wrong password", ApiError(16, "invalid credentials")},
+        {"unreachable", ApiError(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (down).")},
+        {"wrong password", ApiError(grpc::StatusCode::UNAUTHENTICATED, "invalid credentials")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +190,7 @@ TEST_F(SessionSignInTest, FailedConsoleSignInClosesItsClient)
 TEST_F(SessionSignInTest, SignInClearsTheSessionEndedNotice)
 {
     signIn();
-    session().watches().back()->finish(ApiError(16, "expired"));
+    session().watches().back()->finish(ApiError(grpc::StatusCode::UNAUTHENTICATED, "expired"));
     ASSERT_TRUE(test::waitUntil([&] { return !controller->signedIn(); }));
     ASSERT_TRUE(controller->notice());
 
@@ -244,7 +251,7 @@ TEST_F(SessionSignInTest, RestoreResumesTheSavedSession)
 TEST_F(SessionSignInTest, RestoreRefusedWith16ForgetsTheSavedSession)
 {
     keep({"ana", "tok-old", false});
-    replies.fail("whoAmI", ApiError(16, "session expired"));
+    replies.fail("whoAmI", ApiError(grpc::StatusCode::UNAUTHENTICATED, "session expired"));
 
     test::await(controller->restore());
 
@@ -259,7 +266,7 @@ TEST_F(SessionSignInTest, RestoreRefusedWith16ForgetsTheSavedSession)
 TEST_F(SessionSignInTest, UnreachableServerKeepsTheSavedSessionForTryAgain)
 {
     keep({"ana", "tok-kept", true});
-    replies.fail("whoAmI", ApiError(14, "Cannot reach the server (Connection refused)."));
+    replies.fail("whoAmI", ApiError(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (Connection refused)."));
 
     test::await(controller->restore());
 
@@ -283,7 +290,7 @@ TEST_F(SessionSignInTest, UnreachableServerKeepsTheSavedSessionForTryAgain)
 TEST_F(SessionSignInTest, DiscardSavedForgetsAFailedRestore)
 {
     keep({"ana", "tok-kept", false});
-    replies.fail("whoAmI", ApiError(14, "Cannot reach the server (down)."));
+    replies.fail("whoAmI", ApiError(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (down)."));
     test::await(controller->restore());
     ASSERT_TRUE(controller->restoreError());
     const int before = notifications;

@@ -51,7 +51,7 @@ TEST_F(UsersStoreTest, AFailedReloadKeepsTheListAndShowsItsError)
     loaded({user("ana"), user("ben")});
     auto failing = store.reload();
     EXPECT_TRUE(store.loading());
-    api.next("listUsers").fail(7, "No right");
+    api.next("listUsers").fail(grpc::StatusCode::PERMISSION_DENIED, "No right");
     await(std::move(failing));
     EXPECT_FALSE(store.loading());
     EXPECT_EQ(names(), (QStringList{"ana", "ben"}));
@@ -94,10 +94,10 @@ TEST_F(UsersStoreTest, WhenTheReloadAfterAChangeFailsTheChangeStandsAndTheFailur
     loaded({user("ana")});
     auto creating = store.create("eve", {cv1::ROLE_VIEWER}, "typed-secret", false);
     api.next("createUser").reply(cv1::CreateUserResponse());
-    api.next("listUsers").fail(14);
+    api.next("listUsers").fail(grpc::StatusCode::UNAVAILABLE);
     EXPECT_NO_THROW(await(std::move(creating)));
     ASSERT_TRUE(store.error());
-    EXPECT_EQ(store.error()->code(), 14);
+    EXPECT_EQ(store.error()->code(), grpc::StatusCode::UNAVAILABLE);
     EXPECT_EQ(names(), QStringList{"ana"});
 }
 
@@ -129,12 +129,12 @@ TEST_P(AccountChangeTest, ARefusedChangeIsRaisedAndNothingIsReloaded)
     const AccountChangeCase& c = GetParam();
     loaded({user("ana")});
     auto running = c.change(store);
-    api.next(c.call).fail(9, "The last owner cannot be changed.");
+    api.next(c.call).fail(grpc::StatusCode::FAILED_PRECONDITION, "The last owner cannot be changed.");
     try {
         await(std::move(running));
         ADD_FAILURE() << "the refusal is raised";
     } catch (const ApiError& error) {
-        EXPECT_EQ(error.code(), 9);
+        EXPECT_EQ(error.code(), grpc::StatusCode::FAILED_PRECONDITION);
         EXPECT_EQ(error.message(), "The last owner cannot be changed.");
     }
     EXPECT_EQ(api.count("listUsers"), 0);

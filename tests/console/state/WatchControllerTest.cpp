@@ -71,7 +71,7 @@ TEST_F(WatchControllerTest, StatusFollowsTheStreamAndShowsItsFooterText)
     stream().finish(); // a clean end is reconnected like a failure
     ASSERT_TRUE(waitingToReconnect());
     reconnect();
-    stream().finish(ApiError(14, "down"));
+    stream().finish(ApiError(grpc::StatusCode::UNAVAILABLE, "down"));
     ASSERT_TRUE(waitingToReconnect());
     reconnect();
     stream().push(cv1::CHANGE_EVENT_KIND_READY);
@@ -91,7 +91,7 @@ TEST_F(WatchControllerTest, BacksOffUntilReadyAndThenStartsAgain)
     api.setWatchResponder([&](FakeWatch& watch) {
         if (sendReady)
             watch.push(cv1::CHANGE_EVENT_KIND_READY);
-        watch.finish(ApiError(14, "Cannot reach the server (down)."));
+        watch.finish(ApiError(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (down)."));
     });
     watcher.start();
     for (int attempt = 0; attempt < 7; ++attempt) {
@@ -119,7 +119,7 @@ TEST_F(WatchControllerTest, FailureToOpenTheStreamIsRetried)
         std::unique_ptr<WatchSubscription> watch(WatchHandlers) override
         {
             ++opens;
-            throw ApiError(14, "Cannot reach the server (no route).");
+            throw ApiError(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (no route).");
         }
     } refusing;
     WatchController failing(refusing, {}, {}, {10ms, 20ms}, timers);
@@ -148,7 +148,7 @@ TEST_F(WatchControllerTest, SessionEndOnTheStreamStopsTheFeedOnce)
         feed.start();
         if (afterReady)
             endingApi.watches().back()->push(cv1::CHANGE_EVENT_KIND_READY);
-        endingApi.watches().back()->finish(ApiError(16, "session expired"));
+        endingApi.watches().back()->finish(ApiError(grpc::StatusCode::UNAUTHENTICATED, "session expired"));
 
         ASSERT_TRUE(waitUntil([&] { return ended > 0; }));
         test::pumpEvents(20);
@@ -163,7 +163,7 @@ TEST_F(WatchControllerTest, SessionEndOnTheStreamStopsTheFeedOnce)
 TEST_F(WatchControllerTest, StopDuringTheReconnectWaitEndsAtOnce)
 {
     watcher.start();
-    stream().finish(ApiError(13, "broken"));
+    stream().finish(ApiError(grpc::StatusCode::INTERNAL, "broken"));
     ASSERT_TRUE(waitingToReconnect());
 
     test::await(watcher.stop());
@@ -209,7 +209,7 @@ TEST_F(WatchControllerTest, DestroyedWhileWaitingLeavesNothingRunning)
     auto feed = std::make_unique<WatchController>(api, [](const cv1::ChangeEvent&) {}, [] {},
                                                   WatchController::defaultDelays(), timers);
     feed->start();
-    api.watches().back()->finish(ApiError(14, "down"));
+    api.watches().back()->finish(ApiError(grpc::StatusCode::UNAVAILABLE, "down"));
     ASSERT_TRUE(waitingToReconnect());
     feed.reset();
     EXPECT_EQ(timers.activeCount(), 0);

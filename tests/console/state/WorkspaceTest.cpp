@@ -274,7 +274,7 @@ TEST_F(WorkspaceTest, DisposeDropsTheBatchStopsTheFeedAndClosesTheClient)
 TEST_F(WorkspaceTest, DisposeDuringAReconnectWaitEndsAtOnce)
 {
     startFeed();
-    fake->watches().back()->finish(ApiError(14, "down"));
+    fake->watches().back()->finish(ApiError(grpc::StatusCode::UNAVAILABLE, "down"));
     ASSERT_TRUE(waitUntil([&] { return timers.activeCount() == 1; }));
     test::await(workspace->dispose());
     EXPECT_EQ(workspace->status(), WatchStatus::stopped);

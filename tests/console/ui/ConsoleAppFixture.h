@@ -12,7 +12,7 @@
 #include "console/ui/LoginScreen.h"
 #include "console/ui/Root.h"
 #include "console/ui/Shell.h"
-#include "console/ui/WorkspaceScope.h"
+#include "console/ui/widgets/WorkspaceScope.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/Navigator.h"

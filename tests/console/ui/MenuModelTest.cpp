@@ -6,6 +6,8 @@
 
 #include "console/ui/ConsoleMenuModel.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 using namespace quillane;
@@ -69,7 +71,7 @@ TEST(MenuModel, SignedInAsOwnerInChannelsWithTheChannelsCommands)
                   " | Quit [Ctrl+Q]",
                   "File: New [Ctrl+N] (off), Save [Ctrl+S] (off), Publish… [Ctrl+P]",
                   "Edit: Find [Ctrl+F]",
-                  "View: Hide Sidebar [Meta+Ctrl+S], Refresh [Ctrl+R] | Channels [Ctrl+1], Bundles [Ctrl+2],"
+                  "View: Hide Sidebar [Ctrl+Alt+S], Refresh [Ctrl+R] | Channels [Ctrl+1], Bundles [Ctrl+2],"
                   " Packages [Ctrl+3], Publish [Ctrl+4], Audit [Ctrl+5], Users [Ctrl+6] | Enter Full Screen [F11]",
                   "Window: Minimize [Ctrl+M], Zoom",
               }));
@@ -104,13 +106,13 @@ TEST(MenuModel, LabelsShortcutsAndEnabledFollowTheFacts)
          "File: New [Ctrl+N] (off), Save [Ctrl+S], Publish… [Ctrl+P]"},
         {"find off without search", signedIn(Section::bundles, {Cmd::newItem}), 2, "Edit: Find [Ctrl+F] (off)"},
         {"not an owner: no Users, no Ctrl+6", signedIn(Section::channels, {}, false), 3,
-         "View: Hide Sidebar [Meta+Ctrl+S], Refresh [Ctrl+R] (off) | Channels [Ctrl+1], Bundles [Ctrl+2],"
+         "View: Hide Sidebar [Ctrl+Alt+S], Refresh [Ctrl+R] (off) | Channels [Ctrl+1], Bundles [Ctrl+2],"
          " Packages [Ctrl+3], Publish [Ctrl+4], Audit [Ctrl+5] | Enter Full Screen [F11]"},
         {"sidebar hidden", hidden, 3,
-         "View: Show Sidebar [Meta+Ctrl+S], Refresh [Ctrl+R] (off) | Channels [Ctrl+1], Bundles [Ctrl+2],"
+         "View: Show Sidebar [Ctrl+Alt+S], Refresh [Ctrl+R] (off) | Channels [Ctrl+1], Bundles [Ctrl+2],"
          " Packages [Ctrl+3], Publish [Ctrl+4], Audit [Ctrl+5], Users [Ctrl+6] | Enter Full Screen [F11]"},
         {"full screen", full, 3,
-         "View: Hide Sidebar [Meta+Ctrl+S], Refresh [Ctrl+R] (off) | Channels [Ctrl+1], Bundles [Ctrl+2],"
+         "View: Hide Sidebar [Ctrl+Alt+S], Refresh [Ctrl+R] (off) | Channels [Ctrl+1], Bundles [Ctrl+2],"
          " Packages [Ctrl+3], Publish [Ctrl+4], Audit [Ctrl+5], Users [Ctrl+6] | Exit Full Screen [F11]"},
         {"change password once its sheet exists", changePassword, 0,
          "Quillane: Version 1.0.0 Beta (10) (off), Check for Updates… | Change Password…, Sign Out | Quit [Ctrl+Q]"},
@@ -127,6 +129,37 @@ TEST(MenuModel, CommandIsCtrlAndControlIsMeta)
 {
     EXPECT_EQ(commandShortcut(Qt::Key_S, true), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S));
     EXPECT_EQ(commandShortcut(Qt::Key_6), QKeySequence(Qt::CTRL | Qt::Key_6));
+}
+
+TEST(MenuModel, TheSidebarKeyNeedsNoSuperKeyAwayFromMacOs)
+{
+    EXPECT_EQ(toggleSidebarShortcut(true), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_S)) << "Control-Command-S";
+    EXPECT_EQ(toggleSidebarShortcut(false), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+#ifndef Q_OS_MACOS
+    EXPECT_EQ(toggleSidebarShortcut(), toggleSidebarShortcut(false));
+#endif
+}
+
+TEST(MenuModel, NoTwoItemsShareAShortcut)
+{
+    MenuFacts facts = signedIn(Section::bundles, {Cmd::newItem, Cmd::save, Cmd::search, Cmd::refresh});
+    for (const bool shown : {true, false}) {
+        facts.sidebarShown = shown;
+        QHash<QKeySequence, QString> owners;
+        for (const MenuModel& menu : consoleMenus(facts)) {
+            for (const auto& group : menu.groups) {
+                for (const MenuItemModel& item : group) {
+                    if (item.shortcut.isEmpty())
+                        continue;
+                    EXPECT_FALSE(owners.contains(item.shortcut))
+                        << item.shortcut.toString().toStdString() << ": " << item.label.toStdString() << " and "
+                        << owners.value(item.shortcut).toStdString();
+                    owners.insert(item.shortcut, item.label);
+                }
+            }
+        }
+        EXPECT_TRUE(owners.contains(toggleSidebarShortcut()));
+    }
 }
 
 } // namespace

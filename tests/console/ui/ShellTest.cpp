@@ -152,7 +152,7 @@ TEST_F(ShellTest, FooterFollowsTheFeedAndNamesTheUserAndRoles)
     EXPECT_EQ(footer->statusLabel()->text(), "Live");
     EXPECT_EQ(footer->dotColor(), palette.success);
 
-    session().watches().back()->finish(ApiError(14, "Cannot reach the server (reset)."));
+    session().watches().back()->finish(ApiError(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (reset)."));
     settle();
     EXPECT_EQ(footer->statusLabel()->text(), "Connecting");
     EXPECT_EQ(footer->dotColor(), palette.warning);

@@ -37,7 +37,7 @@ TEST_F(SignInTest, RestoringShowsSigningInUntilTheServerAnswers)
 TEST_F(SignInTest, RefusedSavedTokenFillsTheNameAndFocusesThePassword)
 {
     keep({"ana", "tok-stale", false});
-    replies.fail("whoAmI", ApiError(16, "token expired"));
+    replies.fail("whoAmI", ApiError(grpc::StatusCode::UNAUTHENTICATED, "token expired"));
     show();
     ASSERT_EQ(page(), RootPage::signIn);
     EXPECT_EQ(login()->userField()->lineEdit()->text(), "ana");
@@ -49,7 +49,7 @@ TEST_F(SignInTest, RefusedSavedTokenFillsTheNameAndFocusesThePassword)
 TEST_F(SignInTest, UnreachableServerOffersTryAgainAndSignInAgain)
 {
     keep({"ana", "tok-saved", false});
-    replies.fail("whoAmI", ApiError(14, "Cannot reach the server (connection refused)."));
+    replies.fail("whoAmI", ApiError(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (connection refused)."));
     show();
     ASSERT_EQ(page(), RootPage::unreachable);
     EXPECT_TRUE(find("restore-unreachable")->isVisible());
@@ -60,7 +60,7 @@ TEST_F(SignInTest, UnreachableServerOffersTryAgainAndSignInAgain)
     click(find("restore-retry"));
     settle();
     EXPECT_EQ(page(), RootPage::restoring);
-    session().next("whoAmI").fail(14, "still down");
+    session().next("whoAmI").fail(grpc::StatusCode::UNAVAILABLE, "still down");
     settle();
     ASSERT_EQ(page(), RootPage::unreachable);
     EXPECT_EQ(find<QLabel>("restore-error")->text(), "Cannot reach the server (still down).");
@@ -109,7 +109,7 @@ TEST_F(SignInTest, SubmitWhileBusyIsIgnoredAndTheFieldsAreDisabled)
 
 TEST_F(SignInTest, RefusedPasswordShowsTheMessageInDangerAndGivesTheFocusBack)
 {
-    replies.fail("login", ApiError(16, "Wrong user name or password."));
+    replies.fail("login", ApiError(grpc::StatusCode::UNAUTHENTICATED, "Wrong user name or password."));
     show();
     type(login()->userField(), "ana");
     type(login()->passwordField(), "nope");
@@ -124,9 +124,33 @@ TEST_F(SignInTest, RefusedPasswordShowsTheMessageInDangerAndGivesTheFocusBack)
     EXPECT_FALSE(login()->codeField()->isVisible());
 }
 
+TEST_F(SignInTest, TheColumnStaysPutWhenTheErrorBannerComesAndGoes)
+{
+    replies.fail("login", ApiError(16, "Wrong user name or password."));
+    show();
+    auto topOf = [&](QWidget* w) { return w->mapTo(window.get(), QPoint(0, 0)).y(); };
+    const int user = topOf(login()->userField());
+    const int password = topOf(login()->passwordField());
+    type(login()->userField(), "ana");
+    type(login()->passwordField(), "nope");
+    click(login()->submitButton());
+    settle();
+    ASSERT_TRUE(login()->errorBanner()->isVisible());
+    EXPECT_EQ(topOf(login()->userField()), user);
+    EXPECT_EQ(topOf(login()->passwordField()), password);
+    EXPECT_GT(topOf(login()->submitButton()), topOf(login()->errorBanner())) << "the banner pushes only what is below";
+
+    // Submitting again clears the banner while the sign-in runs.
+    replies.hold("login");
+    click(login()->submitButton());
+    settle();
+    ASSERT_FALSE(login()->errorBanner()->isVisible());
+    EXPECT_EQ(topOf(login()->userField()), user);
+}
+
 TEST_F(SignInTest, SecondFactorBringsTheFocusedCodeRowAndSendsTheCodeNext)
 {
-    replies.fail("login", ApiError(16, "second factor required"));
+    replies.fail("login", ApiError(grpc::StatusCode::UNAUTHENTICATED, "second factor required"));
     show();
     type(login()->userField(), "ana");
     type(login()->passwordField(), "pw");
@@ -141,7 +165,7 @@ TEST_F(SignInTest, SecondFactorBringsTheFocusedCodeRowAndSendsTheCodeNext)
 
     // A wrong code: the server's message, still in the accent tone, and the
     // focus back in the code field.
-    replies.fail("login", ApiError(16, "That code is not valid."));
+    replies.fail("login", ApiError(grpc::StatusCode::UNAUTHENTICATED, "That code is not valid."));
     type(login()->codeField(), "000000");
     QTest::keyClick(login()->codeField()->lineEdit(), Qt::Key_Return);
     settle();
@@ -166,7 +190,7 @@ TEST_F(SignInTest, EndedSessionShowsTheNoticeAndSignOutDoesNot)
     ASSERT_EQ(page(), RootPage::shell);
 
     // The server refuses the stream's token: the session ends.
-    session().watches().back()->finish(ApiError(16, "token expired"));
+    session().watches().back()->finish(ApiError(grpc::StatusCode::UNAUTHENTICATED, "token expired"));
     settle();
     ASSERT_EQ(page(), RootPage::signIn);
     EXPECT_TRUE(login()->noticeBanner()->isVisible());
@@ -190,7 +214,7 @@ TEST_F(SignInTest, StreamEndedByTheServerDuringSignOutShowsNoNotice)
     menuBar().action(MenuCommand::signOut)->trigger();
     settle();
     // The server ends the session's stream before it answers the logout.
-    session().watches().back()->finish(ApiError(16, "session ended"));
+    session().watches().back()->finish(ApiError(grpc::StatusCode::UNAUTHENTICATED, "session ended"));
     settle();
     ASSERT_EQ(page(), RootPage::signIn);
     EXPECT_FALSE(login()->noticeBanner()->isVisible());
@@ -202,7 +226,7 @@ TEST_F(SignInTest, StreamEndedByTheServerDuringSignOutShowsNoNotice)
 
 TEST_F(SignInTest, EachFallBackMakesANewSignInScreenAndKeepsItWhileTheChoiceHolds)
 {
-    replies.fail("login", ApiError(16, "second factor required"));
+    replies.fail("login", ApiError(grpc::StatusCode::UNAUTHENTICATED, "second factor required"));
     show();
     QPointer<LoginScreen> first = login();
     type(login()->userField(), "ana");

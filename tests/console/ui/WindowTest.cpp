@@ -11,13 +11,29 @@
 #include "update/UpdateException.h"
 #include "update/Updater.h"
 
+#include "kit/Theme.h"
+
 #include <QMenu>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 using namespace quillane;
 using namespace quillane::test;
 
 namespace {
+
+// The contrast ratio of two opaque colours (WCAG 2).
+double contrastOf(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 class MenuBarTest : public ConsoleAppFixture {};
 
@@ -46,6 +62,40 @@ TEST_F(MenuBarTest, TheWindowHoldsTheBarAndItFollowsSignInAndOut)
     EXPECT_EQ(menuBar().shownMenus(), QStringList({"Quillane", "Window"}));
 }
 
+TEST_F(MenuBarTest, TheBarAndItsMenusFollowTheAppearance)
+{
+    show();
+    signInThroughTheScreen("ana", "pw");
+    QMenu* menu = menuBar().menu("View");
+    ASSERT_TRUE(menu);
+    for (VelmoraBrightness b : {VelmoraBrightness::dark, VelmoraBrightness::light}) {
+        SCOPED_TRACE(b == VelmoraBrightness::dark ? "dark" : "light");
+        VelmoraAppearance::instance()->setOverride(b);
+        settle();
+        const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
+        for (QWidget* w : {static_cast<QWidget*>(&menuBar()), static_cast<QWidget*>(menu)}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_EQ(w->palette().color(QPalette::Window), p.content);
+            EXPECT_EQ(w->palette().color(QPalette::ButtonText), p.text);
+            EXPECT_EQ(w->palette().color(QPalette::Text), p.text);
+        }
+        // What is drawn: the bar's empty end and the open menu's panel.
+        const QImage bar = menuBar().grab().toImage();
+        const QColor barFill = bar.pixelColor(bar.width() - 3, bar.height() / 2);
+        QTest::mouseClick(&menuBar(), Qt::LeftButton, {}, menuBar().actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        const QImage panel = menu->grab().toImage();
+        const QColor menuFill = panel.pixelColor(3, panel.height() - 3);
+        menu->close();
+        settle();
+        for (const QColor& fill : {barFill, menuFill}) {
+            EXPECT_EQ(fill.lightness() < 128, b == VelmoraBrightness::dark) << fill.name().toStdString();
+            EXPECT_GE(contrastOf(p.text, fill), 4.5);
+        }
+    }
+    VelmoraAppearance::instance()->setOverride(std::nullopt);
+}
+
 TEST_F(MenuBarTest, ShortcutsChangeTheSectionAndUsersIsForOwnersOnly)
 {
     cv1::LoginResponse reply;
@@ -63,7 +113,7 @@ TEST_F(MenuBarTest, ShortcutsChangeTheSectionAndUsersIsForOwnersOnly)
     EXPECT_EQ(app->navigation()->section(), Section::bundles) << "no Command-6 without the owner role";
     EXPECT_FALSE(menuBar().action(MenuCommand::goUsers)->isVisible());
 
-    press(Qt::CTRL | Qt::META | Qt::Key_S);
+    press(toggleSidebarShortcut()[0]);
     EXPECT_FALSE(app->navigation()->sidebarShown());
     EXPECT_EQ(menuBar().action(MenuCommand::toggleSidebar)->text(), "Show Sidebar");
 }

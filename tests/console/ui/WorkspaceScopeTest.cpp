@@ -4,7 +4,7 @@
 
 #include "ConsoleAppFixture.h"
 
-#include "console/ui/SignedOutApi.h"
+#include "console/api/SignedOutApi.h"
 
 #include <functional>
 
@@ -70,7 +70,7 @@ TEST(SignedOutApi, EveryOperationRefusesWithSignInFirst)
             await(run(api));
             ADD_FAILURE() << "succeeded";
         } catch (const ApiError& error) {
-            EXPECT_EQ(error.code(), 16);
+            EXPECT_EQ(error.code(), grpc::StatusCode::UNAUTHENTICATED);
             EXPECT_EQ(error.message(), "Sign in first.");
         }
     }

@@ -1,13 +1,12 @@
 #include "console/ui/admin/AuditScreen.h"
 
 #include "console/state/AppCommands.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
-#include "console/ui/admin/FlowLayout.h"
-#include "console/ui/admin/StoreView.h"
 #include "console/ui/widgets/FirstFrame.h"
+#include "console/ui/widgets/FlowLayout.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ScreenContext.h"
+#include "console/ui/widgets/StoreView.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -155,6 +154,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     auto* bar = new VelmoraNavBar({.title = QStringLiteral("Audit")});
     m_refresh = new VelmoraButton({.icon = VelmoraGlyph::refresh, .kind = VelmoraButtonKind::secondary});
     m_refresh->setObjectName(QStringLiteral("audit-refresh"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh")); // icon only
     bar->setTrailing({m_refresh});
     setNavBar(bar);
 
@@ -204,9 +204,8 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     refresh();
 }
 
-AuditScreen::AuditScreen(QWidget* parent)
-    : AuditScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->audit() : nullptr,
-                  ConsoleApp::commandsOf(parent), parent)
+AuditScreen::AuditScreen(const ScreenContext& context, QWidget* parent)
+    : AuditScreen(context.audit(), context.commands, parent)
 {
 }
 

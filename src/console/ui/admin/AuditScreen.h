@@ -17,6 +17,7 @@ namespace quillane {
 
 class AppCommands;
 class MonospaceText;
+struct ScreenContext;
 class TextController;
 class VelmoraBanner;
 class VelmoraButton;
@@ -53,9 +54,8 @@ public:
     // `store` and `commands` belong to the session and the root; the screen
     // may outlive the store (a sign-out) and then shows and does nothing.
     AuditScreen(AuditStore* store, AppCommands* commands, QWidget* parent = nullptr);
-    // In the console: the store of the workspace scope and the root's
-    // commands, found from `parent`.
-    explicit AuditScreen(QWidget* parent);
+    // In the console: the audit store of the context's scope and its commands.
+    AuditScreen(const ScreenContext& context, QWidget* parent);
     ~AuditScreen() override;
 
     VelmoraTable<cv1::AuditEntry>* table() const { return m_table; }

@@ -3,13 +3,13 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Permissions.h"
 #include "console/state/SessionController.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
-#include "console/ui/admin/StoreView.h"
+#include "console/ui/admin/UserRules.h"
 #include "console/ui/admin/UserSheets.h"
-#include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Format.h"
+#include "console/ui/widgets/ScreenContext.h"
+#include "console/ui/widgets/StoreView.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -21,7 +21,6 @@ namespace quillane {
 
 namespace {
 
-const char* const identitySource = "identity";
 const char* const managedElsewhereText = "Manage this person in Keldrin";
 
 QString rolesText(const cv1::User& user)
@@ -33,11 +32,6 @@ QString rolesText(const cv1::User& user)
 }
 
 } // namespace
-
-bool UsersScreen::isIdentity(const cv1::User& user)
-{
-    return user.source() == identitySource;
-}
 
 QString UsersScreen::nameText(const cv1::User& user, const QString& signedIn)
 {
@@ -92,9 +86,8 @@ UsersScreen::UsersScreen(UsersStore* store, SessionController* session, AppComma
     refresh();
 }
 
-UsersScreen::UsersScreen(QWidget* parent)
-    : UsersScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->users() : nullptr,
-                  ConsoleApp::sessionOf(parent), ConsoleApp::commandsOf(parent), parent)
+UsersScreen::UsersScreen(const ScreenContext& context, QWidget* parent)
+    : UsersScreen(context.users(), context.session, context.commands, parent)
 {
 }
 
@@ -163,7 +156,7 @@ std::optional<cv1::User> UsersScreen::selectedUser() const
 
 QList<VelmoraMenuItem> UsersScreen::rowMenu(const cv1::User& user)
 {
-    if (isIdentity(user))
+    if (managedByIdentity(user))
         return {{.label = QString::fromLatin1(managedElsewhereText), .enabled = false}};
     QPointer<UsersScreen> self(this);
     return {
@@ -199,7 +192,7 @@ QList<VelmoraColumn<cv1::User>> UsersScreen::columns() const
          .cell =
              [me](const User& u) {
                  QList<VelmoraCellMark> marks;
-                 if (isIdentity(u))
+                 if (managedByIdentity(u))
                      marks.append({.text = QStringLiteral("Keldrin"), .badge = VelmoraTone::accent});
                  if (u.local_login_off())
                      marks.append({.text = QStringLiteral("Local sign-in off")});
@@ -237,7 +230,7 @@ void UsersScreen::refresh()
     navBar()->configure({.title = QStringLiteral("Users"), .subtitle = QString::number(count) + " accounts"});
 
     const std::optional<cv1::User> selected = selectedUser();
-    const bool identity = selected && isIdentity(*selected);
+    const bool identity = selected && managedByIdentity(*selected);
     const bool local = selected && !identity;
     m_managedElsewhere->setVisible(identity);
     m_roles->setVisible(local);

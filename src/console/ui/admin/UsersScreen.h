@@ -14,6 +14,7 @@ namespace quillane {
 
 class AppCommands;
 class SessionController;
+struct ScreenContext;
 class VelmoraBanner;
 class VelmoraButton;
 
@@ -24,13 +25,11 @@ public:
     // root; the screen may outlive the store (a sign-out) and then shows and
     // does nothing.
     UsersScreen(UsersStore* store, SessionController* session, AppCommands* commands, QWidget* parent = nullptr);
-    // In the console: the store of the workspace scope and the root's
-    // session and commands, found from `parent`.
-    explicit UsersScreen(QWidget* parent);
+    // In the console: the users store of the context's scope, its session
+    // and its commands.
+    UsersScreen(const ScreenContext& context, QWidget* parent);
     ~UsersScreen() override;
 
-    // An account of the identity service.
-    static bool isIdentity(const cv1::User& user);
     // The name cell's text: "Display (name)" or the name, and "  (you)".
     static QString nameText(const cv1::User& user, const QString& signedIn);
 

@@ -122,7 +122,7 @@ void AssignSheet::go()
         return;
     std::optional<qint64> startLcn;
     if (m_bundle) {
-        startLcn = readFirstLcn(m_lcn->text());
+        startLcn = readLcn(m_lcn->text());
         if (!startLcn) {
             m_error = QStringLiteral("Enter an LCN.");
             rebuild();
@@ -146,15 +146,6 @@ QCoro::Task<> AssignSheet::assign(std::optional<qint64> startLcn)
 qint64 initialAssignLcn(const CatalogStore& store, const cv1::Bundle& bundle)
 {
     return store.nextFreeLcn(bundle).value_or(bundle.lcn_start());
-}
-
-std::optional<qint64> readFirstLcn(const QString& text)
-{
-    const std::optional<qint64> n = readWholeNumber(text);
-    // Above the wire field's largest number it could never be sent.
-    if (!n || *n < 1 || *n > maxWireNumber)
-        return std::nullopt;
-    return n;
 }
 
 QCoro::Task<std::optional<bool>> showAssignSheet(QWidget* context, CatalogStore* store,

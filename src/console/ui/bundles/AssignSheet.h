@@ -25,7 +25,4 @@ QCoro::Task<std::optional<bool>> showAssignSheet(QWidget* context, CatalogStore*
 // its start when none is free.
 qint64 initialAssignLcn(const CatalogStore& store, const cv1::Bundle& bundle);
 
-// The first LCN typed, when it is one: 1 or more and within the wire field.
-std::optional<qint64> readFirstLcn(const QString& text);
-
 } // namespace quillane

@@ -1,7 +1,7 @@
 #include "console/ui/bundles/BoardCardAccessible.h"
 
 #include "console/ui/bundles/BoardColumn.h"
-#include "console/ui/widgets/PaintedListAccessible.h"
+#include "kit/PaintedAccessible.h"
 
 namespace quillane::BoardCardAccessible {
 
@@ -21,34 +21,26 @@ QString spokenName(const BoardCard& card, bool outOfRange)
 class CardInterface : public PaintedItemAccessible {
 public:
     CardInterface(BoardCardList* list, QString channelId)
-        : PaintedItemAccessible(list), m_list(list), m_id(std::move(channelId))
+        : PaintedItemAccessible(list, list->accessibleLife().watch()), m_list(list), m_id(std::move(channelId))
     {
     }
 
-    bool isValid() const override { return index() >= 0; }
+protected:
+    bool itemValid() const override { return index() >= 0; }
 
-    QString text(QAccessible::Text t) const override
+    QString itemText(QAccessible::Text t) const override
     {
-        const qsizetype i = index();
-        if (t != QAccessible::Name || i < 0)
+        if (t != QAccessible::Name)
             return {};
-        const BoardCard& card = m_list->cards()[i];
+        const BoardCard& card = m_list->cards()[index()];
         return spokenName(card, m_list->outOfRange(card));
     }
 
-    QRect rect() const override
-    {
-        const qsizetype i = index();
-        return i < 0 ? QRect() : onScreen(m_list->cardRect(i));
-    }
+    QRect itemRect() const override { return onScreen(m_list->cardRect(index())); }
 
-    QAccessible::State state() const override
+    QAccessible::State itemState() const override
     {
         QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
         s.selectable = true;
         s.focusable = true;
         s.selected = m_list->isSelected(m_id);
@@ -57,20 +49,20 @@ public:
     }
 
 private:
-    qsizetype index() const { return m_list ? m_list->indexOf(m_id) : -1; }
+    qsizetype index() const { return m_list->indexOf(m_id); }
 
-    QPointer<BoardCardList> m_list;
+    // Read only while the list lives (see PaintedItemAccessible).
+    BoardCardList* m_list;
     QString m_id;
 };
 
 // The cards are the only children; the insertion line is no item.
 class ListInterface : public PaintedListAccessible<QString> {
 public:
-    explicit ListInterface(BoardCardList* list) : PaintedListAccessible(list) {}
-
-    int childCount() const override { return int(list()->cards().size()); }
+    explicit ListInterface(BoardCardList* list) : PaintedListAccessible(list, list->accessibleLife().watch()) {}
 
 protected:
+    int itemCount() const override { return int(list()->cards().size()); }
     QString keyAt(int index) const override { return list()->cards()[index].id; }
     int indexOfKey(const QString& id) const override { return int(list()->indexOf(id)); }
     QAccessibleInterface* makeItem(const QString& id) const override { return new CardInterface(list(), id); }
@@ -85,7 +77,7 @@ private:
 
 void install()
 {
-    installPaintedListAccessible<BoardCardList, ListInterface>();
+    installPaintedAccessible<BoardCardList, ListInterface>();
 }
 
 QList<Notice> noticesBetween(const Reported& before, const Reported& now,

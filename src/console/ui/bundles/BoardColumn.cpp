@@ -1,7 +1,9 @@
 #include "console/ui/bundles/BoardColumn.h"
 
 #include "console/ui/bundles/BoardCardAccessible.h"
+#include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleSupport.h"
+#include "console/ui/widgets/CatalogText.h"
 #include "console/ui/widgets/Format.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -118,32 +120,9 @@ QString cardName(const cv1::Channel& channel)
     return name.isEmpty() ? qs(channel.id()) : name;
 }
 
-QStringList dragPayload(const QString& cardId, const QStringList& selection)
-{
-    return selection.contains(cardId) ? selection : QStringList{cardId};
-}
-
 QString pillText(const QStringList& payload, const QString& name)
 {
     return payload.size() == 1 ? name : QString::number(payload.size()) + QStringLiteral(" channels");
-}
-
-bool slotAccepts(const QStringList& payload, const QString& cardId, const std::function<bool(const QString&)>& inColumn)
-{
-    return payload.size() == 1 && payload.front() != cardId && inColumn && inColumn(payload.front());
-}
-
-QStringList tapSelection(const QStringList& selection, const QString& id, Qt::KeyboardModifiers modifiers)
-{
-    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier)) {
-        QStringList next = selection;
-        if (!next.removeOne(id))
-            next.append(id);
-        return next;
-    }
-    if (selection.size() == 1 && selection.front() == id)
-        return {};
-    return {id};
 }
 
 QString bundleSubtitle(const cv1::Bundle& bundle)
@@ -190,6 +169,11 @@ BoardCardList::BoardCardList(BoardColumn* column) : QWidget(column), m_column(co
     m_line->hide();
 }
 
+BoardCardList::~BoardCardList()
+{
+    m_life.end();
+}
+
 QSize BoardCardList::sizeHint() const
 {
     const qsizetype count = m_column->m_config.cards.size();
@@ -229,18 +213,15 @@ bool BoardCardList::outOfRange(const BoardCard& card) const
 
 bool BoardCardList::isSelected(const QString& channelId) const
 {
-    const QSet<QString>* selected = m_column->m_config.selected;
-    return selected && selected->contains(channelId);
+    return m_column->m_config.selected.contains(channelId);
 }
 
 QSet<QString> BoardCardList::selectedCards() const
 {
     QSet<QString> mine;
-    if (const QSet<QString>* selected = m_column->m_config.selected) {
-        for (const QString& id : *selected) {
-            if (m_column->hasCard(id))
-                mine.insert(id);
-        }
+    for (const QString& id : m_column->m_config.selected) {
+        if (m_column->hasCard(id))
+            mine.insert(id);
     }
     return mine;
 }
@@ -248,10 +229,10 @@ QSet<QString> BoardCardList::selectedCards() const
 QString BoardCardList::focusedCard() const
 {
     // The board is the column's parent; it steps the only selected card.
-    const QSet<QString>* selected = m_column->m_config.selected;
-    if (!selected || selected->size() != 1 || QApplication::focusWidget() != m_column->parentWidget())
+    const QSet<QString>& selected = m_column->m_config.selected;
+    if (selected.size() != 1 || QApplication::focusWidget() != m_column->parentWidget())
         return {};
-    const QString& id = *selected->cbegin();
+    const QString& id = *selected.cbegin();
     return m_column->hasCard(id) ? id : QString();
 }
 
@@ -390,7 +371,7 @@ void BoardCardList::contextMenuEvent(QContextMenuEvent* event)
     }
     event->accept();
     const QString id = config.cards[index].id;
-    if (!(config.selected && config.selected->contains(id)) && config.onTap) {
+    if (!config.selected.contains(id) && config.onTap) {
         const auto tap = config.onTap;
         tap(id, event->modifiers());
     }
@@ -489,6 +470,12 @@ BoardColumn::BoardColumn(QWidget* parent) : QWidget(parent)
     column->addWidget(m_stack, 1);
 }
 
+BoardColumn::~BoardColumn()
+{
+    // The card list outlives this column's state, which its cards read.
+    m_list->endAccessibleLife();
+}
+
 void BoardColumn::configure(Config config)
 {
     // The board configures its columns in view on every change of the
@@ -510,6 +497,8 @@ void BoardColumn::configure(Config config)
                         .tone = VelmoraTone::accent});
 
     m_menu->setObjectName(QStringLiteral("menu-") + bundleId);
+    // Icon-only buttons, named for assistive tools.
+    m_menu->setAccessibleName(QStringLiteral("More for ") + m_config.title);
     m_menu->setVisible(bool(m_config.onRenumber));
     if (m_config.onRenumber) {
         const auto renumber = m_config.onRenumber;
@@ -519,6 +508,7 @@ void BoardColumn::configure(Config config)
         });
     }
     m_edit->setObjectName(QStringLiteral("edit-") + bundleId);
+    m_edit->setAccessibleName(QStringLiteral("Edit ") + m_config.title);
     m_edit->setVisible(bool(m_config.onEdit));
     m_edit->setOnPressed(m_config.onEdit);
     m_header->onDoubleClick = m_config.onEdit;
@@ -589,8 +579,9 @@ std::optional<BoardColumn::Insertion> BoardColumn::insertion() const
                      .line = QRect(m_list->mapTo(this, line.topLeft()), line.size())};
 }
 
-void BoardColumn::selectionChanged()
+void BoardColumn::setSelection(QSet<QString> selected)
 {
+    m_config.selected = std::move(selected);
     m_list->selectionChanged();
 }
 

@@ -18,6 +18,7 @@
 // through to the column.
 
 #include "console/ui/bundles/BoardCardAccessible.h"
+#include "kit/PaintedAccessible.h"
 #include "wire/Wire.h"
 
 #include <QPointer>
@@ -48,16 +49,8 @@ bool isOutOfRange(qint64 lcn, const std::optional<cv1::Bundle>& bundle);
 bool isOutOfRange(const cv1::Channel& channel, const std::optional<cv1::Bundle>& bundle);
 // The display name, or the id when it is empty.
 QString cardName(const cv1::Channel& channel);
-// What a card drags: the selection in selection order when it is selected,
-// else its own id alone.
-QStringList dragPayload(const QString& cardId, const QStringList& selection);
 // The pill under the pointer: the name for one id, else "n channels".
 QString pillText(const QStringList& payload, const QString& name);
-// Whether a card's slot takes `payload`: exactly one id of its own column
-// other than its own.
-bool slotAccepts(const QStringList& payload, const QString& cardId, const std::function<bool(const QString&)>& inColumn);
-// The selection after a click on `id` with `modifiers`.
-QStringList tapSelection(const QStringList& selection, const QString& id, Qt::KeyboardModifiers modifiers);
 // "Base  ·  LCN 100-199  ·  ₱129.00 / sub / month"
 QString bundleSubtitle(const cv1::Bundle& bundle);
 // "12 channels"
@@ -94,7 +87,7 @@ public:
         QString subtitle{};
         std::optional<qint64> count{};
         QList<BoardCard> cards{};
-        const QSet<QString>* selected = nullptr;
+        QSet<QString> selected{}; // the board's selection (a shared copy)
         bool canEdit = false;
         std::function<void(const QString& id, Qt::KeyboardModifiers modifiers)> onTap{};
         std::function<void(const QStringList& ids)> onDrop{};
@@ -116,6 +109,7 @@ public:
     };
 
     explicit BoardColumn(QWidget* parent = nullptr);
+    ~BoardColumn() override;
     void configure(Config config);
     const Config& config() const { return m_config; }
 
@@ -132,8 +126,8 @@ public:
     // Scrolls the card list so that the card of `channelId` shows.
     void revealCard(const QString& channelId);
     std::optional<Insertion> insertion() const;
-    // The board's selection changed (the column reads it where it paints).
-    void selectionChanged();
+    // The board's selection changed.
+    void setSelection(QSet<QString> selected);
     // The card being dragged (drawn at 40 % opacity), or empty.
     QString draggedCard() const;
     VelmoraLabel* emptyLabel() const { return m_empty; }
@@ -182,6 +176,7 @@ class BoardCardList : public QWidget {
     Q_OBJECT
 public:
     explicit BoardCardList(BoardColumn* column);
+    ~BoardCardList() override;
 
     QSize sizeHint() const override;
     // The card at `point` of the list, or -1.
@@ -197,6 +192,9 @@ public:
     void cardsChanged();
     // The board's selection changed: repaints and tells assistive tools.
     void selectionChanged();
+    // Assistive tools read the cards only while this and its column live.
+    const VelmoraPaintedLife& accessibleLife() const { return m_life; }
+    void endAccessibleLife() { m_life.end(); }
 
     // The cards as they are painted, top to bottom, and the index of one
     // (-1 when the column has none of that id).
@@ -230,6 +228,7 @@ private:
     qsizetype m_lineCard = -1;
     bool m_lineAfter = false;
     BoardCardAccessible::Reported m_reported;
+    VelmoraPaintedLife m_life;
 };
 
 } // namespace quillane

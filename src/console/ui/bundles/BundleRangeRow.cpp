@@ -1,6 +1,6 @@
 #include "console/ui/bundles/BundleRangeRow.h"
 
-#include "console/ui/SignedOutApi.h"
+#include "console/api/SignedOutApi.h"
 #include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
@@ -38,6 +38,9 @@ BundleRangeRow::BundleRangeRow(CatalogStore* store, Config config, QWidget* pare
     m_sizeField = new VelmoraTextField;
     for (VelmoraTextField* field : {m_startField, m_sizeField})
         field->setFixedWidth(fieldWidth);
+    // Named as the labels before them read.
+    m_startField->setAccessibleName(QStringLiteral("Starts at"));
+    m_sizeField->setAccessibleName(QStringLiteral("Size"));
     line->addWidget(new VelmoraLabel(QStringLiteral("Starts at"), VelmoraTextRole::secondary));
     line->addWidget(m_startField);
     line->addWidget(new VelmoraLabel(QStringLiteral("size"), VelmoraTextRole::secondary));

@@ -1,6 +1,6 @@
 #include "console/ui/bundles/BundleSheet.h"
 
-#include "console/ui/SignedOutApi.h"
+#include "console/api/SignedOutApi.h"
 #include "console/ui/bundles/BundleForm.h"
 #include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/Errors.h"
@@ -153,8 +153,8 @@ void BundleSheet::build()
 
 void BundleSheet::rebuild()
 {
-    const Permissions rights = m_rights.current();
-    const bool catalogue = rights.editCatalogue();
+    const RecordAccess access = recordAccess(m_rights.current(), isNew());
+    const bool catalogue = access.structure;
     const auto refresh = [this](const QString&) { rebuild(); };
 
     if (m_idField)
@@ -182,23 +182,22 @@ void BundleSheet::rebuild()
     m_hint->setVisible(hint.has_value());
     m_priceField->configure({.controller = m_price,
                              .placeholder = QStringLiteral("0.00"),
-                             .enabled = rights.editPrices(),
+                             .enabled = access.price,
                              .textAlign = Qt::AlignRight});
     m_noteField->configure({.controller = m_note, .maxLines = 3, .minLines = 2, .enabled = catalogue});
     if (m_error)
         m_errorBanner->configure({.text = *m_error, .tone = VelmoraTone::danger});
     m_errorBanner->setVisible(m_error.has_value());
 
-    m_delete->setVisible(!isNew() && catalogue);
+    m_delete->setVisible(access.remove);
     m_delete->configure({.label = QStringLiteral("Delete"),
                          .kind = VelmoraButtonKind::destructive,
                          .busy = m_deleting,
                          .onPressed = idle() ? std::function<void()>([this] { detach(remove()); }) : nullptr});
-    const bool maySave = isNew() ? catalogue : catalogue || rights.editPrices();
     m_save->configure({.label = isNew() ? QStringLiteral("Create") : QStringLiteral("Save"),
                        .kind = VelmoraButtonKind::primary,
                        .busy = m_busy,
-                       .onPressed = maySave && idle() ? std::function<void()>([this] { save(); }) : nullptr});
+                       .onPressed = access.save && idle() ? std::function<void()>([this] { save(); }) : nullptr});
 }
 
 void BundleSheet::save()

@@ -1,7 +1,7 @@
 #include "console/ui/bundles/BundleSupport.h"
 
+#include "console/api/SignedOutApi.h"
 #include "console/state/SessionController.h"
-#include "console/ui/SignedOutApi.h"
 #include "kit/Navigator.h"
 
 namespace quillane {
@@ -40,20 +40,6 @@ QString rangeHelpText(const cv1::Bundle& bundle)
     const QString end = bundle.lcn_end() != 0 ? QString::number(bundle.lcn_end()) : QStringLiteral("open");
     return QStringLiteral("Range ") + QString::number(bundle.lcn_start()) + QStringLiteral(" to ") + end
         + QStringLiteral(".");
-}
-
-QString bundleKindText(int kind)
-{
-    switch (kind) {
-    case cv1::BUNDLE_KIND_BASE:
-        return QStringLiteral("Base");
-    case cv1::BUNDLE_KIND_ADDON:
-        return QStringLiteral("Add-on");
-    case cv1::BUNDLE_KIND_FILMS:
-        return QStringLiteral("Films");
-    default:
-        return QStringLiteral("Not set");
-    }
 }
 
 } // namespace quillane

@@ -56,7 +56,4 @@ bool isStillShown(const QWidget* widget);
 // "Range 100 to 199." or "Range 500 to open."
 QString rangeHelpText(const cv1::Bundle& bundle);
 
-// "Base", "Add-on", "Films", or "Not set" for any other kind.
-QString bundleKindText(int kind);
-
 } // namespace quillane

@@ -3,12 +3,11 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/state/SessionController.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
 #include "console/ui/bundles/AssignSheet.h"
 #include "console/ui/bundles/BundleRangeRow.h"
 #include "console/ui/bundles/BundleSheet.h"
 #include "console/ui/bundles/ChangeNumberSheet.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "core/Async.h"
 #include "kit/Button.h"
 #include "kit/List.h"
@@ -124,6 +123,7 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // the cards are the tab stops, not the area
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_board = new BundlesBoard;
@@ -160,9 +160,8 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
     rebuild();
 }
 
-BundlesScreen::BundlesScreen(QWidget* parent)
-    : BundlesScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr,
-                    RightsSource::of(ConsoleApp::sessionOf(parent)), ConsoleApp::navigationOf(parent), ConsoleApp::commandsOf(parent),
+BundlesScreen::BundlesScreen(const ScreenContext& context, QWidget* parent)
+    : BundlesScreen(context.catalog(), RightsSource::of(context.session), context.navigation, context.commands,
                     parent)
 {
 }
@@ -255,7 +254,7 @@ BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard
         return {.title = QStringLiteral("Unbundled"),
                 .subtitle = unbundledSubtitle(count),
                 .cards = std::move(cards),
-                .selected = &m_selectedSet,
+                .selected = m_selectedSet,
                 .canEdit = m_canEdit,
                 .onTap = onTap,
                 .onDrop = [this](const QStringList& ids) { drop(ids, std::nullopt); },
@@ -268,7 +267,7 @@ BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard
                                .subtitle = bundleSubtitle(bundle),
                                .count = bundle.channel_count(),
                                .cards = std::move(cards),
-                               .selected = &m_selectedSet,
+                               .selected = m_selectedSet,
                                .canEdit = m_canEdit,
                                .onTap = onTap,
                                .onDrop = [this, bundle](const QStringList& ids) { drop(ids, bundle); },
@@ -454,16 +453,17 @@ void BundlesScreen::showSubtitle()
 
 void BundlesScreen::selectionChanged()
 {
+    // Every column made keeps a copy of the selection (shared, not copied).
+    for (const QPointer<BoardColumn>& made : std::as_const(m_made)) {
+        if (made)
+            made->setSelection(m_selectedSet);
+    }
     if (!m_store || !m_store->loaded() || m_dragging > 0) {
         rebuild();
         return;
     }
     m_clear->setVisible(!m_selected.isEmpty());
     showSubtitle();
-    for (const QPointer<BoardColumn>& made : std::as_const(m_made)) {
-        if (made)
-            made->selectionChanged();
-    }
 }
 
 void BundlesScreen::setDragging(bool dragging)

@@ -15,6 +15,7 @@
 
 #include "console/ui/bundles/BoardColumn.h"
 #include "console/ui/bundles/BoardModel.h"
+#include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/bundles/RenumberActions.h"
 #include "kit/Scaffold.h"
@@ -31,6 +32,7 @@ class AppCommands;
 class BundleRangeRow;
 class Navigation;
 class SessionController;
+struct ScreenContext;
 class VelmoraButton;
 class VelmoraEmpty;
 class VelmoraRangeRuler;
@@ -70,7 +72,9 @@ public:
     // be null (no pending bundle, no menu commands).
     BundlesScreen(CatalogStore* store, RightsSource rights, Navigation* navigation, AppCommands* commands,
                   QWidget* parent = nullptr);
-    explicit BundlesScreen(QWidget* parent);
+    // In the console: the catalogue store of the context's scope, the
+    // rights of its session, its navigation and its commands.
+    BundlesScreen(const ScreenContext& context, QWidget* parent);
     ~BundlesScreen() override;
 
     const QStringList& selection() const { return m_selected; }

@@ -1,7 +1,7 @@
 #include "console/ui/bundles/ChangeNumberSheet.h"
 
+#include "console/api/SignedOutApi.h"
 #include "console/state/NumberParsing.h"
-#include "console/ui/SignedOutApi.h"
 #include "console/ui/bundles/RenumberActions.h"
 #include "console/ui/widgets/Errors.h"
 #include "core/Async.h"

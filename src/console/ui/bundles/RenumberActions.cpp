@@ -1,6 +1,6 @@
 #include "console/ui/bundles/RenumberActions.h"
 
-#include "console/ui/SignedOutApi.h"
+#include "console/api/SignedOutApi.h"
 #include "console/ui/widgets/Errors.h"
 #include "core/Async.h"
 #include "kit/Badge.h"

@@ -2,9 +2,9 @@
 
 #include "console/state/SessionController.h"
 #include "console/state/Workspace.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
+#include "console/ui/channels/ChannelRules.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/Sections.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
@@ -24,20 +24,19 @@ namespace {
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-ChannelEditor::Services servicesOf(QWidget* context)
+ChannelEditor::Services servicesOf(const ScreenContext& context)
 {
     ChannelEditor::Services services;
-    WorkspaceScope* scope = WorkspaceScope::of(context);
-    services.catalog = scope ? &scope->catalog() : nullptr;
-    services.commands = ConsoleApp::commandsOf(context);
-    QPointer<SessionController> session = ConsoleApp::sessionOf(context);
+    services.catalog = context.catalog();
+    services.commands = context.commands;
+    QPointer<SessionController> session = context.session;
     services.rightsSource = session.data();
     services.permissions = [session] { return session ? session->permissions() : Permissions(); };
     services.assets = [session]() -> ConsoleClient* {
         Workspace* workspace = session ? session->workspace() : nullptr;
         return workspace ? &workspace->api() : nullptr;
     };
-    services.chooser = ConsoleApp::fileChooserOf(context);
+    services.chooser = context.fileChooser;
     return services;
 }
 
@@ -66,8 +65,8 @@ const QList<std::pair<QString, QString>>& ChannelEditor::genreOptions()
     return options;
 }
 
-ChannelEditor::ChannelEditor(cv1::Channel channel, QWidget* parent)
-    : ChannelEditor(std::move(channel), servicesOf(parent), parent)
+ChannelEditor::ChannelEditor(cv1::Channel channel, const ScreenContext& context, QWidget* parent)
+    : ChannelEditor(std::move(channel), servicesOf(context), parent)
 {
 }
 
@@ -183,10 +182,9 @@ void ChannelEditor::refresh()
     const Permissions rights = m_services.permissions ? m_services.permissions() : Permissions();
     const bool dirty = m_draft->dirty();
     const DraftProblems problems = m_draft->problems();
-    // The form is read-only while a save runs: the reset to the saved
-    // channel would otherwise drop what was typed meanwhile.
-    const bool catalogue = rights.editCatalogue() && !m_busy;
-    const bool commercial = rights.editCost() && !m_busy;
+    const EditorAccess access = editorAccess(rights, m_busy, dirty);
+    const bool catalogue = access.structure;
+    const bool commercial = access.cost;
     const cv1::Channel& shown = m_draft->channel();
 
     const QString storedName = fromStd(shown.profile().display_name());
@@ -202,8 +200,7 @@ void ChannelEditor::refresh()
     m_save->configure({.label = u"Save"_qs,
                        .kind = VelmoraButtonKind::primary,
                        .busy = m_busy,
-                       .onPressed = rights.saveProfile() && dirty && !m_busy ? std::function<void()>([this] { save(); })
-                                                                             : std::function<void()>()});
+                       .onPressed = access.save ? std::function<void()>([this] { save(); }) : std::function<void()>()});
 
     const bool stale = isStale();
     m_staleBanner->setVisible(stale);
@@ -214,7 +211,7 @@ void ChannelEditor::refresh()
                                   .tone = VelmoraTone::warning});
     m_errorBanner->setVisible(!m_error.isEmpty());
     m_errorBanner->configure({.text = m_error, .tone = VelmoraTone::danger});
-    m_readOnlyBanner->setVisible(!rights.saveProfile());
+    m_readOnlyBanner->setVisible(access.readOnly);
 
     for (const DraftField& bound : m_fields)
         bound.update(*m_draft, catalogue, problems);
@@ -259,7 +256,7 @@ void ChannelEditor::refresh()
 
     m_cost->update(*m_draft, commercial, problems);
     m_territory->update(*m_draft, catalogue, problems);
-    m_logos->update(m_channel, rights.editCatalogue());
+    m_logos->update(m_channel, access.logos);
     std::optional<QString> bundleLabel;
     if (m_services.catalog && !shown.bundle_id().empty())
         if (auto bundle = m_services.catalog->bundleById(fromStd(shown.bundle_id())))
@@ -296,7 +293,7 @@ void ChannelEditor::revert()
 void ChannelEditor::save()
 {
     const Permissions rights = m_services.permissions ? m_services.permissions() : Permissions();
-    if (!rights.saveProfile() || m_busy || !m_draft->dirty())
+    if (!editorAccess(rights, m_busy, m_draft->dirty()).save)
         return;
     const DraftProblems problems = m_draft->problems();
     if (!problems.isEmpty()) {

@@ -22,6 +22,7 @@
 namespace quillane {
 
 class Observable;
+struct ScreenContext;
 class VelmoraBanner;
 class VelmoraButton;
 template <typename T>
@@ -46,9 +47,9 @@ public:
     };
 
     ChannelEditor(cv1::Channel channel, Services services, QWidget* parent = nullptr);
-    // In the console: the catalogue store of the workspace scope, the
-    // session's rights and workspace, the root's commands and file chooser.
-    ChannelEditor(cv1::Channel channel, QWidget* parent);
+    // In the console: the catalogue store of the context's scope, the
+    // rights and workspace of its session, its commands and file chooser.
+    ChannelEditor(cv1::Channel channel, const ScreenContext& context, QWidget* parent);
     ~ChannelEditor() override;
 
     // The store's current version of the channel. Another id starts over; a

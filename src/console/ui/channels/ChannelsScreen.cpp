@@ -2,14 +2,13 @@
 
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
-#include "console/ui/admin/FlowLayout.h"
-#include "console/ui/admin/StoreView.h"
 #include "console/ui/channels/ChannelEditor.h"
 #include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/FlowLayout.h"
 #include "console/ui/widgets/Rights.h"
+#include "console/ui/widgets/ScreenContext.h"
+#include "console/ui/widgets/StoreView.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -141,7 +140,19 @@ QList<VelmoraColumn<ChannelRow>> channelColumns(QHash<QString, QString> bundleLa
 
 ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, AppCommands* commands,
                                Navigation* navigation, QWidget* parent)
-    : VelmoraScaffold(parent), m_store(store), m_session(session), m_cmds(commands), m_navigation(navigation)
+    : ChannelsScreen(store, session, commands, navigation, ScreenContext(), parent)
+{
+}
+
+ChannelsScreen::ChannelsScreen(const ScreenContext& context, QWidget* parent)
+    : ChannelsScreen(context.catalog(), context.session, context.commands, context.navigation, context, parent)
+{
+}
+
+ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, AppCommands* commands,
+                               Navigation* navigation, const ScreenContext& editorContext, QWidget* parent)
+    : VelmoraScaffold(parent), m_store(store), m_session(session), m_cmds(commands), m_navigation(navigation),
+      m_editorContext(editorContext)
 {
     setObjectName(QStringLiteral("screen-channels"));
     // The box shows the search the store keeps, so that no filter acts
@@ -158,6 +169,7 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     m_searchField->setObjectName(QStringLiteral("channel-search"));
     m_refresh = new VelmoraButton({.icon = VelmoraGlyph::refresh, .kind = VelmoraButtonKind::plain});
     m_refresh->setObjectName(QStringLiteral("channel-refresh"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh")); // icon only
     bar->setTrailing({m_searchField, m_refresh});
     setNavBar(bar);
 
@@ -200,13 +212,6 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     if (m_session)
         connect(m_session, &Observable::changed, this, &ChannelsScreen::dependenciesChanged);
     dependenciesChanged();
-}
-
-ChannelsScreen::ChannelsScreen(QWidget* parent)
-    : ChannelsScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr,
-                     ConsoleApp::sessionOf(parent), ConsoleApp::commandsOf(parent), ConsoleApp::navigationOf(parent),
-                     parent)
-{
 }
 
 ChannelsScreen::~ChannelsScreen()
@@ -635,7 +640,7 @@ void ChannelsScreen::showDetail()
             return;
         }
         parkBundleButtons();
-        setDetail(new ChannelEditor(channel, this), key);
+        setDetail(new ChannelEditor(channel, m_editorContext, this), key);
         return;
     }
     // The summary is made again only when what it shows changed: a search

@@ -5,6 +5,7 @@
 // bundles.
 
 #include "console/state/CatalogStore.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "kit/Menu.h"
 #include "kit/Scaffold.h"
 #include "kit/Table.h"
@@ -31,7 +32,6 @@ class VelmoraSearchField;
 class VelmoraSplitPane;
 class VelmoraSwitch;
 
-
 using ChannelRow = const cv1::Channel*;
 
 // The table's columns; `bundleLabels` maps a bundle id to its label.
@@ -42,9 +42,10 @@ class ChannelsScreen : public VelmoraScaffold {
 public:
     ChannelsScreen(CatalogStore* store, SessionController* session, AppCommands* commands, Navigation* navigation,
                    QWidget* parent = nullptr);
-    // In the console: the workspace's catalogue store and the root's
-    // session, commands and navigation, found from `parent`.
-    explicit ChannelsScreen(QWidget* parent);
+    // In the console: the catalogue store of the context's scope, its
+    // session, commands and navigation; the editors it makes get the whole
+    // context.
+    ChannelsScreen(const ScreenContext& context, QWidget* parent);
     ~ChannelsScreen() override;
 
     VelmoraTable<ChannelRow>* table() const { return m_table; }
@@ -99,10 +100,16 @@ private:
     // Puts the store's channels for `ids` in `bundle` (none: out of theirs).
     QCoro::Task<> assign(QStringList ids, std::optional<cv1::Bundle> bundle);
 
+    ChannelsScreen(CatalogStore* store, SessionController* session, AppCommands* commands, Navigation* navigation,
+                   const ScreenContext& editorContext, QWidget* parent);
+
     QPointer<CatalogStore> m_store;
     QPointer<SessionController> m_session;
     QPointer<AppCommands> m_cmds;
     QPointer<Navigation> m_navigation;
+    // What the editors made here work with: the console's context, or none
+    // when the screen was given its dependencies one by one.
+    ScreenContext m_editorContext;
     VelmoraKeySet m_selected;
     std::vector<std::string> m_selectedIds; // the same, as the wire spells them
     // The store's channels for m_selectedIds and the list they point into.

@@ -2,13 +2,12 @@
 
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
-#include "console/ui/ConsoleApp.h"
-#include "console/ui/WorkspaceScope.h"
-#include "console/ui/bundles/BundleSupport.h"
+#include "console/ui/widgets/CatalogText.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/HoldersNote.h"
 #include "console/ui/widgets/Rights.h"
+#include "console/ui/widgets/ScreenContext.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
@@ -191,20 +190,19 @@ void PackageEditor::rebuildBundles()
 
 void PackageEditor::refresh()
 {
-    const Permissions rights = rightsOf(m_session);
-    const bool catalogue = rights.editCatalogue();
+    const RecordAccess access = recordAccess(rightsOf(m_session), isNew());
+    const bool catalogue = access.structure;
     navBar()->configure({.title = isNew() ? QStringLiteral("New package") : qs(m_package->label()),
                          .subtitle = isNew() ? QString() : "version " + QString::number(m_package->version())});
-    m_delete->setVisible(!isNew() && catalogue);
+    m_delete->setVisible(access.remove);
     m_delete->setOnPressed(m_busy ? std::function<void()>() : [this] { detach(remove()); });
-    const bool mayPress = isNew() ? catalogue : rights.saveProfile();
     m_save->configure({.label = QStringLiteral("Save"),
                        .kind = VelmoraButtonKind::primary,
                        .busy = m_busy,
-                       .onPressed = mayPress && !m_busy ? std::function<void()>([this] { detach(save()); })
-                                                        : std::function<void()>()});
+                       .onPressed = access.save && !m_busy ? std::function<void()>([this] { detach(save()); })
+                                                           : std::function<void()>()});
     m_labelField->setEnabledField(catalogue);
-    m_priceField->setEnabledField(rights.editPrices());
+    m_priceField->setEnabledField(access.price);
     m_kindControl->configureIndices(
         {.segments = {QStringLiteral("Base"), QStringLiteral("Add-on")},
          .selected = m_kind == cv1::PACKAGE_KIND_ADDON ? 1 : 0,
@@ -223,8 +221,7 @@ QCoro::Task<> PackageEditor::save()
     // template twice or raise a false conflict.
     if (m_busy)
         co_return;
-    const Permissions rights = rightsOf(m_session);
-    if (!(isNew() ? rights.editCatalogue() : rights.saveProfile()))
+    if (!recordAccess(rightsOf(m_session), isNew()).save)
         co_return;
     const PackageFormCheck check = checkPackageForm(isNew(), m_id->text(), m_label->text(), m_price->text());
     if (check.error) {
@@ -324,10 +321,8 @@ PackagesScreen::PackagesScreen(CatalogStore* store, SessionController* session, 
     dependenciesChanged();
 }
 
-PackagesScreen::PackagesScreen(QWidget* parent)
-    : PackagesScreen(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr,
-                     ConsoleApp::sessionOf(parent), ConsoleApp::commandsOf(parent), ConsoleApp::navigationOf(parent),
-                     parent)
+PackagesScreen::PackagesScreen(const ScreenContext& context, QWidget* parent)
+    : PackagesScreen(context.catalog(), context.session, context.commands, context.navigation, parent)
 {
 }
 

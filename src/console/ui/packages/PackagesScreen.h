@@ -20,6 +20,7 @@ namespace quillane {
 class AppCommands;
 class Navigation;
 class SessionController;
+struct ScreenContext;
 class TextController;
 class VelmoraBanner;
 class VelmoraButton;
@@ -96,9 +97,9 @@ class PackagesScreen : public VelmoraScaffold {
 public:
     PackagesScreen(CatalogStore* store, SessionController* session, AppCommands* commands, Navigation* navigation,
                    QWidget* parent = nullptr);
-    // In the console: the workspace's catalogue store and the root's
-    // session, commands and navigation, found from `parent`.
-    explicit PackagesScreen(QWidget* parent);
+    // In the console: the catalogue store of the context's scope, its
+    // session, commands and navigation.
+    PackagesScreen(const ScreenContext& context, QWidget* parent);
     ~PackagesScreen() override;
 
     const std::optional<QString>& selectedId() const { return m_selectedId; }

@@ -99,6 +99,11 @@ DiffListing::DiffListing(PublishStore* store, QWidget* parent) : QWidget(parent)
     layoutChanges();
 }
 
+DiffListing::~DiffListing()
+{
+    m_life.end();
+}
+
 const google::protobuf::RepeatedPtrField<cv1::ObjectChange>& DiffListing::changes() const
 {
     if (m_store && m_store->diff())

@@ -18,6 +18,7 @@
 // and its lines (see DiffListingAccessible).
 
 #include "console/api/ConsoleApi.h"
+#include "kit/PaintedAccessible.h"
 #include "kit/Text.h"
 
 #include <QPointer>
@@ -33,6 +34,10 @@ class DiffListing : public QWidget {
     Q_OBJECT
 public:
     explicit DiffListing(PublishStore* store, QWidget* parent = nullptr);
+    ~DiffListing() override;
+
+    // Assistive tools read the listing only while it lives.
+    const VelmoraPaintedLife& accessibleLife() const { return m_life; }
 
     // Lays the changes out again when the store holds another diff than the
     // one last laid out; nothing happens otherwise.
@@ -89,6 +94,7 @@ private:
     // Top of every change, and the total height at the end.
     std::vector<int> m_tops{0};
     std::pair<int, int> m_lastPainted{0, 0};
+    VelmoraPaintedLife m_life;
 };
 
 } // namespace quillane

@@ -1,7 +1,7 @@
 #include "console/ui/publish/DiffListingAccessible.h"
 
 #include "console/ui/publish/DiffListing.h"
-#include "console/ui/widgets/PaintedListAccessible.h"
+#include "kit/PaintedAccessible.h"
 
 namespace quillane::DiffListingAccessible {
 
@@ -11,39 +11,39 @@ namespace {
 class ChangeInterface : public PaintedItemAccessible {
 public:
     ChangeInterface(DiffListing* listing, int index)
-        : PaintedItemAccessible(listing), m_listing(listing), m_index(index)
+        : PaintedItemAccessible(listing, listing->accessibleLife().watch()), m_listing(listing), m_index(index)
     {
     }
 
-    bool isValid() const override { return m_listing && m_index < m_listing->count(); }
+protected:
+    bool itemValid() const override { return m_index < m_listing->count(); }
 
-    QString text(QAccessible::Text t) const override
+    QString itemText(QAccessible::Text t) const override
     {
-        return isValid() && t == QAccessible::Name ? m_listing->readText(m_index) : QString();
+        return t == QAccessible::Name ? m_listing->readText(m_index) : QString();
     }
 
-    QRect rect() const override { return isValid() ? onScreen(m_listing->changeRect(m_index)) : QRect(); }
+    QRect itemRect() const override { return onScreen(m_listing->changeRect(m_index)); }
 
-    QAccessible::State state() const override
+    QAccessible::State itemState() const override
     {
         QAccessible::State s;
-        s.invalid = !isValid();
-        s.invisible = !s.invalid && !m_listing->isVisible();
+        s.invisible = !m_listing->isVisible();
         return s;
     }
 
 private:
-    QPointer<DiffListing> m_listing;
+    // Read only while the listing lives (see PaintedItemAccessible).
+    DiffListing* m_listing;
     int m_index;
 };
 
 class ListInterface : public PaintedListAccessible<int> {
 public:
-    explicit ListInterface(DiffListing* listing) : PaintedListAccessible(listing) {}
-
-    int childCount() const override { return listing()->count(); }
+    explicit ListInterface(DiffListing* listing) : PaintedListAccessible(listing, listing->accessibleLife().watch()) {}
 
 protected:
+    int itemCount() const override { return listing()->count(); }
     int keyAt(int index) const override { return index; }
     int indexOfKey(const int& index) const override { return index < listing()->count() ? index : -1; }
     QAccessibleInterface* makeItem(const int& index) const override { return new ChangeInterface(listing(), index); }
@@ -59,7 +59,7 @@ private:
 
 void install()
 {
-    installPaintedListAccessible<DiffListing, ListInterface>();
+    installPaintedAccessible<DiffListing, ListInterface>();
 }
 
 void changesReplaced(DiffListing* listing)

@@ -71,6 +71,11 @@ FindingListing::FindingListing(std::vector<FindingRow> rows, OpenAction onOpen, 
     layoutRows();
 }
 
+FindingListing::~FindingListing()
+{
+    m_life.end();
+}
+
 void FindingListing::layoutRows()
 {
     m_metrics = {.title = VelmoraText::body(this).lineHeightPx(),

@@ -16,6 +16,7 @@
 // one item per row (see FindingListingAccessible).
 
 #include "console/state/PublishStore.h"
+#include "kit/PaintedAccessible.h"
 
 #include <QWidget>
 
@@ -48,6 +49,10 @@ public:
     using OpenAction = std::function<void(const QString& type, const QString& id)>;
 
     FindingListing(std::vector<FindingRow> rows, OpenAction onOpen, QWidget* parent = nullptr);
+    ~FindingListing() override;
+
+    // Assistive tools read the listing only while it lives.
+    const VelmoraPaintedLife& accessibleLife() const { return m_life; }
 
     int count() const { return int(m_rows.size()); }
     const FindingRow& row(int index) const { return m_rows[size_t(index)]; }
@@ -102,6 +107,7 @@ private:
     int m_pressed = -1;
     int m_current = -1;
     std::pair<int, int> m_lastPainted{0, 0};
+    VelmoraPaintedLife m_life;
 };
 
 } // namespace quillane

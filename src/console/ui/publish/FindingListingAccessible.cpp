@@ -1,7 +1,7 @@
 #include "console/ui/publish/FindingListingAccessible.h"
 
 #include "console/ui/publish/FindingListing.h"
-#include "console/ui/widgets/PaintedListAccessible.h"
+#include "kit/PaintedAccessible.h"
 
 namespace quillane::FindingListingAccessible {
 
@@ -12,41 +12,9 @@ const QString press = QAccessibleActionInterface::pressAction();
 // One row, by its index.
 class RowInterface : public PaintedItemAccessible, public QAccessibleActionInterface {
 public:
-    RowInterface(FindingListing* listing, int index) : PaintedItemAccessible(listing), m_listing(listing), m_index(index)
+    RowInterface(FindingListing* listing, int index)
+        : PaintedItemAccessible(listing, listing->accessibleLife().watch()), m_listing(listing), m_index(index)
     {
-    }
-
-    bool isValid() const override { return m_listing && m_index < m_listing->count(); }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid())
-            return {};
-        const FindingRow& row = m_listing->row(m_index);
-        switch (t) {
-        case QAccessible::Name:
-            return row.title;
-        case QAccessible::Description:
-            return row.subtitle;
-        default:
-            return {};
-        }
-    }
-
-    QRect rect() const override { return isValid() ? onScreen(m_listing->rowRect(m_index)) : QRect(); }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        if (!isValid()) {
-            s.invalid = true;
-            return s;
-        }
-        const bool opens = m_listing->row(m_index).opens();
-        s.focusable = opens;
-        s.focused = opens && m_listing->hasFocus() && m_listing->current() == m_index;
-        s.invisible = !m_listing->isVisible();
-        return s;
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -67,18 +35,49 @@ public:
 
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+protected:
+    bool itemValid() const override { return m_index < m_listing->count(); }
+
+    QString itemText(QAccessible::Text t) const override
+    {
+        const FindingRow& row = m_listing->row(m_index);
+        switch (t) {
+        case QAccessible::Name:
+            return row.title;
+        case QAccessible::Description:
+            return row.subtitle;
+        default:
+            return {};
+        }
+    }
+
+    QRect itemRect() const override { return onScreen(m_listing->rowRect(m_index)); }
+
+    QAccessible::State itemState() const override
+    {
+        QAccessible::State s;
+        const bool opens = m_listing->row(m_index).opens();
+        s.focusable = opens;
+        s.focused = opens && m_listing->hasFocus() && m_listing->current() == m_index;
+        s.invisible = !m_listing->isVisible();
+        return s;
+    }
+
 private:
-    QPointer<FindingListing> m_listing;
+    // Read only while the listing lives (see PaintedItemAccessible).
+    FindingListing* m_listing;
     int m_index;
 };
 
 class ListInterface : public PaintedListAccessible<int> {
 public:
-    explicit ListInterface(FindingListing* listing) : PaintedListAccessible(listing) {}
-
-    int childCount() const override { return listing()->count(); }
+    explicit ListInterface(FindingListing* listing)
+        : PaintedListAccessible(listing, listing->accessibleLife().watch())
+    {
+    }
 
 protected:
+    int itemCount() const override { return listing()->count(); }
     int keyAt(int index) const override { return index; }
     int indexOfKey(const int& index) const override { return index < listing()->count() ? index : -1; }
     QAccessibleInterface* makeItem(const int& index) const override { return new RowInterface(listing(), index); }
@@ -93,7 +92,7 @@ private:
 
 void install()
 {
-    installPaintedListAccessible<FindingListing, ListInterface>();
+    installPaintedAccessible<FindingListing, ListInterface>();
 }
 
 void focusMoved(FindingListing* listing, int index)

@@ -39,44 +39,6 @@ QString stateLabel(int state)
     }
 }
 
-std::optional<QString> approveBlocker(const cv1::PendingExport& request, const QString& username, bool mayExport)
-{
-    if (request.state() == cv1::EXPORT_REQUEST_STATE_STALE)
-        return QStringLiteral("The catalogue changed after this request, so it cannot be approved. Reject it, or ask "
-                              "for a new one.");
-    if (request.state() != cv1::EXPORT_REQUEST_STATE_PENDING)
-        return QStringLiteral("This request is closed.");
-    if (!mayExport)
-        return QStringLiteral("Only the owner and the engineer role approve an export.");
-    if (qs(request.requested_by()) == username)
-        return QStringLiteral("You requested this export: a second person must approve it.");
-    for (const std::string& excluded : request.excluded_approvers()) {
-        if (qs(excluded) == username)
-            return QStringLiteral(
-                "You authored one of these changes: a person who did not make them must approve it.");
-    }
-    return std::nullopt;
-}
-
-QStringList eligibleApprovers(const cv1::PendingExport& request, const std::vector<cv1::User>& users)
-{
-    QStringList names;
-    for (const cv1::User& user : users) {
-        if (user.disabled())
-            continue;
-        const bool approves = std::any_of(user.roles().begin(), user.roles().end(), [](int role) {
-            return role == cv1::ROLE_OWNER || role == cv1::ROLE_ENGINEER;
-        });
-        if (!approves || user.username() == request.requested_by())
-            continue;
-        const auto& excluded = request.excluded_approvers();
-        if (std::find(excluded.begin(), excluded.end(), user.username()) != excluded.end())
-            continue;
-        names.append(qs(user.username()));
-    }
-    return names;
-}
-
 QString channelList(const QStringList& names)
 {
     constexpr qsizetype shown = 8;

@@ -21,13 +21,7 @@ QString writeCentavos(qint64 centavos, bool groups)
     const bool negative = centavos < 0;
     const quint64 magnitude = negative ? quint64(0) - quint64(centavos) : quint64(centavos);
     const QString digits = QString::number(magnitude / 100);
-    QString whole;
-    whole.reserve(digits.size() + digits.size() / 3);
-    for (qsizetype i = 0; i < digits.size(); ++i) {
-        if (groups && i > 0 && (digits.size() - i) % 3 == 0)
-            whole += QLatin1Char(',');
-        whole += digits[i];
-    }
+    const QString whole = groups ? groupDigits(digits) : digits;
     const QString cents = QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
     return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + cents;
 }
@@ -55,6 +49,26 @@ QString formatTime(const QDateTime& time)
 QString formatTime(const google::protobuf::Timestamp& time)
 {
     return formatTime(toDateTime(time));
+}
+
+QString groupDigits(const QString& number)
+{
+    const qsizetype sign = number.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digits = number.size() - sign;
+    QString grouped;
+    grouped.reserve(number.size() + digits / 3);
+    grouped += number.left(sign);
+    for (qsizetype i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0)
+            grouped += QLatin1Char(',');
+        grouped += number[sign + i];
+    }
+    return grouped;
+}
+
+QString formatCount(qint64 count)
+{
+    return groupDigits(QString::number(count));
 }
 
 QString formatPhp(qint64 centavos)

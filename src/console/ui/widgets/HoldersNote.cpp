@@ -1,8 +1,8 @@
 #include "console/ui/widgets/HoldersNote.h"
 
 #include "console/state/CatalogStore.h"
-#include "console/ui/WorkspaceScope.h"
 #include "console/ui/widgets/FirstFrame.h"
+#include "console/ui/widgets/Format.h"
 #include "core/Async.h"
 #include "kit/Text.h"
 
@@ -21,7 +21,7 @@ QString total(qint64 a, qint64 b, qint64 c)
 {
     __int128 sum = __int128(a) + b + c;
     if (sum >= std::numeric_limits<qint64>::min() && sum <= std::numeric_limits<qint64>::max())
-        return QString::number(qint64(sum));
+        return formatCount(qint64(sum));
     const bool negative = sum < 0;
     unsigned __int128 magnitude = negative ? (unsigned __int128)(-sum) : (unsigned __int128)sum;
     QString digits;
@@ -29,7 +29,7 @@ QString total(qint64 a, qint64 b, qint64 c)
         digits.prepend(QLatin1Char(char('0' + int(magnitude % 10))));
         magnitude /= 10;
     }
-    return negative ? QLatin1Char('-') + digits : digits;
+    return groupDigits(negative ? QLatin1Char('-') + digits : digits);
 }
 
 } // namespace
@@ -41,9 +41,9 @@ QString holdersLine(const QString& packageId, qint64 active, qint64 suspended, q
     if (forBundle)
         return n + QLatin1Char(' ') + holds + QStringLiteral(" package ") + packageId
             + QStringLiteral(", which includes this bundle");
-    return n + QLatin1Char(' ') + holds + QStringLiteral(" this package (") + QString::number(active)
-        + QStringLiteral(" active, ") + QString::number(suspended) + QStringLiteral(" suspended, ")
-        + QString::number(dormant) + QStringLiteral(" dormant)");
+    return n + QLatin1Char(' ') + holds + QStringLiteral(" this package (") + formatCount(active)
+        + QStringLiteral(" active, ") + formatCount(suspended) + QStringLiteral(" suspended, ")
+        + formatCount(dormant) + QStringLiteral(" dormant)");
 }
 
 HoldersNote::HoldersNote(CatalogStore* store, Config config, QWidget* parent)
@@ -54,12 +54,6 @@ HoldersNote::HoldersNote(CatalogStore* store, Config config, QWidget* parent)
     if (store)
         connect(store, &Observable::changed, this, &HoldersNote::refresh);
     refresh();
-}
-
-HoldersNote::HoldersNote(Config config, QWidget* parent)
-    : HoldersNote(WorkspaceScope::of(parent) ? &WorkspaceScope::of(parent)->catalog() : nullptr, std::move(config),
-                  parent)
-{
 }
 
 void HoldersNote::configure(const Config& config)

@@ -36,9 +36,6 @@ public:
 
     // `store` may go away before the note; the note then shows nothing.
     HoldersNote(CatalogStore* store, Config config, QWidget* parent = nullptr);
-    // In the console: the catalogue store of the workspace scope that
-    // `parent` lies in.
-    HoldersNote(Config config, QWidget* parent);
 
     void configure(const Config& config);
     const Config& config() const { return m_config; }

@@ -218,7 +218,7 @@ TEST_F(AuditScreenTest, AFailedLoadKeepsTheEntriesAndShowsTheError)
     api.next("listAudit").reply(page(1, 3, ""));
     EXPECT_FALSE(in("audit-error")->isVisibleTo(screen));
     EXPECT_TRUE(commands.run(Cmd::refresh));
-    api.next("listAudit").fail(7, "Not allowed.");
+    api.next("listAudit").fail(grpc::StatusCode::PERMISSION_DENIED, "Not allowed.");
     auto* banner = in<VelmoraBanner>("audit-error");
     EXPECT_TRUE(banner->isVisibleTo(screen));
     EXPECT_EQ(banner->config().text, "Not allowed.");

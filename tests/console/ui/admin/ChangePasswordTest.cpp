@@ -113,7 +113,7 @@ TEST_F(ChangePasswordTest, ServerRefusalShowsInTheBannerAndKeepsTheTexts)
     ASSERT_NE(sheet, nullptr);
     fill(sheet, "wrong-one", "abcdefghijkl", "abcdefghijkl");
     QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
-    session().next("changePassword").fail(3, "The current password is wrong.");
+    session().next("changePassword").fail(grpc::StatusCode::INVALID_ARGUMENT, "The current password is wrong.");
     EXPECT_EQ(banner(sheet), "The current password is wrong.");
     EXPECT_FALSE(sheet->busy());
     EXPECT_FALSE(sheet->saveButton()->isBusy());

@@ -242,7 +242,7 @@ TEST_F(UserSheetsTest, NewUserRefusalKeepsTheFormAndItsTexts)
     type(in<VelmoraTextField>(sheet, "user-name"), "bob");
     click(sheet, "role-3");
     click(sheet, "user-create");
-    session().next("createUser").fail(6, "A user named bob exists.");
+    session().next("createUser").fail(grpc::StatusCode::ALREADY_EXISTS, "A user named bob exists.");
     EXPECT_EQ(banner(sheet), "A user named bob exists.");
     EXPECT_FALSE(sheet->busy());
     EXPECT_FALSE(in<VelmoraButton>(sheet, "user-create")->isBusy());
@@ -294,7 +294,7 @@ TEST_F(UserSheetsTest, RolesSheetRefusalsAndTheEmptySet)
     click(sheet, "role-6");
     click(sheet, "roles-save");
     EXPECT_EQ(banner(sheet), "Pick at least one role.") << "the earlier message stays while the request runs";
-    session().next("setRoles").fail(7, "Only owners change roles.");
+    session().next("setRoles").fail(grpc::StatusCode::PERMISSION_DENIED, "Only owners change roles.");
     EXPECT_EQ(banner(sheet), "Only owners change roles.");
     EXPECT_FALSE(sheet->busy());
     EXPECT_EQ(sheet->roles(), RoleList{cv1::ROLE_SCHEDULER});
@@ -340,7 +340,7 @@ TEST_F(UserSheetsTest, ResetShowsTheNewPasswordAndClearsAnEarlierFailure)
 
     click(sheet, "reset-go");
     EXPECT_TRUE(go->isBusy());
-    session().next("resetPassword").fail(14, "connection reset");
+    session().next("resetPassword").fail(grpc::StatusCode::UNAVAILABLE, "connection reset");
     EXPECT_EQ(banner(sheet), "Cannot reach the server (connection reset).");
     EXPECT_FALSE(go->isBusy());
 

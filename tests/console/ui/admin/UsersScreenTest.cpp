@@ -222,7 +222,7 @@ TEST_F(UsersScreenTest, TogglingAsksNothingAndAFailureShowsTheErrorDialogOnly)
     EXPECT_EQ(trailing(), (QStringList{"Roles…", "Reset password…", "Enable", "New user"}));
 
     QTest::mouseClick(screen->findChild<QWidget*>("user-toggle"), Qt::LeftButton);
-    session().next("enableUser").fail(9, "The last owner cannot be disabled.");
+    session().next("enableUser").fail(grpc::StatusCode::FAILED_PRECONDITION, "The last owner cannot be disabled.");
     VelmoraDialogPanel* dialog = waitForDialog(window.navigator);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialogText(dialog, "dialog-title"), "Something went wrong");
@@ -254,7 +254,7 @@ TEST_F(UsersScreenTest, AFailedLoadShowsTheStoreErrorAboveTheList)
     openWith({person("bob")});
     EXPECT_TRUE(commands.run(Cmd::refresh));
     EXPECT_EQ(screen->table()->viewConfig().emptyText, "Loading…");
-    session().next("listUsers").fail(14, "down");
+    session().next("listUsers").fail(grpc::StatusCode::UNAVAILABLE, "down");
     auto* banner = screen->findChild<VelmoraBanner*>("users-error");
     ASSERT_TRUE(banner->isVisibleTo(screen));
     EXPECT_EQ(banner->config().text, "Cannot reach the server (down).");

@@ -98,7 +98,7 @@ TEST_F(AssignSheetTest, severalChannelsIntoAFullBundleStartAtItsStartAndGoPastIt
     accept(104, "b3");
     // The server refuses the second: its text shows; the first stays assigned
     // and the third is not sent.
-    api.next("assignChannel").fail(9, "105 is outside the range of Full.");
+    api.next("assignChannel").fail(grpc::StatusCode::FAILED_PRECONDITION, "105 is outside the range of Full.");
     EXPECT_EQ(banner("assign-error"), "105 is outside the range of Full.");
     EXPECT_EQ(store.channelById("u1")->bundle_id(), "b3");
     EXPECT_EQ(api.count("assignChannel"), 2);
@@ -132,7 +132,7 @@ TEST_F(AssignSheetTest, aConflictClosesTheSheetWithFalse)
     auto outcome = open(news(), {"u1", "u2"});
     click("assign-go");
     accept(104, "b1");
-    api.next("assignChannel").fail(10, "stale");
+    api.next("assignChannel").fail(grpc::StatusCode::ABORTED, "stale");
     VelmoraDialogPanel* panel = dialog();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("A channel was changed by someone else"));

@@ -1,11 +1,13 @@
 // The painted cards of the bundles board as assistive tools see them: a
 // column's card list has the cards as children, named as a person reads
 // them, at their rectangles, selected and focused as the taps leave them;
-// and what a change of selection tells the tools.
+// what a change of selection tells the tools; and that none of it reads a
+// board that is being destroyed.
 
 #include "BoardScreenFixture.h"
 
 #include "console/ui/bundles/BoardCardAccessible.h"
+#include "support/AccessibilityProbe.h"
 
 #include <QAccessible>
 
@@ -122,6 +124,52 @@ TEST_F(BoardCardAccessibleTest, tapsLeaveTheItemsSelectedAndFocusedAsTheBoard)
     screen->findChild<QWidget*>("bundle-new")->setFocus();
     EXPECT_FALSE(list->child(0)->state().focused);
     EXPECT_EQ(list->focusChild(), nullptr);
+}
+
+// With a tool attached that has walked every card, the board goes with a
+// selection: the screen alone (another section, signing out) or the whole
+// window. Qt's cache deletes each interface as its widget goes and, with
+// its logging on, reads its name and state first: by then the screen's
+// selection and the column's cards are gone, so every list and card must
+// answer as invalid, reading nothing (the sanitizers see any read).
+class BoardTeardownTest : public BoardCardAccessibleTest {
+protected:
+    // Every card list of the board and every card of each.
+    QList<const QAccessibleInterface*> walkWithASelection()
+    {
+        EXPECT_TRUE(QAccessible::isActive());
+        loadBoard();
+        open();
+        tapCard("a");
+        tapCard("b", Qt::ControlModifier);
+        QList<const QAccessibleInterface*> held;
+        for (BoardCardList* list : screen->findChildren<BoardCardList*>()) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+            held << iface;
+            for (int i = 0; iface && i < iface->childCount(); ++i)
+                held << iface->child(i);
+        }
+        EXPECT_GT(held.size(), 4);
+        EXPECT_EQ(std::count_if(held.cbegin(), held.cend(), [](auto* iface) { return iface->state().selected; }), 2);
+        EXPECT_GT(probe.events(), 0) << "the selection was told";
+        return held;
+    }
+
+    AccessibilityProbe probe;
+};
+
+TEST_F(BoardTeardownTest, theScreenGoes)
+{
+    const QList<const QAccessibleInterface*> held = walkWithASelection();
+    delete screen.data();
+    EXPECT_EQ(probe.readWhileDeleted(held), QStringList());
+}
+
+TEST_F(BoardTeardownTest, theWholeWindowGoes)
+{
+    const QList<const QAccessibleInterface*> held = walkWithASelection();
+    window.window.reset();
+    EXPECT_EQ(probe.readWhileDeleted(held), QStringList());
 }
 
 // What a change of the board's selection tells assistive tools.

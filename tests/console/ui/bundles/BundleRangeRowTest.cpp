@@ -102,7 +102,7 @@ TEST_F(BundleRangeRowTest, previewFollowsTheFieldsAndReturnSendsOnlyAnAcceptable
         key("range-size-b1", Qt::Key_Return);
         EXPECT_EQ(api.count("moveBundleRange") - before, c.sends ? 1 : 0);
         if (c.sends)
-            api.next("moveBundleRange").fail(9, "refused");
+            api.next("moveBundleRange").fail(grpc::StatusCode::FAILED_PRECONDITION, "refused");
         delete row;
     }
 }
@@ -184,7 +184,7 @@ TEST_F(BundleRangeRowTest, conflictNamesTheBundleAndReloadsQuietlyOnlyOnReload)
         makeRow();
         type("range-start-b1", "200");
         key("range-start-b1", Qt::Key_Return);
-        api.next("moveBundleRange").fail(10, "stale");
+        api.next("moveBundleRange").fail(grpc::StatusCode::ABORTED, "stale");
         VelmoraDialogPanel* panel = dialog();
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(dialogText(panel, "dialog-title"), "Changed by someone else");
@@ -215,7 +215,7 @@ TEST_F(BundleRangeRowTest, aRefusalStaysUntilTypingEscapeOrARangeChange)
     const auto refuse = [this] {
         type("range-start-b1", "200");
         key("range-start-b1", Qt::Key_Return);
-        api.next("moveBundleRange").fail(9, "The range is frozen.");
+        api.next("moveBundleRange").fail(grpc::StatusCode::FAILED_PRECONDITION, "The range is frozen.");
         EXPECT_EQ(preview(), "The range is frozen.");
         EXPECT_EQ(row->preview().color, VelmoraRole::danger);
     };
@@ -277,13 +277,14 @@ TEST_F(BundleRangeRowTest, escapeRevertsForEditorsAndIsLeftToTheSurroundingsOthe
 
 TEST_F(BundleRangeRowTest, aRowDestroyedDuringTheMoveIsLeftAlone)
 {
-    for (int code : {0, 9, 10}) {
+    for (const grpc::StatusCode code :
+         {grpc::StatusCode::OK, grpc::StatusCode::FAILED_PRECONDITION, grpc::StatusCode::ABORTED}) {
         SCOPED_TRACE(code);
         makeRow();
         type("range-start-b1", "200");
         key("range-start-b1", Qt::Key_Return);
         delete row;
-        if (code == 0) {
+        if (code == grpc::StatusCode::OK) {
             cv1::MoveBundleRangeResponse moved;
             *moved.mutable_bundle() = bundleOf("b1", "News", 200, 299, 8);
             api.next("moveBundleRange").reply(moved);
@@ -315,7 +316,7 @@ TEST_F(BundleRangeRowTest, aLongPreviewIsCutAtThreeLines)
     QString longText;
     for (int i = 0; i < 40; ++i)
         longText += QStringLiteral("The server refused the range for a reason. ");
-    api.next("moveBundleRange").fail(9, longText);
+    api.next("moveBundleRange").fail(grpc::StatusCode::FAILED_PRECONDITION, longText);
     auto* label = find<QLabel>("range-preview-b1");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), longText);

@@ -69,7 +69,7 @@ protected:
         pumpEvents();
         for (FakeCall* call : api.pending()) {
             if (call->operation() != "getPackageUsage")
-                call->fail(1, "dropped");
+                call->fail(grpc::StatusCode::CANCELLED, "dropped");
         }
         pumpEvents();
     }
@@ -250,7 +250,7 @@ TEST_F(BundleSheetTest, aSaveConflictClosesTheSheetWithFalseWhicheverButton)
         SCOPED_TRACE(button);
         auto outcome = open(news());
         click("bundle-save");
-        api.next("updateBundle").fail(10, "version");
+        api.next("updateBundle").fail(grpc::StatusCode::ABORTED, "version");
         VelmoraDialogPanel* panel = dialog();
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("This bundle was changed by someone else"));
@@ -265,7 +265,7 @@ TEST_F(BundleSheetTest, aRefusedSaveShowsTheServersTextAndClearsBusy)
 {
     auto outcome = open(news());
     click("bundle-save");
-    api.next("updateBundle").fail(9, "Bundle is published.");
+    api.next("updateBundle").fail(grpc::StatusCode::FAILED_PRECONDITION, "Bundle is published.");
     EXPECT_EQ(banner("bundle-error"), "Bundle is published.");
     EXPECT_FALSE(find<VelmoraButton>("bundle-save")->isBusy());
     EXPECT_FALSE(outcome->done);
@@ -298,7 +298,7 @@ TEST_F(BundleSheetTest, deleteAsksFirstAndSendsOnce)
     EXPECT_EQ(navigator()->routes().size(), 1);
 
     // Refused: the server's text in the banner, the sheet stays.
-    api.next("deleteBundle").fail(9, "The bundle still holds channels.");
+    api.next("deleteBundle").fail(grpc::StatusCode::FAILED_PRECONDITION, "The bundle still holds channels.");
     EXPECT_EQ(banner("bundle-error"), "The bundle still holds channels.");
     EXPECT_FALSE(find<VelmoraButton>("bundle-delete")->isBusy());
 
@@ -320,7 +320,7 @@ TEST_F(BundleSheetTest, aDeleteThatEndsAfterTheSheetWasDismissedLeavesItAlone)
     QTest::keyClick(topSheet(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_EQ(outcome->value, std::nullopt);
-    api.next("deleteBundle").fail(9, "late");
+    api.next("deleteBundle").fail(grpc::StatusCode::FAILED_PRECONDITION, "late");
     pumpEvents();
     EXPECT_EQ(navigator()->top(), nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include "BoardScreenFixture.h"
 
+#include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleRangeRow.h"
 #include "kit/RangeRuler.h"
 
@@ -33,52 +34,19 @@ TEST(BoardRules, outOfRange)
     EXPECT_FALSE(isOutOfRange(channelAt("c", 250, ""), std::nullopt)) << "never without a bundle";
 }
 
-TEST(BoardRules, payloadAndPill)
+TEST(BoardRules, pillAndCardName)
 {
     const QStringList selection{"c3", "c1", "c2"};
-    EXPECT_EQ(dragPayload("c1", selection), selection) << "the selection in its order";
-    EXPECT_EQ(dragPayload("c9", selection), QStringList{"c9"}) << "an unselected card carries itself";
     EXPECT_EQ(pillText({"c1"}, "News 24"), "News 24");
     EXPECT_EQ(pillText(selection, "News 24"), "3 channels");
     EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "")), "c7");
     EXPECT_EQ(cardName(channelAt("c7", 1, "", 1, "Seven")), "Seven");
 }
 
-TEST(BoardRules, slotAcceptanceAndMark)
+TEST(BoardRules, dropMark)
 {
-    const auto inColumn = [](const QString& id) { return id == "a" || id == "b"; };
-    EXPECT_TRUE(slotAccepts({"a"}, "b", inColumn));
-    EXPECT_FALSE(slotAccepts({"b"}, "b", inColumn)) << "its own";
-    EXPECT_FALSE(slotAccepts({"x"}, "b", inColumn)) << "another column's";
-    EXPECT_FALSE(slotAccepts({"a", "b"}, "c", inColumn)) << "two";
-    EXPECT_FALSE(slotAccepts({}, "b", inColumn));
     EXPECT_EQ(VelmoraDropSlotBase::markFor(17, 34), VelmoraDropSlotBase::Mark::before) << "exactly half: before";
     EXPECT_EQ(VelmoraDropSlotBase::markFor(18, 34), VelmoraDropSlotBase::Mark::after);
-}
-
-TEST(BoardRules, tap)
-{
-    struct Case {
-        const char* name;
-        Qt::KeyboardModifiers modifiers;
-        QStringList before;
-        QStringList after;
-    };
-    const QStringList several{"b", "a"};
-    const Case cases[] = {
-        {"plain, unselected", Qt::NoModifier, several, {"c"}},
-        {"plain, only selected", Qt::NoModifier, {"a"}, {}},
-        {"plain, one of several", Qt::NoModifier, several, {"a"}},
-        {"ctrl, unselected", Qt::ControlModifier, several, {"b", "a", "c"}},
-        {"ctrl, only selected", Qt::ControlModifier, {"a"}, {}},
-        {"meta, one of several", Qt::MetaModifier, several, {"b"}},
-        {"shift, unselected", Qt::ShiftModifier, {}, {"c"}},
-        {"shift, one of several", Qt::ShiftModifier | Qt::KeypadModifier, several, {"b"}},
-    };
-    for (const Case& c : cases) {
-        const QString id = QString(c.name).contains("unselected") ? "c" : "a";
-        EXPECT_EQ(tapSelection(c.before, id, c.modifiers), c.after) << c.name;
-    }
 }
 
 TEST(BoardRules, subtitles)

@@ -145,7 +145,7 @@ TEST_F(ChangeNumberSheetTest, aServerRefusalKeepsTheSheetOpenAsTyped)
     auto outcome = open("a");
     type("number-lcn", "120");
     click("number-go");
-    api.next("renumberBundle").fail(9, "Numbers are frozen.");
+    api.next("renumberBundle").fail(grpc::StatusCode::FAILED_PRECONDITION, "Numbers are frozen.");
     VelmoraDialogPanel* panel = dialog();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(dialogText(panel, "dialog-title"), "Cannot renumber");
@@ -162,7 +162,7 @@ TEST_F(ChangeNumberSheetTest, aConflictNamesTheBundleAndTheSheetStays)
     auto outcome = open("a");
     type("number-lcn", "120");
     click("number-go");
-    api.next("renumberBundle").fail(10, "stale");
+    api.next("renumberBundle").fail(grpc::StatusCode::ABORTED, "stale");
     VelmoraDialogPanel* panel = dialog();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(dialogText(panel, "dialog-message").startsWith("A channel of News was changed by someone else"));

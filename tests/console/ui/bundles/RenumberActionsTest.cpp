@@ -81,10 +81,10 @@ TEST_F(RenumberActionsTest, planAndRunSendsThePlanAndShowsWhatWentWrong)
             api.next("renumberBundle").reply();
             break;
         case Answer::conflict:
-            api.next("renumberBundle").fail(10, "stale");
+            api.next("renumberBundle").fail(grpc::StatusCode::ABORTED, "stale");
             break;
         case Answer::refuse:
-            api.next("renumberBundle").fail(9, "Numbers are frozen.");
+            api.next("renumberBundle").fail(grpc::StatusCode::FAILED_PRECONDITION, "Numbers are frozen.");
             break;
         case Answer::none:
             break;
@@ -121,7 +121,7 @@ TEST_F(RenumberActionsTest, aRefusalForAContextThatIsGoneShowsNothing)
     auto* gone = new QWidget(context());
     auto outcome = runTracked(runRenumber(gone, &store, news(), {{"a", 100}}));
     delete gone;
-    api.next("renumberBundle").fail(10, "stale");
+    api.next("renumberBundle").fail(grpc::StatusCode::ABORTED, "stale");
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_EQ(outcome->value, std::optional<bool>(false));
     EXPECT_EQ(navigator()->top(), nullptr);
@@ -174,7 +174,7 @@ TEST_F(RenumberActionsTest, aRefusedRenumberingClosesTheSheetAfterTheDialog)
 {
     auto outcome = track(showRenumberInOrder(context(), &store, news()));
     click("renumber-go");
-    api.next("renumberBundle").fail(10, "stale");
+    api.next("renumberBundle").fail(grpc::StatusCode::ABORTED, "stale");
     pressDialogButton(dialog(), "Keep editing");
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
     EXPECT_EQ(api.count("listChannels"), 1); // the fixture's load only
@@ -186,7 +186,7 @@ TEST_F(RenumberActionsTest, escapeWhileTheRequestRunsClosesTheSheetAndTheAnswerT
     click("renumber-go");
     QTest::keyClick(topSheet(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return outcome->done; }));
-    api.next("renumberBundle").fail(9, "late");
+    api.next("renumberBundle").fail(grpc::StatusCode::FAILED_PRECONDITION, "late");
     pumpEvents();
     EXPECT_EQ(navigator()->top(), nullptr);
 }

@@ -78,7 +78,7 @@ TEST_F(ChannelEditorTest, conflictKeepEditingAndReload)
         open();
         type("f-displayName", "Mine");
         click("channel-save");
-        api.next("updateChannelProfile").fail(10);
+        api.next("updateChannelProfile").fail(grpc::StatusCode::ABORTED);
         VelmoraDialogPanel* panel = dialog();
         ASSERT_NE(panel, nullptr);
         pressDialogButton(panel, reload ? "Reload" : "Keep editing");
@@ -98,10 +98,10 @@ TEST_F(ChannelEditorTest, aFailedReloadIsSilentAndKeepsTheDraft)
     open();
     type("f-displayName", "Mine");
     click("channel-save");
-    api.next("updateChannelProfile").fail(10);
+    api.next("updateChannelProfile").fail(grpc::StatusCode::ABORTED);
     pressDialogButton(dialog(), "Reload");
     ASSERT_TRUE(waitUntil([&] { return api.count("getChannel") > 0; }));
-    api.next("getChannel").fail(14);
+    api.next("getChannel").fail(grpc::StatusCode::UNAVAILABLE);
     ASSERT_TRUE(waitUntil([&] { return !editor->isBusy(); }));
     EXPECT_EQ(editor->draft()->displayName.text(), "Mine");
     EXPECT_TRUE(banner("channel-error").isEmpty());
@@ -114,7 +114,7 @@ TEST_F(ChannelEditorTest, otherFailuresAndProblemsShowInTheBanner)
     open();
     type("f-displayName", "Mine");
     click("channel-save");
-    api.next("updateChannelProfile").fail(7, "Not allowed.");
+    api.next("updateChannelProfile").fail(grpc::StatusCode::PERMISSION_DENIED, "Not allowed.");
     ASSERT_TRUE(waitUntil([&] { return !editor->isBusy(); }));
     EXPECT_EQ(banner("channel-error"), "Not allowed.");
     EXPECT_EQ(editor->draft()->displayName.text(), "Mine");
@@ -154,7 +154,7 @@ TEST_F(ChannelEditorTest, aNewerVersionReplacesACleanDraftAndMakesADirtyOneStale
     EXPECT_EQ(editor->draft()->displayName.text(), "Mine");
     click("channel-save");
     EXPECT_EQ(api.last("updateChannelProfile").requestAs<cv1::UpdateChannelProfileRequest>().expected_version(), 4);
-    api.next("updateChannelProfile").fail(10);
+    api.next("updateChannelProfile").fail(grpc::StatusCode::ABORTED);
     pressDialogButton(dialog(), "Keep editing");
     ASSERT_TRUE(waitUntil([&] { return !editor->isBusy(); }));
 
@@ -196,7 +196,7 @@ TEST_F(ChannelEditorTest, goingAwayDuringTheConflictDialogIsSafe)
     open();
     type("f-displayName", "Mine");
     click("channel-save");
-    api.next("updateChannelProfile").fail(10);
+    api.next("updateChannelProfile").fail(grpc::StatusCode::ABORTED);
     VelmoraDialogPanel* panel = dialog();
     delete editor.data();
     pressDialogButton(panel, "Reload");

@@ -80,7 +80,7 @@ TEST_F(ChannelEditorTest, logoUploadsUpToTwoMiB)
         } else {
             ASSERT_EQ(api.count("uploadLogo"), before + 1);
             EXPECT_EQ(api.last("uploadLogo").payload().size(), c.size);
-            api.next("uploadLogo").fail(10);
+            api.next("uploadLogo").fail(grpc::StatusCode::ABORTED);
             VelmoraDialogPanel* panel = dialog();
             EXPECT_EQ(dialogText(panel, "dialog-title"), "Upload failed");
             pressDialogButton(panel, "OK");
@@ -146,7 +146,7 @@ TEST_F(ChannelEditorTest, anUndecodablePreviewShowsItsSizeAndAFailedFetchIsRetri
 {
     open();
     editor->setChannel(withLogo(editableChannel(4), 2, "w1", "image/png", 2048));
-    api.next("getAsset").fail(14);
+    api.next("getAsset").fail(grpc::StatusCode::UNAVAILABLE);
     pumpEvents();
     EXPECT_TRUE(editor->logos()->preview(2)->isLoading());
     type("f-epg", "x");

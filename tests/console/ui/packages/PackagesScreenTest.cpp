@@ -276,7 +276,7 @@ TEST_F(PackagesScreenTest, ConflictReloadsTheListOnceWhateverTheAnswer)
         QPointer<PackageEditor> before = screen->editor();
         typeText(in<VelmoraTextField>("package-label"), "Edited");
         // Someone else saved meanwhile: the server holds the next version.
-        replies.fail("updatePackage", ApiError(10, "version moved"));
+        replies.fail("updatePackage", ApiError(grpc::StatusCode::ABORTED, "version moved"));
         setPackages({pkg("basic", version + 1), pkg("plus", 3)});
         const int lists = session().count("listPackages");
         click("package-save");
@@ -305,7 +305,7 @@ TEST_F(PackagesScreenTest, DeleteCancelledDoneAndRefused)
     EXPECT_EQ(session().count("deletePackage"), 0);
     EXPECT_EQ(screen->editorKey(), "basic-1");
 
-    replies.fail("deletePackage", ApiError(9, "still sold"));
+    replies.fail("deletePackage", ApiError(grpc::StatusCode::FAILED_PRECONDITION, "still sold"));
     click("package-delete");
     pressDialogButton(waitForDialog(window.navigator), "Delete");
     ASSERT_TRUE(waitUntil([&] { return screen->editor() && screen->editor()->error(); }));

@@ -4,7 +4,8 @@
 
 #include "console/ui/ConsoleAppFixture.h"
 
-#include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/ExportTab.h"
+#include "console/ui/publish/PublishScreen.h"
 #include "kit/Toggles.h"
 
 using namespace quillane;

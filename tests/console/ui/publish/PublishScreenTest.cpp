@@ -1,4 +1,10 @@
-#include "console/ui/publish/PublishViews.h"
+#include "console/ui/publish/DiffListing.h"
+#include "console/ui/publish/DiffTab.h"
+#include "console/ui/publish/ExportTab.h"
+#include "console/ui/publish/FindingListing.h"
+#include "console/ui/publish/ImpactView.h"
+#include "console/ui/publish/PublishScreen.h"
+#include "console/ui/publish/ValidateTab.h"
 
 #include "console/ui/publish/RequestBuilder.h"
 
@@ -149,10 +155,10 @@ TEST_F(PublishScreenTest, ErrorsShowAsTheEmptyTextOrAsABannerOverTheLastValidati
 {
     open();
     ASSERT_TRUE(waitUntil([&] { return api.count("validate") == 1; }));
-    api.next("validate").fail(14, "server down");
-    api.next("diff").fail(14, "server down");
-    api.next("listExports").fail(14, "server down");
-    api.next("listExportRequests").fail(14, "server down");
+    api.next("validate").fail(grpc::StatusCode::UNAVAILABLE, "server down");
+    api.next("diff").fail(grpc::StatusCode::UNAVAILABLE, "server down");
+    api.next("listExports").fail(grpc::StatusCode::UNAVAILABLE, "server down");
+    api.next("listExportRequests").fail(grpc::StatusCode::UNAVAILABLE, "server down");
     pumpEvents();
     auto* empty = screen->findChild<VelmoraEmpty*>();
     ASSERT_NE(empty, nullptr);
@@ -162,7 +168,7 @@ TEST_F(PublishScreenTest, ErrorsShowAsTheEmptyTextOrAsABannerOverTheLastValidati
     in<VelmoraButton>("publish-validate")->click();
     answer(validation(0, 0));
     in<VelmoraButton>("publish-validate")->click();
-    api.next("validate").fail(14, "gone again");
+    api.next("validate").fail(grpc::StatusCode::UNAVAILABLE, "gone again");
     api.next("diff").reply(cv1::DiffResponse());
     api.next("listExports").reply(cv1::ListExportsResponse());
     api.next("listExportRequests").reply(cv1::ListExportRequestsResponse());
@@ -819,7 +825,7 @@ TEST_F(ExportTabTest, ARefusalWith10ShowsTheStaleBannerAndText)
     at<VelmoraButton>("export-go")->click();
     api.next("validate").reply(validation(0, 0));
     EXPECT_EQ(api.next("export").requestAs<cv1::ExportRequest>().note(), "spring");
-    api.next("export").fail(10, "The catalogue changed.");
+    api.next("export").fail(grpc::StatusCode::ABORTED, "The catalogue changed.");
     pumpEvents();
     ASSERT_NE(at<VelmoraBanner>("export-stale"), nullptr);
     EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.endsWith(
@@ -877,7 +883,7 @@ TEST_F(ExportTabTest, ApprovalsByRoleAndState)
     ASSERT_TRUE(at<VelmoraButton>("reject-old")->isEnabled());
     at<VelmoraButton>("reject-old")->click();
     EXPECT_EQ(api.next("rejectExportRequest").requestAs<cv1::RejectExportRequestRequest>().reason(), "outdated");
-    api.next("rejectExportRequest").fail(9, "Already decided.");
+    api.next("rejectExportRequest").fail(grpc::StatusCode::FAILED_PRECONDITION, "Already decided.");
     api.next("listExportRequests").reply(requests);
     pumpEvents();
     EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.contains("Already decided."));
@@ -902,5 +908,115 @@ TEST_F(ExportTabTest, AViewerCannotApproveOrReject)
     EXPECT_EQ(at<QWidget>("cancel-r"), nullptr);
 }
 
+
+// A store change configures the widgets the tabs hold: none is made again,
+// so what the user typed, the focus and the scroll position stay.
+TEST_F(ExportTabTest, AStoreChangeKeepsTheWidgetsTheTypedTextTheFocusAndTheScrollPosition)
+{
+    std::vector<cv1::Finding> warnings;
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = std::to_string(i);
+        warnings.push_back(finding(cv1::SEVERITY_WARNING, "w", "channel", ("c" + id).c_str(), ("a" + id).c_str()));
+    }
+    cv1::ListExportRequestsResponse requests;
+    *requests.add_requests() = pending("theirs", cv1::EXPORT_REQUEST_STATE_PENDING, "bo");
+    tab(true);
+    load(validation(0, 30, warnings), {}, requests);
+    const QStringList kept{"export-note", "export-go",    "acknowledgements", "ack-a5",        "request-theirs",
+                           "approve-theirs", "reject-reason-theirs", "reject-theirs", "exports-table", "exports-box"};
+    QList<QPointer<QWidget>> before;
+    for (const QString& name : kept) {
+        before.append(at<QWidget>(name));
+        ASSERT_NE(before.last(), nullptr) << name.toStdString();
+    }
+    typeText(at<VelmoraTextField>("export-note"), "spring release");
+    auto* reason = at<VelmoraTextField>("reject-reason-theirs");
+    typeText(reason, "not yet");
+    reason->lineEdit()->setFocus(Qt::TabFocusReason);
+    QScrollBar* bar = exportTab->findChild<VelmoraScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+
+    // A tick, a stale mark and a whole reload.
+    at<VelmoraCheckbox>("ack-a5")->config().onChanged(true);
+    pumpEvents();
+    store.markStale();
+    pumpEvents();
+    load(validation(0, 30, warnings), {}, requests);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(at<QWidget>(kept[i]), before[i].data()) << kept[i].toStdString() << " is the same widget";
+    EXPECT_EQ(at<VelmoraTextField>("export-note")->lineEdit()->text(), "spring release");
+    EXPECT_EQ(reason->lineEdit()->text(), "not yet");
+    EXPECT_TRUE(reason->lineEdit()->hasFocus());
+    EXPECT_EQ(bar->value(), place);
+    EXPECT_TRUE(at<VelmoraButton>("reject-theirs")->isEnabled());
+
+    // A part that goes is dropped at once; the request's card goes with it.
+    load(validation(0, 0), {}, {});
+    EXPECT_EQ(at<QWidget>("acknowledgements"), nullptr);
+    EXPECT_EQ(at<QWidget>("request-theirs"), nullptr);
+    EXPECT_EQ(at<QWidget>("export-note"), before[0].data());
+}
+
+TEST_F(PublishScreenTest, AStoreChangeKeepsTheGroupHeadersAndTheFocus)
+{
+    std::vector<cv1::Finding> findings{finding(cv1::SEVERITY_ERROR, "alpha", "channel", "a1")};
+    for (const char* id : {"c0", "c1"})
+        findings.push_back(finding(cv1::SEVERITY_WARNING, "many", "channel", id));
+    openFirst(validation(1, 2, findings));
+    QPointer<QWidget> header = in<QWidget>("group-many");
+    QPointer<QWidget> counts = in<QWidget>("validate-counts");
+    ASSERT_NE(header, nullptr);
+    header->setFocus(Qt::TabFocusReason);
+
+    findings.push_back(finding(cv1::SEVERITY_WARNING, "many", "channel", "c2", "ack-2"));
+    in<VelmoraButton>("publish-validate")->click();
+    answer(validation(1, 3, findings));
+    store.markStale();
+    pumpEvents();
+    EXPECT_EQ(in<QWidget>("group-many"), header.data());
+    EXPECT_TRUE(header->hasFocus());
+    EXPECT_EQ(in<QWidget>("validate-counts"), counts.data());
+    EXPECT_EQ(in<VelmoraLabel>("validate-counts")->text(), "1 errors, 3 warnings");
+    QStringList badges;
+    for (auto* b : header->findChildren<VelmoraBadge*>())
+        badges.append(b->config().text);
+    EXPECT_EQ(badges, QStringList({"Warning", "Needs acknowledgement", "3"}));
+    EXPECT_NE(in<VelmoraBanner>("validate-stale"), nullptr);
+
+    // A group the next validation does not list goes; the others stay.
+    findings.erase(findings.begin());
+    in<VelmoraButton>("publish-validate")->click();
+    answer(validation(0, 3, findings));
+    EXPECT_EQ(in<QWidget>("group-alpha"), nullptr);
+    EXPECT_EQ(in<QWidget>("group-many"), header.data());
+    EXPECT_EQ(in<VelmoraBanner>("validate-stale"), nullptr);
+}
+
+TEST_F(PublishScreenTest, AnotherDiffKeepsTheLinesAboveTheChanges)
+{
+    cv1::DiffResponse diff;
+    diff.add_changes()->set_object_id("c1");
+    diff.add_access_changes()->set_message("gains");
+    openFirst(validation(0, 0), diff);
+    choose(PublishScreen::Tab::diff);
+    QPointer<QWidget> baseline = in<QWidget>("diff-baseline");
+    QPointer<QWidget> impact = in<QWidget>("impact");
+    ASSERT_NE(impact, nullptr);
+    diff.mutable_baseline_at()->set_seconds(1700000000);
+    in<VelmoraButton>("publish-validate")->click();
+    answer(validation(0, 0), diff);
+    EXPECT_EQ(in<QWidget>("diff-baseline"), baseline.data());
+    EXPECT_TRUE(in<VelmoraLabel>("diff-baseline")->text().startsWith("Compared with the last import or export, "));
+    EXPECT_EQ(in<QWidget>("impact"), impact.data());
+
+    in<VelmoraButton>("publish-validate")->click();
+    answer(validation(0, 0), cv1::DiffResponse());
+    EXPECT_EQ(in<QWidget>("impact"), nullptr);
+    EXPECT_NE(in<QWidget>("diff-empty"), nullptr);
+}
 } // namespace
 } // namespace quillane::test

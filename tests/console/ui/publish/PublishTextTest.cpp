@@ -1,74 +1,10 @@
 #include "console/ui/publish/PublishText.h"
-#include "console/ui/publish/PublishViews.h"
-#include "console/ui/publish/RequestBuilder.h"
+#include "console/ui/publish/ImpactView.h"
 
 #include <gtest/gtest.h>
 
 namespace quillane::test {
 namespace {
-
-cv1::PendingExport request(cv1::ExportRequestState state, const char* by, std::vector<std::string> excluded = {})
-{
-    return exportRequest(state, by, std::move(excluded));
-}
-
-TEST(ApproveBlocker, GivesTheFirstRuleThatApplies)
-{
-    const QString stale = "The catalogue changed after this request, so it cannot be approved. Reject it, or ask "
-                          "for a new one.";
-    const QString closed = "This request is closed.";
-    const QString role = "Only the owner and the engineer role approve an export.";
-    const QString own = "You requested this export: a second person must approve it.";
-    const QString authored = "You authored one of these changes: a person who did not make them must approve it.";
-    struct Case {
-        cv1::ExportRequestState state;
-        const char* requestedBy;
-        std::vector<std::string> excluded;
-        bool mayExport;
-        std::optional<QString> expected;
-    };
-    const std::vector<Case> cases{
-        {cv1::EXPORT_REQUEST_STATE_STALE, "bo", {"ana"}, false, stale},
-        {cv1::EXPORT_REQUEST_STATE_APPROVED, "ana", {}, true, closed},
-        {cv1::EXPORT_REQUEST_STATE_REJECTED, "bo", {}, true, closed},
-        {cv1::EXPORT_REQUEST_STATE_CANCELLED, "bo", {}, true, closed},
-        {cv1::EXPORT_REQUEST_STATE_UNSPECIFIED, "bo", {}, true, closed},
-        {cv1::EXPORT_REQUEST_STATE_PENDING, "ana", {"ana"}, false, role},
-        {cv1::EXPORT_REQUEST_STATE_PENDING, "ana", {"ana"}, true, own},
-        {cv1::EXPORT_REQUEST_STATE_PENDING, "bo", {"cy", "ana"}, true, authored},
-        {cv1::EXPORT_REQUEST_STATE_PENDING, "bo", {"cy"}, true, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.requestedBy) + " state " + std::to_string(c.state));
-        EXPECT_EQ(approveBlocker(request(c.state, c.requestedBy, c.excluded), "ana", c.mayExport), c.expected);
-    }
-}
-
-cv1::User user(const char* name, std::vector<cv1::Role> roles, bool disabled = false)
-{
-    cv1::User u;
-    u.set_username(name);
-    for (cv1::Role role : roles)
-        u.add_roles(role);
-    u.set_disabled(disabled);
-    return u;
-}
-
-TEST(EligibleApprovers, EnabledOwnersAndEngineersWhoNeitherAskedNorAuthored)
-{
-    const std::vector<cv1::User> users{
-        user("ana", {cv1::ROLE_OWNER}),                        // the requester
-        user("bo", {cv1::ROLE_ENGINEER}),                       // eligible
-        user("cy", {cv1::ROLE_ENGINEER}, true),                 // disabled
-        user("di", {cv1::ROLE_CATALOGUE, cv1::ROLE_COMMERCIAL}), // no approving role
-        user("ed", {cv1::ROLE_OWNER}),                          // excluded
-        user("fa", {cv1::ROLE_CATALOGUE, cv1::ROLE_OWNER}),     // eligible
-    };
-    const auto r = request(cv1::EXPORT_REQUEST_STATE_PENDING, "ana", {"ed"});
-    EXPECT_EQ(eligibleApprovers(r, users), QStringList({"bo", "fa"}));
-    EXPECT_TRUE(eligibleApprovers(r, {}).isEmpty());
-    EXPECT_TRUE(eligibleApprovers(r, {users[0], users[2], users[4]}).isEmpty());
-}
 
 TEST(StateLabel, NamesEveryStateAndUnknownForOthers)
 {

@@ -52,7 +52,7 @@ QCoro::Task<> catchFailure(QCoro::Task<std::vector<cv1::User>> call, std::except
 }
 
 // A failure as the real client reports it: a gRPC status through the fake.
-std::exception_ptr failedCall(int code, const QString& message)
+std::exception_ptr failedCall(grpc::StatusCode code, const QString& message)
 {
     FakeConsoleApi api;
     std::exception_ptr failure;
@@ -71,12 +71,12 @@ TEST_F(ErrorDialogs, ErrorShowsTheFailureMessageUnderItsTitle)
         QString shownMessage;
     };
     const Case cases[] = {
-        {"api error, default title", ApiError(10, "Version 3 is not the latest."), std::nullopt,
+        {"api error, default title", ApiError(grpc::StatusCode::ABORTED, "Version 3 is not the latest."), std::nullopt,
          "Something went wrong", "Version 3 is not the latest."},
-        {"unreachable server", failedCall(14, "connection refused"), std::nullopt, "Something went wrong",
-         "Cannot reach the server (connection refused)."},
-        {"status without a message", failedCall(7, QString()), std::nullopt, "Something went wrong",
-         "PERMISSION_DENIED"},
+        {"unreachable server", failedCall(grpc::StatusCode::UNAVAILABLE, "connection refused"), std::nullopt,
+         "Something went wrong", "Cannot reach the server (connection refused)."},
+        {"status without a message", failedCall(grpc::StatusCode::PERMISSION_DENIED, QString()), std::nullopt,
+         "Something went wrong", "PERMISSION_DENIED"},
         {"plain text with its own title", QStringLiteral("The logo is over 2 MiB."), QStringLiteral("Cannot upload"),
          "Cannot upload", "The logo is over 2 MiB."},
         {"markup stays text", QStringLiteral("<b>bold</b> & <i>x</i>"), std::nullopt, "Something went wrong",

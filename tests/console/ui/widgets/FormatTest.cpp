@@ -44,6 +44,31 @@ TEST(MoneyText, FormatAndEditWriteWholeCentavosExactly)
     }
 }
 
+TEST(CountText, CountsAreGroupedAsMoneyIs)
+{
+    const struct {
+        qint64 count;
+        const char* shown;
+    } cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1548, "1,548"},
+        {24754, "24,754"},
+        {-1548, "-1,548"},
+        {-999, "-999"},
+        {1000000, "1,000,000"},
+        {int64Max, "9,223,372,036,854,775,807"},
+        {int64Min, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(formatCount(c.count), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(groupDigits("-123456789012345678901"), "-123,456,789,012,345,678,901") << "beyond 64 bits";
+}
+
 struct ParseCase {
     const char* text;
     std::optional<qint64> centavos;

@@ -133,7 +133,7 @@ TEST_F(HoldersNoteTest, AFailedLoadReadsAsUnavailable)
     Catalogue catalogue;
     HoldersNote* note = show(catalogue.store, {.packageId = "P1"});
     ASSERT_TRUE(waitUntil([&] { return catalogue.api.count("getPackageUsage") == 1; }));
-    catalogue.api.next("getPackageUsage").fail(14, "down");
+    catalogue.api.next("getPackageUsage").fail(grpc::StatusCode::UNAVAILABLE, "down");
     EXPECT_EQ(note->shownLines(), (Lines{{"holders-unknown", "Device counts unavailable"}}));
 }
 
@@ -165,7 +165,11 @@ TEST(HoldersLine, CountsAnywhereInTheRangeAddUpWithoutWrapping)
 {
     constexpr qint64 big = std::numeric_limits<qint64>::max();
     EXPECT_EQ(holdersLine("P", big, 1, 0, false),
-              "9223372036854775808 devices hold this package (9223372036854775807 active, 1 suspended, 0 dormant)");
+              "9,223,372,036,854,775,808 devices hold this package (9,223,372,036,854,775,807 active, 1 suspended, 0 "
+              "dormant)");
+    EXPECT_EQ(holdersLine("P", 24754, 1548, 0, false),
+              "26,302 devices hold this package (24,754 active, 1,548 suspended, 0 dormant)")
+        << "counts are grouped as money is";
     EXPECT_EQ(holdersLine("P", 0, 1, 0, true), "1 device holds package P, which includes this bundle");
 }
 

@@ -1,4 +1,4 @@
-#include "console/ui/admin/StoreView.h"
+#include "console/ui/widgets/StoreView.h"
 
 #include "kit/Badge.h"
 

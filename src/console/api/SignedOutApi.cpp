@@ -1,4 +1,4 @@
-#include "console/ui/SignedOutApi.h"
+#include "console/api/SignedOutApi.h"
 
 namespace quillane {
 

@@ -1,4 +1,4 @@
-#include "console/ui/WorkspaceScope.h"
+#include "console/ui/widgets/WorkspaceScope.h"
 
 #include <QVBoxLayout>
 

@@ -12,12 +12,12 @@
 // one the scope hands out now. A sheet that keeps a store across a wait
 // holds it in a QPointer and treats a vanished store as signed out.
 
+#include "console/api/SignedOutApi.h"
 #include "console/state/AuditStore.h"
 #include "console/state/CatalogStore.h"
 #include "console/state/PublishStore.h"
 #include "console/state/SessionController.h"
 #include "console/state/UsersStore.h"
-#include "console/ui/SignedOutApi.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "console/ui/admin/FlowLayout.h"
+#include "console/ui/widgets/FlowLayout.h"
 
 #include <QWidget>
 
