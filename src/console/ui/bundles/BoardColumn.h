@@ -19,6 +19,7 @@
 
 #include "console/ui/bundles/BoardCardAccessible.h"
 #include "kit/PaintedAccessible.h"
+#include "kit/Tokens.h"
 #include "wire/Wire.h"
 
 #include <QPointer>
@@ -62,7 +63,7 @@ bool planOrderLess(const cv1::Channel* a, const cv1::Channel* b);
 // One card: what it shows, copied out of the catalogue.
 struct BoardCard {
     static constexpr int height = 34; // 2 margin above and below included
-    static constexpr int padding = 6; // around the list of cards
+    static constexpr int padding = tokens::space::small; // around the list of cards
 
     QString id;
     qint64 lcn = 0;
@@ -79,7 +80,7 @@ class BoardColumn : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 270;
-    static constexpr int margin = 12;
+    static constexpr int margin = tokens::space::large;
 
     struct Config {
         std::optional<cv1::Bundle> bundle{};

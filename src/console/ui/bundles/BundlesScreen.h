@@ -19,6 +19,7 @@
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/bundles/RenumberActions.h"
 #include "kit/Scaffold.h"
+#include "kit/Tokens.h"
 
 #include <QPointer>
 
@@ -66,7 +67,7 @@ class BundlesScreen : public VelmoraScaffold {
     Q_OBJECT
 public:
     static constexpr int jumpStep = BoardColumn::width + BoardColumn::margin;
-    static constexpr int boardPadding = 12;
+    static constexpr int boardPadding = tokens::screen::boardPadding;
 
     // `rights` tells what the user may do; `navigation` and `commands` may
     // be null (no pending bundle, no menu commands).
