@@ -206,6 +206,44 @@ inline constexpr int tableMark = 8;        // between a table cell's marks
 inline constexpr int focusRing = 1;        // clear space between a control's shape and its focus ring
 } // namespace gap
 
+// The screens' spacing scale: the steps every screen lays out with, so a
+// pane, a sheet or a card is spaced alike wherever it appears.
+namespace space {
+inline constexpr int hairline = 2;  // a title to its subtitle; lines of a tight list
+inline constexpr int tight = 4;     // a field to its note; rows of a compact column
+inline constexpr int small = 6;     // lines of a detail or a card; a glyph to its text
+inline constexpr int regular = 8;   // rows of a form; buttons side by side
+inline constexpr int medium = 10;   // blocks of a pane
+inline constexpr int large = 12;    // a pane's padding; neighbouring cards
+inline constexpr int wide = 16;     // one section to the next
+inline constexpr int sheet = 20;    // inside a sheet
+inline constexpr int broad = 24;    // under the last block of an editor
+} // namespace space
+
+// The recurring gaps and paddings of the screens, named for where they are.
+namespace screen {
+inline constexpr int formRowGap = space::regular;  // between the rows of a form or editor
+inline constexpr int bannerGap = space::regular;   // a banner to the form around it
+inline constexpr int buttonGap = space::regular;   // between buttons in a row
+inline constexpr int cardGap = space::regular;     // between the lines of a card
+inline constexpr int blockGap = space::medium;     // between the blocks of a pane
+inline constexpr int partGap = space::large;       // between the parts of a publish view
+inline constexpr int sectionGap = space::wide;     // above a section's heading
+inline constexpr int sectionHeadingGap = space::tight; // under a section's heading
+inline constexpr int detailGap = space::small;     // between the lines of a detail
+inline constexpr int noteGap = space::tight;       // a line to the note under it
+inline constexpr int listGap = space::hairline;    // between the lines of a tight list
+inline constexpr int panePadding = space::large;   // inside a detail pane
+inline constexpr int boardPadding = space::large;  // around a board of columns
+inline constexpr int publishPadding = space::wide; // around a publish view
+inline constexpr QMargins pane{space::wide, space::large, space::wide, space::wide};  // a screen's scrolling pane
+// A filter bar; a line of a section box.
+inline constexpr QMargins bar{space::large, space::regular, space::large, space::regular};
+inline constexpr QMargins card{space::large, space::medium, space::large, space::medium}; // a card; the footer
+inline constexpr QMargins editor{space::sheet, space::wide, space::sheet, space::broad};  // an editor's form
+inline constexpr int formLabelWidth = 100;         // the labels of a sheet's form
+} // namespace screen
+
 // Sizes of glyphs, spinners and fixed parts.
 namespace size {
 inline constexpr int buttonGlyph = 14;

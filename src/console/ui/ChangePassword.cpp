@@ -6,6 +6,7 @@
 #include "kit/Button.h"
 #include "kit/FormRow.h"
 #include "kit/TextField.h"
+#include "kit/Tokens.h"
 
 #include <QVBoxLayout>
 
@@ -14,7 +15,7 @@ namespace quillane {
 namespace {
 
 constexpr int sheetWidth = 440;
-constexpr int labelWidth = 100;
+constexpr int labelWidth = tokens::screen::formLabelWidth;
 const char* const signInFirst = "Sign in first.";
 
 } // namespace
@@ -68,7 +69,7 @@ ChangePasswordSheet::ChangePasswordSheet(SessionController* controller, VelmoraS
                                          m_againField));
     m_banner = new VelmoraBanner({.tone = VelmoraTone::danger});
     m_banner->setObjectName(QStringLiteral("password-error"));
-    column->addSpacing(8);
+    column->addSpacing(tokens::screen::bannerGap);
     column->addWidget(m_banner);
     setContent(form);
 

@@ -13,8 +13,8 @@ namespace quillane {
 
 namespace {
 
-const QMargins footerPadding(12, 10, 12, 10);
-constexpr int dotGap = 6;
+constexpr QMargins footerPadding = tokens::screen::card;
+constexpr int dotGap = tokens::space::small;
 
 // The status dot, in the colour the footer gives it.
 class StatusDot final : public QWidget {
@@ -73,7 +73,7 @@ Footer::Footer(SessionController* controller, QWidget* parent)
     statusRow->addWidget(m_status, 1);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(footerPadding);
-    column->setSpacing(4);
+    column->setSpacing(tokens::space::tight);
     column->addLayout(statusRow);
     column->addWidget(m_user);
     column->addWidget(m_roles);

@@ -7,6 +7,7 @@
 #include "kit/Icon.h"
 #include "kit/Text.h"
 #include "kit/TextField.h"
+#include "kit/Tokens.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -18,7 +19,7 @@ namespace quillane {
 namespace {
 
 constexpr int markSize = 44;
-constexpr int columnSpacing = 8;
+constexpr int columnSpacing = tokens::screen::formRowGap;
 
 // Centres the column in the page by the height it has without `transient`
 // (the error banner), so that the banner coming and going moves nothing
@@ -119,7 +120,7 @@ LoginScreen::LoginScreen(SessionController* controller, QWidget* parent)
     layout->addWidget(mark, 0, Qt::AlignHCenter);
     layout->addWidget(title, 0, Qt::AlignHCenter);
     layout->addWidget(subtitle, 0, Qt::AlignHCenter);
-    layout->addSpacing(8);
+    layout->addSpacing(tokens::screen::bannerGap);
     layout->addWidget(m_noticeBanner);
     layout->addWidget(userRow);
     layout->addWidget(passwordRow);

@@ -3,6 +3,7 @@
 #include "core/Async.h"
 #include "kit/Button.h"
 #include "kit/Text.h"
+#include "kit/Tokens.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ Unreachable::Unreachable(SessionController* controller, QWidget* parent)
     column->setFixedWidth(columnWidth);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(tokens::screen::blockGap);
 
     auto* headline = new VelmoraLabel("Cannot reach the server", VelmoraTextRole::headline);
     headline->setObjectName("restore-unreachable");
@@ -44,7 +45,7 @@ Unreachable::Unreachable(SessionController* controller, QWidget* parent)
                                       }});
     signIn->setObjectName("restore-signin");
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(tokens::screen::buttonGap);
     buttons->addStretch();
     buttons->addWidget(retry);
     buttons->addWidget(signIn);
@@ -52,7 +53,7 @@ Unreachable::Unreachable(SessionController* controller, QWidget* parent)
 
     layout->addWidget(headline);
     layout->addWidget(m_error);
-    layout->addSpacing(6);
+    layout->addSpacing(tokens::space::small);
     layout->addLayout(buttons);
 
     auto* body = new QWidget;

@@ -241,13 +241,13 @@ TEST_P(AccessibilityTreeTest, theBoardsSheetsAreNamed)
     go(Section::bundles);
     const cv1::Bundle news = *catalog().bundleById("b-1");
     opened(showAssignSheet(shell(), &catalog(), news, {*catalog().channelById("ch-2")}));
-    expectAllNamed("assign sheet", {"Add to News"});
+    expectAllNamed("assign sheet", {"Add to " + isolatedName(u"News"_qs)});
     escapeTopPage();
     opened(showChangeNumberSheet(shell(), &catalog(), news, *catalog().channelById("ch-0")));
     expectAllNamed("change number sheet", {"Change number"});
     escapeTopPage();
     opened(showRenumberInOrder(shell(), &catalog(), news));
-    expectAllNamed("renumber in order sheet", {"Renumber News in order"});
+    expectAllNamed("renumber in order sheet", {"Renumber " + isolatedName(u"News"_qs) + " in order"});
     escapeTopPage();
 }
 
@@ -256,10 +256,10 @@ TEST_P(AccessibilityTreeTest, theUserSheetsAreNamed)
     signedInWithCatalogue();
     go(Section::users);
     opened(showRolesSheet(shell(), &users(), userNamed("ben", {cv1::ROLE_VIEWER})));
-    expectAllNamed("roles sheet", {"Roles of ben"});
+    expectAllNamed("roles sheet", {"Roles of " + isolatedName(u"ben"_qs)});
     escapeTopPage();
     opened(showResetPassword(shell(), &users(), userNamed("ben", {cv1::ROLE_VIEWER})));
-    expectAllNamed("reset password sheet", {"Reset password of ben"});
+    expectAllNamed("reset password sheet", {"Reset password of " + isolatedName(u"ben"_qs)});
     escapeTopPage();
 }
 

@@ -16,6 +16,7 @@
 #include "kit/ScrollArea.h"
 #include "kit/SplitView.h"
 #include "kit/TextField.h"
+#include "kit/Tokens.h"
 
 #include <QPainter>
 #include <QStackedWidget>
@@ -30,9 +31,9 @@ constexpr int typeWidth = 140;
 constexpr int idWidth = 200;
 constexpr int detailWidth = 420;
 constexpr int minDetailWidth = 320;
-constexpr int detailPadding = 12;
+constexpr int detailPadding = tokens::screen::panePadding;
 constexpr int jsonPixelSize = 11;
-const QMargins filterPadding(12, 8, 12, 8);
+constexpr QMargins filterPadding = tokens::screen::bar;
 
 QString seqKey(const cv1::AuditEntry& entry)
 {
@@ -97,14 +98,14 @@ AuditDetail::AuditDetail(QWidget* parent) : QWidget(parent)
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(detailPadding, detailPadding, detailPadding, detailPadding);
-    column->setSpacing(6);
+    column->setSpacing(tokens::screen::detailGap);
     m_headline = new VelmoraLabel(QString(), {VelmoraTextRole::headline});
     m_headline->setObjectName(QStringLiteral("audit-headline"));
     m_headline->setWordWrap(true);
     column->addWidget(m_headline);
     const VelmoraTextRecipe json{VelmoraTextRole::body, std::nullopt, std::nullopt, jsonPixelSize};
     auto section = [&](const QString& caption, const char* name) {
-        column->addSpacing(6);
+        column->addSpacing(tokens::screen::detailGap);
         column->addWidget(new VelmoraLabel(caption, {VelmoraTextRole::caption}));
         auto* text = new MonospaceText({.style = json});
         text->setObjectName(QString::fromLatin1(name));
@@ -188,7 +189,7 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
                                 }});
     m_more->setObjectName(QStringLiteral("audit-more"));
     auto* moreRow = new QHBoxLayout;
-    moreRow->setContentsMargins(12, 8, 12, 8);
+    moreRow->setContentsMargins(tokens::screen::bar);
     moreRow->addWidget(m_more);
     moreRow->addStretch(1);
     mainColumn->addLayout(moreRow);

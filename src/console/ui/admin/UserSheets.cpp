@@ -8,6 +8,7 @@
 #include "kit/Button.h"
 #include "kit/FormRow.h"
 #include "kit/TextField.h"
+#include "kit/Tokens.h"
 #include "kit/Toggles.h"
 #include "wire/OpenEnums.h"
 
@@ -26,9 +27,9 @@ namespace {
 constexpr int newUserWidth = 480;
 constexpr int rolesWidth = 420;
 constexpr int resetWidth = 460;
-constexpr int formLabelWidth = 100;
+constexpr int formLabelWidth = tokens::screen::formLabelWidth;
 constexpr int helpIndent = 28;
-constexpr int bannerGap = 8;
+constexpr int bannerGap = tokens::screen::bannerGap;
 const char* const signInFirst = "Sign in first.";
 const char* const pickARole = "Pick at least one role.";
 
@@ -109,7 +110,7 @@ RoleChecks::RoleChecks(Config config, QWidget* parent) : QWidget(parent)
 {
     QVBoxLayout* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(tokens::screen::listGap);
     for (const cv1::Role role : offered()) {
         auto* box = new VelmoraCheckbox(this);
         box->setObjectName(QStringLiteral("role-%1").arg(int(role)));
@@ -117,7 +118,7 @@ RoleChecks::RoleChecks(Config config, QWidget* parent) : QWidget(parent)
         auto* help = new VelmoraLabel(roleHelp(role), {VelmoraTextRole::caption}, this);
         help->setObjectName(QStringLiteral("role-help-%1").arg(int(role)));
         help->setWordWrap(true);
-        help->setContentsMargins(helpIndent, 0, 0, 4);
+        help->setContentsMargins(helpIndent, 0, 0, tokens::screen::noteGap);
         layout->addWidget(help);
         m_boxes.push_back(box);
     }
@@ -152,11 +153,11 @@ SecretView::SecretView(const QString& label, const QString& secret, const QStrin
     : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(4);
+    layout->setContentsMargins(0, tokens::space::tight, 0, tokens::space::tight);
+    layout->setSpacing(tokens::screen::noteGap);
     layout->addWidget(new VelmoraLabel(label, {VelmoraTextRole::caption}, this));
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(tokens::screen::buttonGap);
     m_text = new MonospaceText({.text = secret, .style = {VelmoraTextRole::body, std::nullopt, QFont::DemiBold}}, this);
     m_text->setObjectName(id);
     row->addWidget(m_text, 1);

@@ -10,6 +10,7 @@
 #include "kit/FormRow.h"
 #include "kit/Sheet.h"
 #include "kit/TextField.h"
+#include "kit/Tokens.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@ namespace quillane {
 namespace {
 
 constexpr int sheetWidth = 440;
-constexpr int labelWidth = 100;
+constexpr int labelWidth = tokens::screen::formLabelWidth;
 
 QString subtitleFor(const std::vector<cv1::Channel>& channels)
 {

@@ -73,15 +73,17 @@ BoardColumn::BoardColumn(QWidget* parent) : QWidget(parent)
     VelmoraTheme::follow(this);
     setFixedWidth(width);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(2, 2, 2, 2);
+    column->setContentsMargins(tokens::space::hairline, tokens::space::hairline, tokens::space::hairline,
+                               tokens::space::hairline);
     column->setSpacing(0);
 
     m_header = new BoardColumnHeader;
     auto* head = new QHBoxLayout(m_header);
-    head->setContentsMargins(10, 8, 8, 8);
-    head->setSpacing(6);
+    head->setContentsMargins(tokens::space::medium, tokens::space::regular, tokens::space::regular,
+                             tokens::space::regular);
+    head->setSpacing(tokens::space::small);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(tokens::space::hairline);
     m_title = new VelmoraLabel(QString(), {VelmoraTextRole::headline});
     m_title->setElided(true);
     m_subtitle = new ClampedLabel(2, {VelmoraTextRole::caption});

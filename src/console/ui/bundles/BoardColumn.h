@@ -19,6 +19,7 @@
 
 #include "console/ui/bundles/BoardCard.h"
 #include "console/ui/bundles/BoardCardList.h"
+#include "kit/Tokens.h"
 
 #include <QPointer>
 #include <QSet>
@@ -47,7 +48,7 @@ class BoardColumn : public QWidget {
     Q_OBJECT
 public:
     static constexpr int width = 270;
-    static constexpr int margin = 12;
+    static constexpr int margin = tokens::space::large;
 
     struct Config {
         std::optional<cv1::Bundle> bundle{};

@@ -7,6 +7,7 @@
 #include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Text.h"
+#include "kit/Tokens.h"
 #include "kit/Toggles.h"
 
 #include <QHBoxLayout>
@@ -31,10 +32,10 @@ BundleRangeRow::BundleRangeRow(CatalogStore* store, Config config, QWidget* pare
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(tokens::space::tight);
 
     auto* line = new QHBoxLayout;
-    line->setSpacing(6);
+    line->setSpacing(tokens::space::small);
     m_startField = new VelmoraTextField;
     m_sizeField = new VelmoraTextField;
     for (VelmoraTextField* field : {m_startField, m_sizeField})

@@ -63,7 +63,7 @@ BundlesScreen::BundlesScreen(CatalogStore* store, RightsSource rights, Navigatio
     column->setSpacing(0);
     auto* rulerBox = new QWidget;
     auto* rulerLayout = new QVBoxLayout(rulerBox);
-    rulerLayout->setContentsMargins(12, 10, 12, 0);
+    rulerLayout->setContentsMargins(tokens::space::large, tokens::space::medium, tokens::space::large, 0);
     m_ruler = new VelmoraRangeRuler;
     m_ruler->setObjectName(QStringLiteral("number-plan"));
     rulerLayout->addWidget(m_ruler);

@@ -20,6 +20,7 @@
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/bundles/RenumberActions.h"
 #include "kit/Scaffold.h"
+#include "kit/Tokens.h"
 
 #include <QPointer>
 

@@ -11,6 +11,7 @@
 #include "kit/FormRow.h"
 #include "kit/Sheet.h"
 #include "kit/TextField.h"
+#include "kit/Tokens.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -20,7 +21,7 @@ namespace quillane {
 namespace {
 
 constexpr int sheetWidth = 460;
-constexpr int labelWidth = 100;
+constexpr int labelWidth = tokens::screen::formLabelWidth;
 
 class ChangeNumberSheet : public VelmoraSheet {
 public:

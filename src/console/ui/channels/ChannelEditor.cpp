@@ -13,6 +13,7 @@
 #include "kit/FormRow.h"
 #include "kit/Menu.h"
 #include "kit/ScrollArea.h"
+#include "kit/Tokens.h"
 #include "kit/Toggles.h"
 #include "rpc/ApiError.h"
 
@@ -111,8 +112,8 @@ void ChannelEditor::buildForm()
     m_scroll->setContent(body);
     setBody(m_scroll);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 16, 20, 24);
-    column->setSpacing(8);
+    column->setContentsMargins(tokens::screen::editor);
+    column->setSpacing(tokens::screen::formRowGap);
     m_staleBanner = new VelmoraBanner({.tone = VelmoraTone::warning});
     m_staleBanner->setObjectName(u"channel-stale"_qs);
     m_errorBanner = new VelmoraBanner({.tone = VelmoraTone::danger});
@@ -170,7 +171,7 @@ void ChannelEditor::buildForm()
     m_technical = new TechnicalSection();
     for (QWidget* section : {static_cast<QWidget*>(m_cost), static_cast<QWidget*>(m_territory),
                              static_cast<QWidget*>(m_logos), static_cast<QWidget*>(m_technical)}) {
-        column->addSpacing(8);
+        column->addSpacing(tokens::space::regular);
         column->addWidget(section);
     }
     column->addStretch(1);

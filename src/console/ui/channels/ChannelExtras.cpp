@@ -4,6 +4,7 @@
 #include "console/ui/widgets/Sections.h"
 #include "kit/FormRow.h"
 #include "kit/Text.h"
+#include "kit/Tokens.h"
 
 #include <QVBoxLayout>
 
@@ -30,7 +31,7 @@ QVBoxLayout* column(QWidget* owner)
 {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(tokens::screen::formRowGap);
     return layout;
 }
 

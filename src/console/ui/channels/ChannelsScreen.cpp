@@ -19,6 +19,7 @@
 #include "kit/SplitView.h"
 #include "kit/Text.h"
 #include "kit/TextField.h"
+#include "kit/Tokens.h"
 #include "kit/Toggles.h"
 #include "wire/Text.h"
 
@@ -89,7 +90,7 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     auto* filters = new QWidget;
     filters->setObjectName(QStringLiteral("channel-filters"));
     auto* flow = new FlowLayout(filters);
-    flow->setContentsMargins(12, 8, 12, 8);
+    flow->setContentsMargins(tokens::screen::bar);
     m_carriage = new VelmoraSelect<int>;
     m_carriage->setObjectName(QStringLiteral("filter-carriage"));
     m_bundle = new VelmoraSelect<QString>;
@@ -459,8 +460,8 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
     summary->setNavBar(new VelmoraNavBar({.title = QString::number(content.channels.size()) + " channels selected"}));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 12, 16, 16);
-    column->setSpacing(10);
+    column->setContentsMargins(tokens::screen::pane);
+    column->setSpacing(tokens::screen::blockGap);
     // Joined before the one conversion: thousands of names.
     std::string names;
     for (const auto& [id, name] : content.channels) {

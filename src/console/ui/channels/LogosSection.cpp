@@ -24,7 +24,7 @@ namespace {
 // Bounds of a preview image: logos are small, and a header may claim anything.
 constexpr quint32 maxPreviewSide = 4096;
 constexpr int previewAllocationLimitMiB = 64;
-constexpr qreal boxRadius = 6;
+constexpr qreal boxRadius = tokens::radius::control;
 
 constexpr std::array<std::pair<int, const char*>, 3> variants{{
     {cv1::LOGO_VARIANT_COLOUR, "Colour"},
@@ -156,14 +156,14 @@ LogosSection::LogosSection(Services services, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(tokens::screen::formRowGap);
     layout->addWidget(new FormHeading(u"Logos"_qs));
     for (int i = 0; i < 3; ++i) {
         const int variant = variants[i].first;
         auto* cell = new QWidget;
         auto* line = new QHBoxLayout(cell);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
+        line->setSpacing(tokens::space::large);
         auto* preview = new LogoPreview(variant == cv1::LOGO_VARIANT_WHITE);
         auto* button = new VelmoraButton();
         button->setObjectName(u"logo-upload-"_qs + QString::number(variant));

@@ -6,6 +6,7 @@
 #include "console/api/ConsoleClient.h"
 #include "console/state/CatalogStore.h"
 #include "host_api/PluginRegistry.h"
+#include "kit/Tokens.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -43,7 +44,7 @@ class LogoPreview : public QWidget {
     Q_OBJECT
 public:
     static constexpr QSize boxSize{120, 68};
-    static constexpr int margin = 4;
+    static constexpr int margin = tokens::space::tight;
 
     explicit LogoPreview(bool darkBox, QWidget* parent = nullptr);
 

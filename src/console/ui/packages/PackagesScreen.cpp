@@ -21,6 +21,7 @@
 #include "kit/SplitView.h"
 #include "kit/Text.h"
 #include "kit/TextField.h"
+#include "kit/Tokens.h"
 #include "kit/Toggles.h"
 #include "wire/Text.h"
 
@@ -88,8 +89,8 @@ PackageEditor::PackageEditor(CatalogStore* store, SessionController* session, Ap
 
     auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
-    column->setContentsMargins(16, 12, 16, 16);
-    column->setSpacing(10);
+    column->setContentsMargins(tokens::screen::pane);
+    column->setSpacing(tokens::screen::blockGap);
     if (isNew()) {
         m_idField = new VelmoraTextField({.controller = m_id, .placeholder = QStringLiteral("basic")});
         m_idField->setObjectName(QStringLiteral("package-id"));
@@ -109,7 +110,7 @@ PackageEditor::PackageEditor(CatalogStore* store, SessionController* session, Ap
     m_bundleBox = new QWidget;
     m_bundleColumn = new QVBoxLayout(m_bundleBox);
     m_bundleColumn->setContentsMargins(0, 0, 0, 0);
-    m_bundleColumn->setSpacing(4);
+    m_bundleColumn->setSpacing(tokens::space::tight);
     column->addWidget(new VelmoraFormRow({.label = QStringLiteral("Bundles")}, m_bundleBox));
     if (m_package) {
         auto* note = new HoldersNote(m_store, {.packageId = qs(m_package->id())});

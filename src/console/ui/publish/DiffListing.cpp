@@ -7,6 +7,7 @@
 #include "kit/Paint.h"
 #include "kit/Text.h"
 #include "kit/Theme.h"
+#include "kit/Tokens.h"
 #include "wire/Text.h"
 
 #include <QHelpEvent>
@@ -23,15 +24,15 @@ namespace quillane {
 
 namespace {
 
-constexpr int titleIndent = 4;
-constexpr int titleGap = 6;
+constexpr int titleIndent = tokens::gap::sectionTitleIndent;
+constexpr int titleGap = tokens::gap::sectionTitle;
 constexpr int border = 1;
-constexpr int inset = 12;         // line padding left and right, and where separators start
-constexpr int linePadding = 6;    // above and below a line's text
+constexpr int inset = tokens::space::large; // line padding left and right, and where separators start
+constexpr int linePadding = tokens::space::small; // above and below a line's text
 constexpr int fieldColumn = 160;
-constexpr int gap = 8;
-constexpr int sectionGap = 16;    // under each box
-constexpr qreal radius = 8;
+constexpr int gap = tokens::space::regular;
+constexpr int sectionGap = tokens::screen::sectionGap; // under each box
+constexpr qreal radius = tokens::radius::section;
 
 const QString arrow = QStringLiteral("→");
 const QString noFieldChanges = QStringLiteral("No field changes.");

@@ -134,7 +134,7 @@ public:
         setChildren({column({text(QStringLiteral("Export id"), {VelmoraTextRole::caption}), m_id,
                              text(QStringLiteral("An engineer pulls it with"), {VelmoraTextRole::caption}),
                              row({m_command, m_copy}, 0)},
-                            4, cardMargins)});
+                            tokens::space::tight, cardMargins)});
     }
 
     void showExport(const cv1::Export& made)

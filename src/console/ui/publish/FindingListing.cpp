@@ -22,7 +22,7 @@ namespace {
 
 constexpr QMargins padding = tokens::padding::row;
 constexpr int chevron = 12;
-constexpr int separatorInset = 12;
+constexpr int separatorInset = tokens::space::large;
 // A message is shown on one line whatever it holds: a line break in the
 // server's text would otherwise spill into the row below.
 constexpr int lineFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;

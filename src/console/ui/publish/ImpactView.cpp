@@ -42,7 +42,7 @@ ImpactView::ImpactView(const AccessChanges& accessChanges, const cv1::Impact* im
 {
     setObjectName(keyPrefix);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(8);
+    m_layout->setSpacing(tokens::space::regular);
     configure(accessChanges, impact);
 }
 
@@ -108,7 +108,7 @@ QWidget* ImpactView::packageSection(const cv1::PackageImpact& package, bool usag
         count->setWordWrap(false);
         auto* label = text(word, semibold());
         label->setWordWrap(false);
-        QWidget* line = row({label, count, text(channelList(names(list)))}, 2, 4);
+        QWidget* line = row({label, count, text(channelList(names(list)))}, 2, tokens::space::tight);
         line->setObjectName(id + suffix);
         lines.append(line);
     };
@@ -138,9 +138,9 @@ QWidget* ImpactView::devices(const cv1::PackageImpact& package, const QString& i
                                 + formatCount(holder.suspended()) + " suspended, "
                                 + formatCount(holder.dormant()) + " dormant",
                             {VelmoraTextRole::caption}, id + "-op-" + qs(holder.operator_id())));
-        devices.last()->setContentsMargins(12, 0, 0, 0);
+        devices.last()->setContentsMargins(tokens::space::large, 0, 0, 0);
     }
-    QWidget* box = column(devices, 2);
+    QWidget* box = column(devices, tokens::screen::listGap);
     box->setObjectName(id + "-holders");
     return box;
 }

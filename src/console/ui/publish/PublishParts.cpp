@@ -16,7 +16,7 @@ namespace quillane::publish {
 
 namespace {
 
-constexpr int padding = 16;
+constexpr int padding = tokens::screen::publishPadding;
 
 } // namespace
 
@@ -89,7 +89,8 @@ void BorderBox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(VelmoraTheme::of(this).separator);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tokens::radius::section,
+                            tokens::radius::section);
 }
 
 QWidget* pressableRow(std::function<void()> action)
@@ -139,7 +140,7 @@ TabFrame::TabFrame(QWidget* owner)
     m_partsBox = new QWidget;
     m_parts = new QVBoxLayout(m_partsBox);
     m_parts->setContentsMargins(0, 0, 0, 0);
-    m_parts->setSpacing(12);
+    m_parts->setSpacing(tokens::screen::partGap);
     auto* content = new QWidget;
     auto* outer = new QVBoxLayout(content);
     outer->setContentsMargins(padding, padding, padding, padding);

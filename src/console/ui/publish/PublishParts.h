@@ -6,6 +6,7 @@
 
 #include "kit/Badge.h"
 #include "kit/Text.h"
+#include "kit/Tokens.h"
 
 #include <QMargins>
 #include <QPointer>
@@ -26,8 +27,8 @@ class VelmoraScrollArea;
 namespace publish {
 
 // Padding inside a line of a section box, and inside a card.
-inline constexpr QMargins lineMargins{12, 8, 12, 8};
-inline constexpr QMargins cardMargins{12, 10, 12, 10};
+inline constexpr QMargins lineMargins = tokens::screen::bar;
+inline constexpr QMargins cardMargins = tokens::screen::card;
 
 // A word-wrapping label; `name` becomes its identifier.
 VelmoraLabel* text(const QString& value, VelmoraTextRecipe recipe = {}, const QString& name = {});
@@ -36,8 +37,8 @@ VelmoraBanner* banner(const QString& value, VelmoraTone tone, const QString& nam
 
 // `widgets` side by side; the one at `stretchIndex` takes the spare width,
 // or a stretch at the end does.
-QWidget* row(const QList<QWidget*>& widgets, int stretchIndex = -1, int spacing = 8);
-QWidget* column(const QList<QWidget*>& widgets, int spacing = 6, QMargins margins = {});
+QWidget* row(const QList<QWidget*>& widgets, int stretchIndex = -1, int spacing = tokens::space::regular);
+QWidget* column(const QList<QWidget*>& widgets, int spacing = tokens::space::small, QMargins margins = {});
 // `widget` alone, inside `margins`: a line of a section box.
 QWidget* padded(QWidget* widget, QMargins margins = lineMargins);
 

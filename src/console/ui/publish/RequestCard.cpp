@@ -60,7 +60,7 @@ RequestCard::RequestCard(const QString& id, PublishStore* store, TextController*
 {
     setObjectName("request-" + id);
     m_layout->setContentsMargins(cardMargins);
-    m_layout->setSpacing(8);
+    m_layout->setSpacing(tokens::screen::cardGap);
     m_state = new VelmoraBadge;
     m_state->setObjectName("request-state-" + id);
     m_by = text(QString(), semibold(), "request-by-" + id);

@@ -114,7 +114,7 @@ ValidateTab::GroupBox ValidateTab::makeGroup(const QString& key, const QString& 
     header->setObjectName("group-" + code);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(lineMargins);
-    headerRow->setSpacing(8);
+    headerRow->setSpacing(tokens::space::regular);
     auto* chevronIcon = new VelmoraIcon(chevron(m_expanded.contains(key)));
     auto* severity = new VelmoraBadge;
     auto* count = new VelmoraBadge;

@@ -2,6 +2,8 @@
 // A layout that places its widgets in a row and continues on the next line
 // when the row is full, like words of a text.
 
+#include "kit/Tokens.h"
+
 #include <QLayout>
 #include <QList>
 
@@ -9,7 +11,7 @@ namespace quillane {
 
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = tokens::space::regular);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;

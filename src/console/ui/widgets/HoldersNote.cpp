@@ -5,6 +5,7 @@
 #include "console/ui/widgets/Format.h"
 #include "core/Async.h"
 #include "kit/Text.h"
+#include "kit/Tokens.h"
 
 #include <QVBoxLayout>
 
@@ -50,7 +51,7 @@ HoldersNote::HoldersNote(CatalogStore* store, Config config, QWidget* parent)
     : QWidget(parent), m_store(store), m_config(std::move(config)), m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(2);
+    m_column->setSpacing(tokens::screen::listGap);
     if (store)
         connect(store, &Observable::changed, this, &HoldersNote::refresh);
     refresh();

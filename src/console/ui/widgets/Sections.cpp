@@ -1,13 +1,15 @@
 #include "console/ui/widgets/Sections.h"
 
+#include "kit/Tokens.h"
+
 #include <QVBoxLayout>
 
 namespace quillane {
 
 namespace {
 
-constexpr int headingSpaceAbove = 16;
-constexpr int headingSpaceBelow = 4;
+constexpr int headingSpaceAbove = tokens::screen::sectionGap;
+constexpr int headingSpaceBelow = tokens::screen::sectionHeadingGap;
 
 QString shownValue(const QString& value)
 {

@@ -1,6 +1,7 @@
 #include "console/ui/widgets/StoreView.h"
 
 #include "kit/Badge.h"
+#include "kit/Tokens.h"
 
 #include <QVBoxLayout>
 
@@ -10,7 +11,7 @@ VelmoraBanner* addErrorBanner(QBoxLayout* layout, const QString& name)
 {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 8, 12, 8);
+    column->setContentsMargins(tokens::screen::bar);
     auto* banner = new VelmoraBanner({.tone = VelmoraTone::danger});
     banner->setObjectName(name);
     column->addWidget(banner);
