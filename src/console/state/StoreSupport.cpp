@@ -2,10 +2,7 @@
 
 #include "console/state/NumberParsing.h"
 
-#include <malloc.h>
-
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -19,8 +16,6 @@ namespace {
 // made on first use and drained and joined when the process exits.
 class Releaser {
 public:
-    static constexpr std::chrono::milliseconds trimAfterQuiet{1000};
-
     Releaser()
         : m_thread([this] { run(); })
     {
@@ -59,20 +54,6 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            if (m_queue.empty() && m_released && !m_stopping) {
-                // The allocator keeps what a freed list held in the arenas of
-                // the threads that decoded it; without giving it back, every
-                // reload would leave another list's worth of memory behind.
-                // Trimming briefly locks every arena, the event loop's too,
-                // so it waits until lists have stopped coming for a while.
-                if (m_wake.wait_for(lock, trimAfterQuiet, [this] { return m_stopping || !m_queue.empty(); }))
-                    continue;
-                m_released = false;
-                lock.unlock();
-                malloc_trim(0);
-                lock.lock();
-                continue;
-            }
             m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
             if (m_queue.empty())
                 return; // stopping, and everything handed over is done
@@ -86,7 +67,6 @@ private:
             }
             release = nullptr; // what the release captured goes here too
             lock.lock();
-            m_released = true;
         }
     }
 
@@ -95,7 +75,6 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_queue;
     bool m_stopping = false;
-    bool m_released = false; // since the last trim
     std::thread m_thread; // last: it starts once the rest is ready
 };
 
