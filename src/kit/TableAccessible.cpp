@@ -78,7 +78,7 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return isValid() && spec().sortable ? QStringList{press} : QStringList{}; }
+    QStringList actionNames() const override { return isValid() && columnConfig().sortable ? QStringList{press} : QStringList{}; }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     void doAction(const QString& name) override
@@ -95,7 +95,7 @@ protected:
     QString itemText(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name)
-            return spec().label;
+            return columnConfig().label;
         if (t == velmoraIdentifierText)
             return QStringLiteral("col-") + m_column;
         if (t == QAccessible::Description && view()->sortState().column == m_column)
@@ -105,7 +105,7 @@ protected:
     }
 
 private:
-    const VelmoraTableView::ColumnSpec& spec() const
+    const VelmoraTableView::ColumnSpec& columnConfig() const
     {
         return view()->viewConfig().columns.at(columnOf(view(), m_column));
     }

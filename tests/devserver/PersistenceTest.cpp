@@ -1,6 +1,6 @@
 // The state file: a restarted server goes on where the last one stopped
 // (catalogue, accounts, sessions, audit trail), --fresh starts again from
-// the seed, and nothing secret is kept in the clear.
+// the starting data, and nothing secret is kept in the clear.
 
 #include "devserver/ServerFixture.h"
 #include "support/Wait.h"

@@ -108,7 +108,7 @@ public:
         std::chrono::milliseconds heartbeat{std::chrono::seconds(15)};
         // Where the server keeps its data between runs (see StateFile.h);
         // empty keeps it in memory only. A state saved there is taken up
-        // instead of the seed, unless `startFresh`, which seeds and
+        // instead of the starting data, unless `startFresh`, which seeds and
         // replaces it.
         std::string stateFile;
         bool startFresh = false;

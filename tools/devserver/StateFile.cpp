@@ -275,7 +275,7 @@ std::optional<State> loadState(const std::string& path)
         return stateOf(Json::parse(file.readAll().toStdString()));
     } catch (const std::exception& error) {
         throw std::runtime_error("the saved state " + path + " cannot be read (" + error.what()
-                                 + "); --fresh starts again from the seed and replaces it");
+                                 + "); --fresh starts again from the starting data and replaces it");
     }
 }
 

@@ -10,7 +10,7 @@
 // Serves on 127.0.0.1 only, with the certificates that the build signed
 // with its development CA, until it receives SIGINT or SIGTERM. Its data
 // (catalogue, accounts, sessions, audit trail) is kept in a file in the
-// build tree, or FILE, across runs; --fresh starts again from the seed
+// build tree, or FILE, across runs; --fresh starts again from the starting data
 // (--large seeds the large catalogue).
 
 #include "tools/devserver/DevServer.h"
