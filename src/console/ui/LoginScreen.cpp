@@ -48,7 +48,8 @@ protected:
 private:
     void place()
     {
-        const int width = m_column->sizeHint().width();
+        // The column's fixed width, not its hint: the hint is narrower.
+        const int width = m_column->sizeHint().expandedTo(m_column->minimumSize()).boundedTo(m_column->maximumSize()).width();
         const int full = heightAt(m_column, width);
         const int steady = m_transient->isVisibleTo(m_column) ? full - heightAt(m_transient, width) - columnSpacing : full;
         const int top = std::max(0, std::min((height() - steady) / 2, height() - full));

@@ -148,6 +148,16 @@ TEST_F(SignInTest, TheColumnStaysPutWhenTheErrorBannerComesAndGoes)
     EXPECT_EQ(topOf(login()->userField()), user);
 }
 
+TEST_F(SignInTest, TheColumnIsCentredAcrossTheWindow)
+{
+    show();
+    // The button sits at the column's right edge.
+    QWidget* button = login()->submitButton();
+    const int right = button->mapTo(window.get(), QPoint(button->width(), 0)).x();
+    const int left = right - LoginScreen::columnWidth;
+    EXPECT_LE(std::abs(left - (window->width() - right)), 1) << "column from " << left << " to " << right;
+}
+
 TEST_F(SignInTest, SecondFactorBringsTheFocusedCodeRowAndSendsTheCodeNext)
 {
     replies.fail("login", ApiError(grpc::StatusCode::UNAUTHENTICATED, "second factor required"));
