@@ -12,12 +12,14 @@
 #include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundlesScreen.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/WorkspaceScope.h"
 #include "kit/Button.h"
 #include "kit/DropSlot.h"
 #include "kit/RangeRuler.h"
 #include "kit/TextField.h"
 
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
@@ -206,7 +208,7 @@ TEST_F(BundlesBoardEndToEnd, leavingAnEditedBundleSheetAsksAndSaveReachesTheServ
     ASSERT_NE(panel, nullptr) << "asked before leaving";
     EXPECT_EQ(dialogText(panel, "dialog-title"), "Save changes to this bundle?");
     pressDialogButton(panel, "Cancel");
-    ASSERT_TRUE(waitFor([&] { return topDialog(navigator()) == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !app->edits()->asking(); })) << "the question is gone";
     ASSERT_TRUE(page() && label());
     EXPECT_EQ(label()->lineEdit()->text(), "News Plus edited");
     EXPECT_EQ(shell()->screenSection(), Section::bundles);
@@ -216,7 +218,7 @@ TEST_F(BundlesBoardEndToEnd, leavingAnEditedBundleSheetAsksAndSaveReachesTheServ
     QTest::keyClick(label()->lineEdit(), Qt::Key_Escape);
     ASSERT_NE(panel = question(), nullptr) << "Escape asks too";
     pressDialogButton(panel, "Cancel");
-    ASSERT_TRUE(waitFor([&] { return topDialog(navigator()) == nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return !app->edits()->asking(); })) << "the question is gone";
     press(Qt::CTRL | Qt::Key_1);
     ASSERT_NE(panel = question(), nullptr);
     pressDialogButton(panel, "Save");
