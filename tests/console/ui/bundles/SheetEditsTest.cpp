@@ -3,8 +3,9 @@
 // section, Sign Out, Quit), Escape and the sheet's Cancel. With edits each
 // asks "Save changes to …?" first; Cancel in that question stays with the
 // edit, Don't Save drops it and goes on, Save goes on once the change is
-// made. Without edits nothing is asked. Quitting is only asked, never done,
-// in the test program.
+// made, and a save that does not go through stays with the edit. Without
+// edits nothing is asked. Quitting is only asked, never done, in the test
+// program.
 
 #include "console/ui/ConsoleAppFixture.h"
 
@@ -17,7 +18,37 @@
 namespace quillane::test {
 namespace {
 
-enum class Sheet { bundle, assign };
+enum class Sheet { bundle, newBundle, assign };
+
+// What each sheet is edited in, sends and asks. A new bundle with only a
+// label fails the sheet's own checks before anything is sent.
+struct SheetKind {
+    const char* field;
+    const char* typed;
+    const char* operation;
+    const char* question;
+    const char* errorBanner;
+    const char* refusal; // what a save that does not go through shows
+    bool refusedLocally;
+};
+
+const SheetKind& kindOf(Sheet sheet)
+{
+    static const SheetKind bundle{"bundle-label", "News edited", "updateBundle", "Save changes to this bundle?",
+                                  "bundle-error", "Refused.", false};
+    static const SheetKind newBundle{
+        "bundle-label", "Sports", "createBundle", "Save changes to the new bundle?", "bundle-error",
+        "The id is lower-case letters, digits and \"-\", starting with a letter (for example b5).", true};
+    static const SheetKind assign{"assign-lcn", "150", "assignChannel", "Save changes to this assignment?",
+                                  "assign-error", "Refused.", false};
+    switch (sheet) {
+    case Sheet::bundle: return bundle;
+    case Sheet::newBundle: return newBundle;
+    case Sheet::assign: return assign;
+    }
+    return bundle;
+}
+
 enum class Way { otherSection, signOut, quit, escape, cancel };
 enum class Answer { none, stay, discard, save };
 
@@ -27,7 +58,7 @@ struct LeaveCase {
     Way way;
     bool edited;
     Answer answer; // none: nothing is asked
-    bool refused = false; // the server refuses the save
+    bool refused = false; // the save does not go through (see SheetKind)
 };
 
 void PrintTo(const LeaveCase& c, std::ostream* out)
@@ -95,18 +126,19 @@ protected:
         return m_route && !m_route->isClosing() ? qobject_cast<VelmoraSheet*>(m_route->view()) : nullptr;
     }
 
+    const SheetKind& kind() const { return kindOf(GetParam().sheet); }
+
     VelmoraTextField* field() const
     {
-        const char* name = GetParam().sheet == Sheet::bundle ? "bundle-label" : "assign-lcn";
-        return sheet() ? sheet()->findChild<VelmoraTextField*>(name) : nullptr;
+        return sheet() ? sheet()->findChild<VelmoraTextField*>(kind().field) : nullptr;
     }
 
     void open()
     {
-        if (GetParam().sheet == Sheet::bundle) {
-            screen()->column("b1")->config().onEdit();
-        } else {
-            screen()->drop({"u1"}, news(1));
+        switch (GetParam().sheet) {
+        case Sheet::bundle: screen()->column("b1")->config().onEdit(); break;
+        case Sheet::newBundle: screen()->newBundle(); break;
+        case Sheet::assign: screen()->drop({"u1"}, news(1)); break;
         }
         settle();
         m_route = app->navigator()->top();
@@ -118,11 +150,9 @@ protected:
     {
         ASSERT_NE(field(), nullptr);
         field()->lineEdit()->selectAll();
-        type(field(), GetParam().sheet == Sheet::bundle ? "News edited" : "150");
+        type(field(), kind().typed);
         settle();
     }
-
-    QString editedText() const { return GetParam().sheet == Sheet::bundle ? "News edited" : "150"; }
 
     void leave()
     {
@@ -162,7 +192,7 @@ protected:
         return false;
     }
 
-    int sent() const { return session().count(GetParam().sheet == Sheet::bundle ? "updateBundle" : "assignChannel"); }
+    int sent() const { return session().count(kind().operation); }
 
     VelmoraDialogPanel* question() const { return topDialog(app->navigator()); }
 
@@ -176,8 +206,7 @@ TEST_P(SheetEditsTest, leavingAnEditedSheetAsksAndAnUntouchedOneGoesAtOnce)
     if (c.edited)
         edit();
     if (c.refused)
-        replies.fail(c.sheet == Sheet::bundle ? "updateBundle" : "assignChannel",
-                     ApiError(grpc::StatusCode::FAILED_PRECONDITION, "Refused."));
+        replies.fail(kind().operation, ApiError(grpc::StatusCode::FAILED_PRECONDITION, "Refused."));
     leave();
 
     if (c.answer == Answer::none) {
@@ -188,8 +217,7 @@ TEST_P(SheetEditsTest, leavingAnEditedSheetAsksAndAnUntouchedOneGoesAtOnce)
     }
     VelmoraDialogPanel* panel = question();
     ASSERT_NE(panel, nullptr) << "asked first";
-    EXPECT_EQ(dialogText(panel, "dialog-title"), c.sheet == Sheet::bundle ? "Save changes to this bundle?"
-                                                                          : "Save changes to this assignment?");
+    EXPECT_EQ(dialogText(panel, "dialog-title"), kind().question);
     EXPECT_EQ(dialogButtons(panel), QStringList({"Save", "Don't Save", "Cancel"}));
     EXPECT_EQ(panel->defaultIndex(), 0);
     EXPECT_EQ(panel->cancelIndex(), 2);
@@ -214,13 +242,13 @@ TEST_P(SheetEditsTest, leavingAnEditedSheetAsksAndAnUntouchedOneGoesAtOnce)
     if (c.answer == Answer::stay || c.refused) {
         EXPECT_FALSE(left());
         ASSERT_NE(field(), nullptr) << "the sheet stays";
-        EXPECT_EQ(field()->lineEdit()->text(), editedText());
+        EXPECT_EQ(field()->lineEdit()->text(), kind().typed);
         EXPECT_TRUE(app->edits()->hasUnsavedEdits());
-        EXPECT_EQ(sent(), c.refused ? 1 : 0);
+        EXPECT_EQ(sent(), c.refused && !kind().refusedLocally ? 1 : 0);
         if (c.refused) {
-            auto* error = sheet()->findChild<VelmoraBanner*>(c.sheet == Sheet::bundle ? "bundle-error" : "assign-error");
+            auto* error = sheet()->findChild<VelmoraBanner*>(kind().errorBanner);
             ASSERT_NE(error, nullptr);
-            EXPECT_EQ(error->config().text, "Refused.");
+            EXPECT_EQ(error->config().text, kind().refusal);
         }
         return;
     }
@@ -236,6 +264,7 @@ const LeaveCase leaveCases[] = {
     {"bundleUntouchedSignOut", Sheet::bundle, Way::signOut, false, Answer::none},
     {"bundleUntouchedEscape", Sheet::bundle, Way::escape, false, Answer::none},
     {"bundleUntouchedCancel", Sheet::bundle, Way::cancel, false, Answer::none},
+    {"newBundleUntouchedEscape", Sheet::newBundle, Way::escape, false, Answer::none},
     {"assignUntouchedOtherSection", Sheet::assign, Way::otherSection, false, Answer::none},
     {"assignUntouchedEscape", Sheet::assign, Way::escape, false, Answer::none},
     {"assignUntouchedCancel", Sheet::assign, Way::cancel, false, Answer::none},
@@ -245,6 +274,7 @@ const LeaveCase leaveCases[] = {
     {"bundleEditedQuitStays", Sheet::bundle, Way::quit, true, Answer::stay},
     {"bundleEditedEscapeStays", Sheet::bundle, Way::escape, true, Answer::stay},
     {"bundleEditedCancelStays", Sheet::bundle, Way::cancel, true, Answer::stay},
+    {"newBundleEditedEscapeStays", Sheet::newBundle, Way::escape, true, Answer::stay},
     {"assignEditedOtherSectionStays", Sheet::assign, Way::otherSection, true, Answer::stay},
     {"assignEditedSignOutStays", Sheet::assign, Way::signOut, true, Answer::stay},
     {"assignEditedQuitStays", Sheet::assign, Way::quit, true, Answer::stay},
@@ -255,6 +285,7 @@ const LeaveCase leaveCases[] = {
     {"bundleEditedSignOutDiscards", Sheet::bundle, Way::signOut, true, Answer::discard},
     {"bundleEditedEscapeDiscards", Sheet::bundle, Way::escape, true, Answer::discard},
     {"bundleEditedCancelDiscards", Sheet::bundle, Way::cancel, true, Answer::discard},
+    {"newBundleEditedSignOutDiscards", Sheet::newBundle, Way::signOut, true, Answer::discard},
     {"assignEditedOtherSectionDiscards", Sheet::assign, Way::otherSection, true, Answer::discard},
     {"assignEditedEscapeDiscards", Sheet::assign, Way::escape, true, Answer::discard},
     // Save: the sheet's own save runs, and the console goes on once it is made.
@@ -263,7 +294,8 @@ const LeaveCase leaveCases[] = {
     {"bundleEditedCancelSaves", Sheet::bundle, Way::cancel, true, Answer::save},
     {"assignEditedOtherSectionSaves", Sheet::assign, Way::otherSection, true, Answer::save},
     {"assignEditedEscapeSaves", Sheet::assign, Way::escape, true, Answer::save},
-    // A refused save stays with the edit and shows why.
+    // A save that does not go through stays with the edit and shows why.
+    {"newBundleEditedOtherSectionFailedCheckStays", Sheet::newBundle, Way::otherSection, true, Answer::save, true},
     {"bundleEditedSignOutRefusedSaveStays", Sheet::bundle, Way::signOut, true, Answer::save, true},
     {"assignEditedOtherSectionRefusedSaveStays", Sheet::assign, Way::otherSection, true, Answer::save, true},
 };
