@@ -217,7 +217,8 @@ void BundleSheet::rebuild()
     m_save->configure({.label = isNew() ? QStringLiteral("Create") : QStringLiteral("Save"),
                        .kind = VelmoraButtonKind::primary,
                        .busy = m_busy,
-                       .onPressed = access.save && idle() ? std::function<void()>([this] { detach(submit()); }) : nullptr});
+                       .onPressed =
+                           access.save && idle() ? std::function<void()>([this] { detach(submit()); }) : nullptr});
 }
 
 QCoro::Task<bool> BundleSheet::submit()
