@@ -2,7 +2,8 @@
 // development server: a catalogue user creates a bundle with "New bundle",
 // drags two unbundled cards onto its column and assigns them, drags one
 // below the other and steps it back with Alt+Up, and the server's numbers
-// follow each move; a change made by another console shows on the board.
+// follow each move; a change made by another console shows on the board;
+// leaving an edited bundle sheet through the menu bar asks first.
 
 #include "e2e/WindowEndToEnd.h"
 
@@ -10,12 +11,15 @@
 #include "console/ui/bundles/BoardColumn.h"
 #include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundlesScreen.h"
+#include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/WorkspaceScope.h"
 #include "kit/Button.h"
 #include "kit/DropSlot.h"
 #include "kit/RangeRuler.h"
 #include "kit/TextField.h"
 
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
@@ -183,6 +187,49 @@ TEST_F(BundlesBoardEndToEnd, aChangeByAnotherConsoleShowsOnTheBoard)
     ASSERT_TRUE(waitFor([&] { return inColumn(QString(), id); })) << "now in Unbundled";
     EXPECT_FALSE(inColumn("news-plus", id));
     EXPECT_EQ(catalog().channelById(id)->bundle_id(), "");
+}
+
+TEST_F(BundlesBoardEndToEnd, leavingAnEditedBundleSheetAsksAndSaveReachesTheServer)
+{
+    openBoardAs("carlo");
+    ASSERT_TRUE(screen->column("news-plus"));
+    click(find<VelmoraButton>("edit-news-plus"));
+    ASSERT_TRUE(waitFor([&] { return page() && page()->findChild<VelmoraTextField*>("bundle-label"); }));
+    const auto label = [&] { return page()->findChild<VelmoraTextField*>("bundle-label"); };
+    type(label(), "News Plus edited");
+    const auto question = [&] {
+        VelmoraDialogPanel* panel = nullptr;
+        return waitFor([&] { return (panel = topDialog(navigator())) != nullptr; }) ? panel : nullptr;
+    };
+
+    // Another section through the menu bar's shortcut; Cancel stays.
+    press(Qt::CTRL | Qt::Key_1);
+    VelmoraDialogPanel* panel = question();
+    ASSERT_NE(panel, nullptr) << "asked before leaving";
+    EXPECT_EQ(dialogText(panel, "dialog-title"), "Save changes to this bundle?");
+    pressDialogButton(panel, "Cancel");
+    ASSERT_TRUE(waitFor([&] { return !app->edits()->asking(); })) << "the question is gone";
+    ASSERT_TRUE(page() && label());
+    EXPECT_EQ(label()->lineEdit()->text(), "News Plus edited");
+    EXPECT_EQ(shell()->screenSection(), Section::bundles);
+
+    // Escape on the sheet asks the same; this time Save, and the console
+    // goes on only once the server has the edit.
+    QTest::keyClick(label()->lineEdit(), Qt::Key_Escape);
+    ASSERT_NE(panel = question(), nullptr) << "Escape asks too";
+    pressDialogButton(panel, "Cancel");
+    ASSERT_TRUE(waitFor([&] { return !app->edits()->asking(); })) << "the question is gone";
+    press(Qt::CTRL | Qt::Key_1);
+    ASSERT_NE(panel = question(), nullptr);
+    pressDialogButton(panel, "Save");
+    ASSERT_TRUE(waitFor([&] { return shell()->screenSection() == Section::channels && !page(); }));
+    auto other = client("olivia");
+    const std::vector<cv1::Bundle> bundles = await(other->listBundles(), e2eWaitMs);
+    await(other->close(), e2eWaitMs);
+    const auto stored = std::find_if(bundles.begin(), bundles.end(),
+                                     [](const cv1::Bundle& b) { return b.id() == "news-plus"; });
+    ASSERT_NE(stored, bundles.end());
+    EXPECT_EQ(stored->label(), "News Plus edited");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "console/state/NumberParsing.h"
 #include "console/ui/bundles/ChangeSheet.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
@@ -36,17 +37,20 @@ QString subtitleFor(const std::vector<cv1::Channel>& channels)
 class AssignSheet : public ChangeSheet {
 public:
     AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, std::optional<cv1::Bundle> bundle,
-                std::vector<cv1::Channel> channels);
+                std::vector<cv1::Channel> channels, EditGuard* edits);
 
 private:
     void rebuild() override;
-    void go();
-    QCoro::Task<> assign(std::optional<qint64> startLcn);
+    // The number was typed over the one filled in.
+    bool edited() const override { return m_bundle && m_lcn->text() != m_initialLcn; }
+    QString editSubject() const override { return QStringLiteral("this assignment"); }
+    QCoro::Task<bool> submit() override;
 
     HeldStore m_store;
     std::optional<cv1::Bundle> m_bundle;
     std::vector<cv1::Channel> m_channels;
     TextController* m_lcn;
+    QString m_initialLcn;
 
     VelmoraTextField* m_lcnField = nullptr;
     VelmoraBanner* m_errorBanner;
@@ -54,8 +58,8 @@ private:
 };
 
 AssignSheet::AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, std::optional<cv1::Bundle> bundle,
-                         std::vector<cv1::Channel> channels)
-    : ChangeSheet(std::move(handle))
+                         std::vector<cv1::Channel> channels, EditGuard* edits)
+    : ChangeSheet(std::move(handle), edits)
     , m_store(store)
     , m_bundle(std::move(bundle))
     , m_channels(std::move(channels))
@@ -72,6 +76,7 @@ AssignSheet::AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, s
     if (m_bundle) {
         if (m_store)
             m_lcn->setText(QString::number(initialAssignLcn(*m_store, *m_bundle)));
+        m_initialLcn = m_lcn->text();
         const bool one = m_channels.size() == 1;
         m_lcnField = new VelmoraTextField;
         m_lcnField->setObjectName(QStringLiteral("assign-lcn"));
@@ -87,12 +92,10 @@ AssignSheet::AssignSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, s
     column->addWidget(m_errorBanner);
     setContent(form);
 
-    auto* cancel = new VelmoraButton({.label = QStringLiteral("Cancel"), .onPressed = [handle = m_handle] {
-                                          handle.close(false);
-                                      }});
+    auto* cancelButton = new VelmoraButton({.label = QStringLiteral("Cancel"), .onPressed = [this] { cancel(); }});
     m_go = new VelmoraButton;
     m_go->setObjectName(QStringLiteral("assign-go"));
-    setActions({cancel, m_go});
+    setActions({cancelButton, m_go});
     rebuild();
     if (m_lcnField && m_handle.route())
         m_handle.route()->setInitialFocus(m_lcnField);
@@ -104,7 +107,7 @@ void AssignSheet::rebuild()
         m_lcnField->configure({.controller = m_lcn,
                                .autofocus = true,
                                .textAlign = Qt::AlignRight,
-                               .onSubmitted = [this](const QString&) { go(); }});
+                               .onSubmitted = [this](const QString&) { detach(submit()); }});
         // Read-only, not disabled, while busy: the field keeps the focus and
         // Return sends nothing a second time.
         m_lcnField->lineEdit()->setReadOnly(m_busy);
@@ -115,32 +118,27 @@ void AssignSheet::rebuild()
     m_go->configure({.label = m_bundle ? QStringLiteral("Assign") : QStringLiteral("Remove"),
                      .kind = VelmoraButtonKind::primary,
                      .busy = m_busy,
-                     .onPressed = [this] { go(); }});
+                     .onPressed = [this] { detach(submit()); }});
 }
 
-void AssignSheet::go()
+QCoro::Task<bool> AssignSheet::submit()
 {
     if (m_busy)
-        return;
+        co_return false;
     std::optional<qint64> startLcn;
     if (m_bundle) {
         startLcn = readLcn(m_lcn->text());
         if (!startLcn) {
             m_error = QStringLiteral("Enter an LCN.");
             rebuild();
-            return;
+            co_return false;
         }
     }
-    detach(assign(startLcn));
-}
-
-QCoro::Task<> AssignSheet::assign(std::optional<qint64> startLcn)
-{
     ChangeRequest assignAll = [store = m_store, channels = m_channels, bundle = m_bundle, startLcn] {
         return store.require().assignMany(channels, bundle, startLcn);
     };
     // What was assigned before a refusal or a conflict stays.
-    co_await sendChange(std::move(assignAll), QStringLiteral("A channel"));
+    co_return co_await sendChange(std::move(assignAll), QStringLiteral("A channel"));
 }
 
 } // namespace
@@ -152,10 +150,12 @@ qint64 initialAssignLcn(const CatalogStore& store, const cv1::Bundle& bundle)
 
 QCoro::Task<std::optional<bool>> showAssignSheet(QWidget* context, CatalogStore* store,
                                                  std::optional<cv1::Bundle> bundle,
-                                                 std::vector<cv1::Channel> channels)
+                                                 std::vector<cv1::Channel> channels, EditGuard* edits)
 {
-    VelmoraSheetBuilder<bool> builder = [store, bundle, channels](VelmoraSheetHandle<bool> handle) -> QWidget* {
-        return new AssignSheet(std::move(handle), store, bundle, channels);
+    QPointer<EditGuard> guard(edits);
+    VelmoraSheetBuilder<bool> builder = [store, bundle, channels,
+                                         guard](VelmoraSheetHandle<bool> handle) -> QWidget* {
+        return new AssignSheet(std::move(handle), store, bundle, channels, guard);
     };
     co_return co_await showVelmoraSheet<bool>(context, std::move(builder));
 }

@@ -22,6 +22,8 @@ struct BundleFormFields {
     QString end;
     QString price;
     QString note;
+
+    friend bool operator==(const BundleFormFields&, const BundleFormFields&) = default;
 };
 
 // The kind the sheet shows and saves: Base for the unspecified kind and for

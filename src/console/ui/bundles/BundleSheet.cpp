@@ -3,6 +3,7 @@
 #include "console/api/SignedOutApi.h"
 #include "console/ui/bundles/BundleForm.h"
 #include "console/ui/bundles/ChangeSheet.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/HoldersNote.h"
 #include "console/ui/widgets/ServerText.h"
@@ -29,7 +30,7 @@ using KindChoice = VelmoraSegmented<cv1::BundleKind>;
 class BundleSheet : public ChangeSheet {
 public:
     BundleSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, RightsSource rights,
-                std::optional<cv1::Bundle> bundle);
+                std::optional<cv1::Bundle> bundle, EditGuard* edits);
 
 private:
     bool isNew() const { return !m_bundle; }
@@ -37,13 +38,16 @@ private:
     BundleFormFields fields() const;
     void build();
     void rebuild() override;
-    void save();
-    QCoro::Task<> send(cv1::Bundle record);
+    bool edited() const override { return fields() != m_initial; }
+    QString editSubject() const override;
+    QCoro::Task<bool> submit() override;
+    QCoro::Task<bool> send(cv1::Bundle record);
     QCoro::Task<> remove();
 
     HeldStore m_store;
     RightsSource m_rights;
     std::optional<cv1::Bundle> m_bundle;
+    BundleFormFields m_initial;
 
     TextController* m_id;
     TextController* m_label;
@@ -69,10 +73,14 @@ private:
 };
 
 BundleSheet::BundleSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, RightsSource rights,
-                         std::optional<cv1::Bundle> bundle)
-    : ChangeSheet(std::move(handle)), m_store(store), m_rights(std::move(rights)), m_bundle(std::move(bundle))
+                         std::optional<cv1::Bundle> bundle, EditGuard* edits)
+    : ChangeSheet(std::move(handle), edits)
+    , m_store(store)
+    , m_rights(std::move(rights))
+    , m_bundle(std::move(bundle))
+    , m_initial(bundleFormFields(m_bundle))
 {
-    const BundleFormFields initial = bundleFormFields(m_bundle);
+    const BundleFormFields& initial = m_initial;
     m_id = new TextController(initial.id, this);
     m_label = new TextController(initial.label, this);
     m_start = new TextController(initial.start, this);
@@ -98,6 +106,11 @@ BundleSheet::BundleSheet(VelmoraSheetHandle<bool> handle, CatalogStore* store, R
 BundleFormFields BundleSheet::fields() const
 {
     return {m_id->text(), m_label->text(), m_kind, m_start->text(), m_end->text(), m_price->text(), m_note->text()};
+}
+
+QString BundleSheet::editSubject() const
+{
+    return isNew() ? QStringLiteral("the new bundle") : QStringLiteral("this bundle");
 }
 
 void BundleSheet::build()
@@ -151,13 +164,11 @@ void BundleSheet::build()
 
     m_delete = new VelmoraButton({.label = QStringLiteral("Delete"), .kind = VelmoraButtonKind::destructive});
     m_delete->setObjectName(QStringLiteral("bundle-delete"));
-    auto* cancel = new VelmoraButton({.label = QStringLiteral("Cancel"), .onPressed = [handle = m_handle] {
-                                          handle.close(false);
-                                      }});
+    auto* cancelButton = new VelmoraButton({.label = QStringLiteral("Cancel"), .onPressed = [this] { cancel(); }});
     m_save = new VelmoraButton({.label = isNew() ? QStringLiteral("Create") : QStringLiteral("Save"),
                                 .kind = VelmoraButtonKind::primary});
     m_save->setObjectName(QStringLiteral("bundle-save"));
-    setActions({m_delete, VelmoraSheet::flexibleGap(), cancel, m_save});
+    setActions({m_delete, VelmoraSheet::flexibleGap(), cancelButton, m_save});
 }
 
 void BundleSheet::rebuild()
@@ -206,36 +217,36 @@ void BundleSheet::rebuild()
     m_save->configure({.label = isNew() ? QStringLiteral("Create") : QStringLiteral("Save"),
                        .kind = VelmoraButtonKind::primary,
                        .busy = m_busy,
-                       .onPressed = access.save && idle() ? std::function<void()>([this] { save(); }) : nullptr});
+                       .onPressed =
+                           access.save && idle() ? std::function<void()>([this] { detach(submit()); }) : nullptr});
 }
 
-void BundleSheet::save()
+QCoro::Task<bool> BundleSheet::submit()
 {
     if (!idle())
-        return;
+        co_return false;
     if (!m_store) {
         m_error = SignedOutApi::refusal().message();
         rebuild();
-        return;
+        co_return false;
     }
     BundleSaveCheck check = checkBundleSave(*m_store, m_bundle, fields());
     if (check.error) {
         m_error = check.error;
         rebuild();
-        return;
+        co_return false;
     }
-    detach(send(std::move(check.record)));
+    co_return co_await send(std::move(check.record));
 }
 
-QCoro::Task<> BundleSheet::send(cv1::Bundle record)
+QCoro::Task<bool> BundleSheet::send(cv1::Bundle record)
 {
     const HeldStore store = m_store;
     const bool isNewBundle = isNew();
     ChangeRequest save = [store, record = std::move(record), isNewBundle]() -> QCoro::Task<> {
         return discardValue(store.require().saveBundle(record, isNewBundle));
     };
-    // A conflict closes the sheet without saving, whichever button.
-    co_await sendChange(std::move(save), QStringLiteral("This bundle"));
+    co_return co_await sendChange(std::move(save), QStringLiteral("This bundle"));
 }
 
 QCoro::Task<> BundleSheet::remove()
@@ -282,10 +293,11 @@ QCoro::Task<> BundleSheet::remove()
 } // namespace
 
 QCoro::Task<std::optional<bool>> showBundleSheet(QWidget* context, CatalogStore* store, RightsSource rights,
-                                                 std::optional<cv1::Bundle> bundle)
+                                                 std::optional<cv1::Bundle> bundle, EditGuard* edits)
 {
-    VelmoraSheetBuilder<bool> builder = [store, rights, bundle](VelmoraSheetHandle<bool> handle) -> QWidget* {
-        return new BundleSheet(std::move(handle), store, rights, bundle);
+    QPointer<EditGuard> guard(edits);
+    VelmoraSheetBuilder<bool> builder = [store, rights, bundle, guard](VelmoraSheetHandle<bool> handle) -> QWidget* {
+        return new BundleSheet(std::move(handle), store, rights, bundle, guard);
     };
     co_return co_await showVelmoraSheet<bool>(context, std::move(builder));
 }

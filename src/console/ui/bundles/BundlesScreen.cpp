@@ -112,6 +112,7 @@ BundlesScreen::BundlesScreen(const ScreenContext& context, QWidget* parent)
     : BundlesScreen(context.catalog(), RightsSource::of(context.session), context.navigation, context.commands,
                     parent)
 {
+    setEditGuard(context.edits);
 }
 
 BundlesScreen::~BundlesScreen()
@@ -222,7 +223,7 @@ BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard
                                .onEdit =
                                    [this, bundle] {
                                        if (m_store)
-                                           detach(showBundleSheet(this, m_store.get(), m_rights, bundle));
+                                           detach(showBundleSheet(this, m_store.get(), m_rights, bundle, m_edits));
                                    },
                                .payload = payload,
                                .onDragging = dragging};
@@ -327,7 +328,7 @@ void BundlesScreen::openPending()
             return;
         const std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id);
         if (bundle)
-            detach(showBundleSheet(self, self->m_store.get(), self->m_rights, *bundle));
+            detach(showBundleSheet(self, self->m_store.get(), self->m_rights, *bundle, self->m_edits));
     });
 }
 
@@ -521,7 +522,7 @@ QCoro::Task<> BundlesScreen::assignThenClear(std::optional<cv1::Bundle> bundle, 
 {
     QPointer<BundlesScreen> self(this);
     CatalogStore* store = m_store.get();
-    co_await showAssignSheet(this, store, std::move(bundle), std::move(channels));
+    co_await showAssignSheet(this, store, std::move(bundle), std::move(channels), m_edits);
     if (self && isStillShown(self)) {
         self->m_selected.clear();
         self->m_selectedSet.clear();
@@ -552,7 +553,7 @@ void BundlesScreen::newBundle()
 {
     if (!rights().editCatalogue() || !m_store)
         return;
-    detach(showBundleSheet(this, m_store.get(), m_rights));
+    detach(showBundleSheet(this, m_store.get(), m_rights, std::nullopt, m_edits));
 }
 
 void BundlesScreen::refreshAll()

@@ -19,6 +19,7 @@
 #include "console/ui/bundles/BoardRules.h"
 #include "console/ui/bundles/BundleSupport.h"
 #include "console/ui/bundles/RenumberActions.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "kit/Scaffold.h"
 #include "kit/Tokens.h"
 
@@ -53,6 +54,10 @@ public:
     // rights of its session, its navigation and its commands.
     BundlesScreen(const ScreenContext& context, QWidget* parent);
     ~BundlesScreen() override;
+
+    // The guard that the bundle and assign sheets hold while they have
+    // typed edits; none: they close without asking.
+    void setEditGuard(EditGuard* guard) { m_edits = guard; }
 
     const QStringList& selection() const { return m_selected; }
     BundlesBoard* board() const { return m_board; }
@@ -107,6 +112,7 @@ private:
     RightsSource m_rights;
     QPointer<Navigation> m_nav;
     QPointer<AppCommands> m_cmds;
+    QPointer<EditGuard> m_edits;
     QStringList m_selected;
     QSet<QString> m_selectedSet;
     bool m_renumbering = false;

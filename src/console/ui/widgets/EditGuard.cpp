@@ -20,9 +20,11 @@ void EditGuard::release(QObject* owner)
     std::erase_if(m_holders, [owner](const Holder& h) { return !h.owner || h.owner == owner; });
 }
 
-const EditGuard::Holder* EditGuard::firstUnsaved() const
+const EditGuard::Holder* EditGuard::firstUnsaved(const QObject* only) const
 {
     for (auto it = m_holders.rbegin(); it != m_holders.rend(); ++it) {
+        if (only && it->owner != only)
+            continue;
         if (it->owner && it->editor.dirty && it->editor.dirty())
             return &*it;
     }
@@ -41,20 +43,32 @@ QString EditGuard::question(const QString& subject)
 
 void EditGuard::leave(QWidget* context, std::function<void()> then)
 {
+    start(nullptr, context, std::move(then));
+}
+
+void EditGuard::dismiss(QObject* owner, QWidget* context, std::function<void()> then)
+{
+    if (owner)
+        start(owner, context, std::move(then));
+}
+
+void EditGuard::start(QObject* only, QWidget* context, std::function<void()> then)
+{
     if (m_asking)
         return;
-    if (!hasUnsavedEdits()) {
+    if (!firstUnsaved(only)) {
         if (then)
             then();
         return;
     }
-    detach(ask(context, std::move(then)));
+    detach(ask(context, std::move(then), only));
 }
 
-QCoro::Task<> EditGuard::ask(QPointer<QWidget> context, std::function<void()> then)
+QCoro::Task<> EditGuard::ask(QPointer<QWidget> context, std::function<void()> then, QObject* only)
 {
     QPointer<EditGuard> self(this);
-    const Holder* holder = firstUnsaved();
+    const bool onlyOne = only != nullptr;
+    const Holder* holder = firstUnsaved(only);
     QPointer<QObject> owner = holder->owner;
     const Editor editor = holder->editor;
     m_asking = true;
@@ -80,8 +94,12 @@ QCoro::Task<> EditGuard::ask(QPointer<QWidget> context, std::function<void()> th
     // The edits it held went with an owner that is gone: nothing to keep.
     if (!owner && choice != Choice::stay)
         goOn = true;
-    if (goOn && (context || !hasUnsavedEdits()))
+    if (goOn && onlyOne) {
+        if (then)
+            then();
+    } else if (goOn && (context || !hasUnsavedEdits())) {
         leave(context, std::move(then)); // the next holder with edits, if any
+    }
 }
 
 } // namespace quillane

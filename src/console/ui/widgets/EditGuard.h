@@ -56,6 +56,9 @@ public:
     // Save (and the save succeeded) or Don't Save. The question opens over
     // `context`.
     void leave(QWidget* context, std::function<void()> then);
+    // The same for `owner`'s edits alone, whoever else holds the guard:
+    // closing one sheet asks about that sheet only.
+    void dismiss(QObject* owner, QWidget* context, std::function<void()> then);
 
     // The question's title for `subject`.
     static QString question(const QString& subject);
@@ -67,8 +70,10 @@ private:
     };
     enum class Choice { save, discard, stay };
 
-    const Holder* firstUnsaved() const;
-    QCoro::Task<> ask(QPointer<QWidget> context, std::function<void()> then);
+    // The latest holder with unsaved edits; `only` set: that owner's entry.
+    const Holder* firstUnsaved(const QObject* only = nullptr) const;
+    void start(QObject* only, QWidget* context, std::function<void()> then);
+    QCoro::Task<> ask(QPointer<QWidget> context, std::function<void()> then, QObject* only);
 
     std::vector<Holder> m_holders;
     bool m_asking = false;
