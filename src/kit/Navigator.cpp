@@ -129,6 +129,21 @@ QList<VelmoraRoute*> VelmoraNavigator::routes() const
     return out;
 }
 
+void VelmoraNavigator::closeAll()
+{
+    for (VelmoraRoute* route : routes())
+        route->close();
+}
+
+void VelmoraNavigator::closeOpenedIn(const QWidget* scope)
+{
+    for (VelmoraRoute* route : routes()) {
+        const QWidget* opener = route->opener();
+        if (!opener || opener == scope || (scope && scope->isAncestorOf(opener)))
+            route->close();
+    }
+}
+
 VelmoraRoute* VelmoraNavigator::top() const
 {
     for (auto it = m_routes.crbegin(); it != m_routes.crend(); ++it) {
@@ -217,6 +232,7 @@ VelmoraRoute* velmoraMakeRoute(const QWidget* context, const VelmoraRoute::Optio
         return nullptr;
     }
     auto* route = new VelmoraRoute(options, navigator);
+    route->setOpener(context);
     route->setOnRemoved(std::move(onRemoved));
     return route;
 }

@@ -36,6 +36,11 @@ public:
     // Opens `route` over the others; the navigator takes it over.
     void push(VelmoraRoute* route);
     QList<VelmoraRoute*> routes() const;
+    // Closes every open page.
+    void closeAll();
+    // Closes the pages opened from `scope` or from a widget that is gone,
+    // before `scope` itself goes: they belong to it.
+    void closeOpenedIn(const QWidget* scope);
     VelmoraRoute* top() const;
     // The input-blocking layer (visible while any page is open).
     QWidget* modalLayer() const;

@@ -52,6 +52,10 @@ public:
     // of the page took it by itself; the route itself when not set.
     void setInitialFocus(QWidget* widget) { m_initialFocus = widget; }
 
+    // The widget the page was opened from (null once it is gone).
+    void setOpener(const QWidget* opener) { m_opener = opener; }
+    const QWidget* opener() const { return m_opener; }
+
     // Runs once, on a later turn of the event loop, after the page has been
     // removed (or destroyed along with its navigator).
     void setOnRemoved(std::function<void()> onRemoved) { m_onRemoved = std::move(onRemoved); }
@@ -97,6 +101,7 @@ private:
     Options m_options;
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_initialFocus;
+    QPointer<const QWidget> m_opener;
     QPointer<QWidget> m_focusBefore;
     QPointer<VelmoraNavigator> m_navigator;
     std::function<void()> m_onRemoved;

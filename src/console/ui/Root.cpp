@@ -4,6 +4,7 @@
 #include "console/ui/Shell.h"
 #include "console/ui/Unreachable.h"
 #include "kit/List.h"
+#include "kit/Navigator.h"
 #include "kit/Scaffold.h"
 
 #include <QVBoxLayout>
@@ -52,8 +53,17 @@ void Root::refresh()
     const RootPage page = chooseRootPage(*m_controller);
     if (m_current && page == m_page)
         return;
+    const RootPage old = m_page;
     m_page = page;
     if (m_current) {
+        // What was open over the shell belonged to the session; over
+        // another page, what that page opened belonged to it.
+        if (auto* navigator = VelmoraNavigator::of(this)) {
+            if (old == RootPage::shell)
+                navigator->closeAll();
+            else
+                navigator->closeOpenedIn(m_current);
+        }
         // Later: the page may be the one whose wait has just ended (a
         // sign-in that succeeded), still running on the stack.
         m_current->hide();

@@ -3,6 +3,7 @@
 #include "console/ui/Footer.h"
 #include "console/ui/SectionScreens.h"
 #include "console/ui/widgets/EditGuard.h"
+#include "kit/Navigator.h"
 #include "kit/SplitView.h"
 
 #include <QVBoxLayout>
@@ -131,6 +132,8 @@ void Shell::refresh()
     if (m_screen && m_screenSection == section)
         return;
     if (m_screen) {
+        if (auto* navigator = VelmoraNavigator::of(this))
+            navigator->closeOpenedIn(m_screen);
         // Later: the old screen may be running the action that changed the section.
         m_screen->hide();
         m_screen->deleteLater();

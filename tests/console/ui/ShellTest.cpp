@@ -6,6 +6,7 @@
 
 #include "console/ui/Footer.h"
 #include "console/ui/SectionScreens.h"
+#include "kit/Navigator.h"
 #include "kit/SplitView.h"
 
 using namespace quillane;
@@ -136,6 +137,25 @@ TEST_F(ShellTest, SectionAndSidebarOutliveASignOut)
     ASSERT_EQ(page(), RootPage::shell);
     EXPECT_EQ(shell()->screenSection(), Section::audit);
     EXPECT_FALSE(shell()->splitView()->config().showSidebar);
+}
+
+TEST_F(ShellTest, PagesOpenedFromTheMenuBarOutliveASectionChangeAndGoWithTheSession)
+{
+    signedInAs({cv1::ROLE_OWNER});
+    menuBar().action(MenuCommand::changePassword)->trigger();
+    settle();
+    QPointer<VelmoraRoute> sheet = app->navigator()->top();
+    ASSERT_NE(sheet, nullptr);
+
+    menuBar().action(MenuCommand::goAudit)->trigger();
+    settle();
+    ASSERT_EQ(shell()->screenSection(), Section::audit);
+    EXPECT_TRUE(sheet && !sheet->isClosing()) << "opened from the menu bar, not from the old screen";
+
+    await(controller->signOut());
+    settle();
+    ASSERT_EQ(page(), RootPage::signIn);
+    EXPECT_TRUE(!sheet || sheet->isClosing()) << "nothing of the session stays over the sign-in page";
 }
 
 TEST_F(ShellTest, FooterFollowsTheFeedAndNamesTheUserAndRoles)

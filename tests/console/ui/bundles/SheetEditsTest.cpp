@@ -212,6 +212,7 @@ TEST_P(SheetEditsTest, leavingAnEditedSheetAsksAndAnUntouchedOneGoesAtOnce)
     if (c.answer == Answer::none) {
         EXPECT_EQ(question(), nullptr) << "nothing to ask";
         EXPECT_TRUE(left());
+        EXPECT_EQ(sheet(), nullptr) << "the sheet goes with the screen it was opened from";
         EXPECT_EQ(sent(), 0);
         return;
     }
