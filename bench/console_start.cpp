@@ -232,15 +232,15 @@ std::optional<double> instructions(const ColdProgram& cold, const QString& valgr
     QTemporaryDir dir;
     QProcess process;
     process.setProcessEnvironment(cold.env);
-    process.start(valgrind, QStringList{"--tool=callgrind", "--callgrind-out-file=" + dir.filePath("out")}
+    process.start(valgrind, QStringList{"--tool=callgrind", "--callgrind-out-file=" + dir.filePath("out.%p")}
                                 << cold.program << cold.args);
-    if (!cold.input.isEmpty()) {
-        process.write(cold.input);
-        process.closeWriteChannel();
-    }
+    if (!process.waitForStarted())
+        return std::nullopt;
+    const qint64 pid = process.processId();
     if (!process.waitForFinished(300000))
         return std::nullopt;
-    static const QRegularExpression collected(QStringLiteral("Collected : (\\d+)"));
+    // A child that the program forks reports a count of its own.
+    const QRegularExpression collected(QStringLiteral("==%1== Collected : (\\d+)").arg(pid));
     const QRegularExpressionMatch match = collected.match(QString::fromUtf8(process.readAllStandardError()));
     if (!match.hasMatch())
         return std::nullopt;
