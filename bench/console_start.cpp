@@ -12,7 +12,12 @@
 //                                   notifies, and the longest the UI thread
 //                                   was held while the large seed loaded
 //
-// Run by hand from a Release build: <build>/bench/console_start [--runs N].
+// The cold starts of the executable and the minimal window alternate, and
+// with valgrind installed each also runs once under callgrind for its
+// instruction count.
+//
+// Run by hand from a Release build:
+//   <build>/bench/console_start [--runs N] [--cold-start-only]
 // The development server runs in this process with the test PKI; children
 // get its address and CA path as arguments and a session token on stdin.
 
@@ -40,6 +45,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -49,6 +56,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace quillane;
@@ -169,33 +177,106 @@ int runSavedChild(const QStringList& args)
 
 // --- the driver ---
 
-// Spawns `program` `runs` times; each prints its first frame's steady time.
-std::vector<double> coldStarts(const QString& program, const QStringList& args, const QByteArray& input,
-                               const QProcessEnvironment& env, int runs)
+// A program to start cold: what it runs, with what environment and input.
+struct ColdProgram {
+    QString program;
+    QStringList args;
+    QProcessEnvironment env;
+    QByteArray input;
+};
+
+// Starts `cold` once; its first frame's steady time from the start, if it
+// printed one.
+std::optional<double> coldStart(const ColdProgram& cold)
 {
-    std::vector<double> ms;
+    QProcess process;
+    process.setProcessEnvironment(cold.env);
+    const qint64 started = steadyNs();
+    process.start(cold.program, cold.args);
+    if (!cold.input.isEmpty()) {
+        process.write(cold.input);
+        process.closeWriteChannel();
+    }
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    const QByteArray out = process.readAllStandardOutput();
+    for (const QByteArray& text : out.split('\n')) {
+        const QJsonObject report = QJsonDocument::fromJson(text).object();
+        if (report.contains("firstFrameNs"))
+            return (report["firstFrameNs"].toString().toLongLong() - started) / 1e6;
+    }
+    return std::nullopt;
+}
+
+// Starts each program in turn, `runs` rounds, so that a change of load on
+// the machine weighs on all of them alike.
+std::vector<std::vector<double>> alternatingColdStarts(const std::vector<ColdProgram>& programs, int runs)
+{
+    std::vector<std::vector<double>> ms(programs.size());
     for (int i = 0; i < runs; ++i) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        const qint64 started = steadyNs();
-        process.start(program, args);
-        if (!input.isEmpty()) {
-            process.write(input);
-            process.closeWriteChannel();
-        }
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            continue;
-        }
-        const QByteArray out = process.readAllStandardOutput();
-        for (const QByteArray& text : out.split('\n')) {
-            const QJsonObject report = QJsonDocument::fromJson(text).object();
-            if (report.contains("firstFrameNs"))
-                ms.push_back((report["firstFrameNs"].toString().toLongLong() - started) / 1e6);
+        for (size_t p = 0; p < programs.size(); ++p) {
+            if (const std::optional<double> frame = coldStart(programs[p]))
+                ms[p].push_back(*frame);
         }
     }
     return ms;
+}
+
+// The instructions (callgrind) that `cold` runs from exec to its exit right
+// after the first frame; nothing without valgrind.
+std::optional<double> instructions(const ColdProgram& cold, const QString& valgrind)
+{
+    QTemporaryDir dir;
+    QProcess process;
+    process.setProcessEnvironment(cold.env);
+    process.start(valgrind, QStringList{"--tool=callgrind", "--callgrind-out-file=" + dir.filePath("out.%p")}
+                                << cold.program << cold.args);
+    if (!process.waitForStarted())
+        return std::nullopt;
+    const qint64 pid = process.processId();
+    if (!process.waitForFinished(300000))
+        return std::nullopt;
+    // A child that the program forks reports a count of its own.
+    const QRegularExpression collected(QStringLiteral("==%1== Collected : (\\d+)").arg(pid));
+    const QRegularExpressionMatch match = collected.match(QString::fromUtf8(process.readAllStandardError()));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toDouble();
+}
+
+void ratioLine(const char* what, double value, double yardstick)
+{
+    std::printf("%-58s %.2f\n", what, yardstick > 0 ? value / yardstick : 0.0);
+    std::fflush(stdout);
+}
+
+// The executable to the sign-in screen beside the minimal window: times,
+// alternating, and instructions when valgrind is installed.
+void coldStartBesideMinimal(const QProcessEnvironment& env, int runs)
+{
+    QProcessEnvironment exeEnv = env;
+    exeEnv.insert("QUILLANE_HOST_REPORT", "first-page");
+    const ColdProgram minimal{MINIMAL_WINDOW_EXE, {}, env, {}};
+    const ColdProgram exe{QUILLANE_HOST_EXE, {}, exeEnv, {}};
+    const std::vector<std::vector<double>> ms = alternatingColdStarts({minimal, exe}, runs);
+    line("cold start: minimal Qt Widgets window", ms[0]);
+    line("cold start: executable to the sign-in screen", ms[1]);
+    ratioLine("cold start: executable / minimal window (medians)", median(ms[1]), median(ms[0]));
+    const QString valgrind = QStandardPaths::findExecutable("valgrind");
+    if (valgrind.isEmpty())
+        return;
+    const std::optional<double> minimalIr = instructions(minimal, valgrind);
+    const std::optional<double> exeIr = instructions(exe, valgrind);
+    if (!minimalIr || !exeIr) {
+        std::printf("%-58s no count\n", "cold start instructions");
+        return;
+    }
+    std::printf("%-58s %.1f M / %.1f M\n", "cold start instructions: minimal window / executable", *minimalIr / 1e6,
+                *exeIr / 1e6);
+    ratioLine("cold start instructions: executable / minimal window", *exeIr, *minimalIr);
 }
 
 devserver::KeyPair keyPair(const test::PemPair& pem)
@@ -341,8 +422,14 @@ void largeCatalogue(const QString& caPath, int runs)
     line("20,000 channels: longest UI-thread hold during the load", stalls);
 }
 
-int runDriver(int runs)
+int runDriver(int runs, bool coldStartOnly)
 {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen"));
+    coldStartBesideMinimal(env, runs);
+    if (coldStartOnly)
+        return 0;
+
     QTemporaryDir dir;
     const QString caPath = dir.filePath("velmora-ca.crt");
     const QByteArray ca = test::TestPki::shared().caPem();
@@ -351,19 +438,12 @@ int runDriver(int runs)
         return 2;
     caFile.close();
     auto server = startServer(devserver::SeedSize::standard());
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen"));
-    line("cold start: minimal Qt Widgets window", coldStarts(MINIMAL_WINDOW_EXE, {}, {}, env, runs));
-    QProcessEnvironment exeEnv = env;
-    exeEnv.insert("QUILLANE_HOST_REPORT", "first-page");
-    line("cold start: executable to the sign-in screen", coldStarts(QUILLANE_HOST_EXE, {}, {}, exeEnv, runs));
     const QByteArray token = tokenFor(ca, *server, "olivia").toUtf8() + "\n";
-    line("cold start: saved session to the shell (300 channels)",
-         coldStarts(QCoreApplication::applicationFilePath(),
-                    {"--saved-child", caPath, QString::number(server->consolePort()),
-                     QString::number(server->identityPort())},
-                    token, env, runs));
+    const ColdProgram saved{QCoreApplication::applicationFilePath(),
+                            {"--saved-child", caPath, QString::number(server->consolePort()),
+                             QString::number(server->identityPort())},
+                            env, token};
+    line("cold start: saved session to the shell (300 channels)", alternatingColdStarts({saved}, runs)[0]);
 
     {
         InProcessConsole running(caPath, *server);
@@ -384,6 +464,7 @@ int main(int argc, char** argv)
     if (args.value(0) == "--saved-child")
         return runSavedChild(args.mid(1));
     VelmoraRoute::setTransitionOverride(0);
-    const int runs = args.value(0) == "--runs" ? std::max(1, args.value(1).toInt()) : 7;
-    return runDriver(runs);
+    const qsizetype runsAt = args.indexOf("--runs");
+    const int runs = runsAt >= 0 ? std::max(1, args.value(runsAt + 1).toInt()) : 7;
+    return runDriver(runs, args.contains("--cold-start-only"));
 }

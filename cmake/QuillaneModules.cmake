@@ -22,7 +22,7 @@ target_link_libraries(quillane_flags INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
   QCoro6::Core QCoro6::Network
   qt6keychain
-  gRPC::grpc++ protobuf::libprotobuf
+  quillane_rpc_libraries
   OpenSSL::SSL OpenSSL::Crypto
   LibArchive::LibArchive
   nlohmann_json::nlohmann_json

@@ -35,12 +35,15 @@ QString offscreenWithScreen(const QTemporaryDir& dir, QSize size)
     return "offscreen:configfile=" + path;
 }
 
-HostRun runHost(const QString& exe, const QString& platform = "offscreen")
+HostRun runHost(const QString& exe, const QString& platform = "offscreen",
+                const QList<std::pair<QString, QString>>& extraEnv = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", platform);
     env.insert("QUILLANE_HOST_REPORT", "1");
+    for (const auto& [name, value] : extraEnv)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.start(exe, {});
     EXPECT_TRUE(process.waitForFinished(30000)) << "host did not finish";
@@ -81,6 +84,20 @@ TEST(Host, OpensTheWindowAndRegistersBothPluginsInOrder)
     EXPECT_EQ(QPoint(report["x"].toInt(), report["y"].toInt()), QPoint(300, 130)) << "centred";
     EXPECT_EQ(report["plugins"].toArray(), QJsonArray({"file_chooser", "keychain"}));
     EXPECT_GT(report["contentChildren"].toInt(), 1) << "the library put nothing in the window";
+}
+
+TEST(Host, TheLibraryFindsEverySymbolItCallsWhenOpened)
+{
+    // The executable gives the library the abseil, protobuf and re2 symbols
+    // it calls. Bound when the library is opened rather than at each first
+    // call, a symbol that nothing gives fails the load instead of passing
+    // unnoticed until the console calls it.
+    QTemporaryDir dir;
+    const HostRun run =
+        runHost(QUILLANE_HOST_EXE, offscreenWithScreen(dir, QSize(1920, 1080)), {{"LD_BIND_NOW", "1"}});
+    ASSERT_EQ(run.exitStatus, QProcess::NormalExit) << run.err.constData();
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_GT(QJsonDocument::fromJson(run.out.trimmed()).object()["contentChildren"].toInt(), 1);
 }
 
 TEST(Host, TheFirstWindowStaysWithinASmallerScreen)
