@@ -443,22 +443,27 @@ void ListChannels20kSideBySide(benchmark::State& state, Server server)
     sideBySide(state, server, 10, 1, listChannelsRound);
 }
 
+// Every case with the server in a process of its own runs first: the server
+// in this process, once made, lives until the end, and its callback threads
+// then poll for the clients' calls too.
+#define SIDE_BY_SIDE(name, label, server) \
+    BENCHMARK_CAPTURE(name, label, Server::server)->Iterations(1)->Unit(benchmark::kMillisecond)
+#define ALL_SIDE_BY_SIDE(label, server)                                                                            \
+    SIDE_BY_SIDE(ListBundlesSideBySide, label, server);                                                             \
+    SIDE_BY_SIDE(ListBundlesBareHereSideBySide, label, server);                                                     \
+    SIDE_BY_SIDE(ListChannels20kSideBySide, label, server);                                                         \
+    SIDE_BY_SIDE(UnaryCallbackSideBySide, label, server);                                                           \
+    SIDE_BY_SIDE(CountedStreamCallbackSideBySide, label, server);                                                   \
+    SIDE_BY_SIDE(OneReplyCallSideBySide, label, server);                                                            \
+    SIDE_BY_SIDE(ConsoleOverUnaryCallbackSideBySide, label, server);                                                \
+    SIDE_BY_SIDE(ConsoleOverUnaryCallbackHereSideBySide, label, server)
+
+ALL_SIDE_BY_SIDE(separate_process, separateProcess);
 BENCHMARK(ConsoleListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsoleListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
-#define SIDE_BY_SIDE(name)                                                                                      \
-    BENCHMARK_CAPTURE(name, in_process, Server::inProcess)->Iterations(1)->Unit(benchmark::kMillisecond);         \
-    BENCHMARK_CAPTURE(name, separate_process, Server::separateProcess)->Iterations(1)->Unit(benchmark::kMillisecond)
-
-SIDE_BY_SIDE(ListBundlesSideBySide);
-SIDE_BY_SIDE(ListBundlesBareHereSideBySide);
-SIDE_BY_SIDE(ListChannels20kSideBySide);
-SIDE_BY_SIDE(UnaryCallbackSideBySide);
-SIDE_BY_SIDE(CountedStreamCallbackSideBySide);
-SIDE_BY_SIDE(OneReplyCallSideBySide);
-SIDE_BY_SIDE(ConsoleOverUnaryCallbackSideBySide);
-SIDE_BY_SIDE(ConsoleOverUnaryCallbackHereSideBySide);
+ALL_SIDE_BY_SIDE(in_process, inProcess);
 
 } // namespace
 
