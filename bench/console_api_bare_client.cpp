@@ -5,18 +5,22 @@
 //
 // Connects with one call, prints "console_api_bare_client ready <port>",
 // then for each line "<method> <calls>" on its standard input (method
-// listBundles or listChannels) makes that many calls one after another and
-// prints "<processor time> <context switches> <latency>..." (microseconds).
+// listBundles or listChannels; or listBundlesAwaited: the library's callback
+// unary call awaited on the main thread's event loop, as the console awaits
+// its calls) makes that many calls one after another and prints "<processor time> <context switches> <latency>..." (microseconds).
 // Ends when its standard input ends.
 
+#include "AwaitedCalls.h"
 #include "BareClient.h"
 #include "CallTimings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -47,7 +51,13 @@ int main(int argc, char** argv)
         return 2;
     }
     const Endpoint endpoint{QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), QString::fromLocal8Bit(argv[4])};
-    bench::BareClient client(endpoint, ca.readAll());
+    const QByteArray caPem = ca.readAll();
+    // For the awaited calls' hand-over to this thread.
+    QCoreApplication app(argc, argv);
+    bench::BareClient client(endpoint, caPem);
+    // Made on first use: its callback threads would otherwise poll for the
+    // blocking client too.
+    std::optional<bench::UnaryCallbackClient> awaited;
     std::cout << "console_api_bare_client ready " << endpoint.port << std::endl;
 
     for (std::string line; std::getline(std::cin, line);) {
@@ -60,6 +70,11 @@ int main(int argc, char** argv)
             bench::timeCalls(calls, [&] { client.listBundles(); }, timings);
         else if (method == "listChannels")
             bench::timeCalls(calls, [&] { client.listChannels(); }, timings);
+        else if (method == "listBundlesAwaited") {
+            if (!awaited)
+                awaited.emplace(bench::bareChannel(endpoint, caPem));
+            bench::timeAwaited(*awaited, calls, timings);
+        }
         print(timings);
     }
     return 0;

@@ -16,7 +16,12 @@
 //    but without its call layer, reading the reply as a unary call and as a
 //    stream whose messages are counted (as the console must, to fail a
 //    second reply at once); and the console's own call for one reply
-//    without the client's coroutines above it.
+//    without the client's coroutines above it;
+//  - the console's client side by side with that unary call, whose ratio
+//    is the figure for a client that never waits on the main thread: with
+//    the unary call in a process of its own (the bare client's program),
+//    and in this process, where the library's callback threads and the
+//    console's call thread poll for each other's calls.
 // The side-by-side cases run twice: with the server in this process, where
 // it shares the library's callback threads with the clients, and with the
 // same server in a process of its own (console_api_server, started from the
@@ -25,6 +30,7 @@
 // its process per call: each hand-over between threads costs both.
 // Run from a Release build: console_api_bench
 
+#include "AwaitedCalls.h"
 #include "BareClient.h"
 #include "CallTimings.h"
 #include "ConsoleApiReplies.h"
@@ -63,45 +69,16 @@ using bench::addUsage;
 using bench::bareChannel;
 using bench::catalogueChannels;
 using bench::Clock;
+using bench::Ended;
 using bench::prepareCall;
+using bench::run;
 using bench::since;
+using bench::timeAwaited;
 using bench::timeCalls;
 using bench::Timings;
+using bench::warmUp;
 
 constexpr int sequentialCalls = 2000;
-
-// Runs `task` on the event loop until it finishes.
-template <class T>
-T run(QCoro::Task<T> task)
-{
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            value = co_await std::move(t);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = runner(std::move(task));
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-void run(QCoro::Task<> task)
-{
-    run([](QCoro::Task<> t) -> QCoro::Task<bool> {
-        co_await std::move(t);
-        co_return true;
-    }(std::move(task)));
-}
 
 // The server in this process.
 struct Bench {
@@ -190,70 +167,6 @@ std::shared_ptr<grpc::Channel> referenceChannel(const Endpoint& endpoint)
 {
     return bareChannel(endpoint, test::TestPki::shared().caPem());
 }
-
-// Told when a reference client's call is over; resumes the coroutine that
-// awaits it on the main thread.
-using Ended = std::shared_ptr<rpc::Handoff<bool>>;
-
-// Times `calls` calls of a reference client one after another, the way the
-// console's are timed: awaited by a coroutine in one event loop, each until
-// the coroutine resumes. `client.start(ended)` starts one call.
-template <class Client>
-void timeAwaited(Client& client, int calls, Timings& timings)
-{
-    addUsage(timings, [&] {
-        run([&]() -> QCoro::Task<> {
-            for (int i = 0; i < calls; ++i) {
-                const auto start = Clock::now();
-                auto ended = std::make_shared<rpc::Handoff<bool>>();
-                client.start(ended);
-                co_await ended->wait();
-                timings.micros.push_back(since(start));
-            }
-        }());
-    });
-}
-
-// Connects a reference client with one call.
-template <class Client>
-void warmUp(Client& client)
-{
-    Timings ignored;
-    timeAwaited(client, 1, ignored);
-}
-
-// The reply read as a unary call of the library's callback API: one
-// completion, when the status arrives; its end is handed to the main thread
-// by a queued invocation, as the console's calls are.
-class UnaryCallbackClient {
-public:
-    explicit UnaryCallbackClient(const Endpoint& endpoint)
-        : m_stub(cv1::CatalogService::NewStub(referenceChannel(endpoint)))
-    {
-        warmUp(*this);
-    }
-
-    void start(const Ended& ended)
-    {
-        // Released by the library with the completion, after it ran.
-        auto call = std::make_shared<Call>();
-        prepareCall(call->context);
-        m_stub->async()->ListBundles(&call->context, &call->request, &call->reply,
-                                     [call, ended](grpc::Status status) {
-                                         if (!status.ok())
-                                             std::abort();
-                                         ended->post(true);
-                                     });
-    }
-
-private:
-    struct Call {
-        grpc::ClientContext context;
-        cv1::ListBundlesRequest request;
-        cv1::ListBundlesResponse reply;
-    };
-    std::unique_ptr<cv1::CatalogService::Stub> m_stub;
-};
 
 // The reply read as a stream whose messages are counted: completions for
 // the headers and the message, then for the end of the stream and the
@@ -361,6 +274,19 @@ struct BareElsewhere : bench::BareClientProcess {
     }
 };
 
+// The library's callback unary call, awaited as the console's calls are, in
+// this process: the library's callback threads then poll for the console's
+// calls too, and the console's thread for its calls.
+struct UnaryCallbackHere : bench::UnaryCallbackClient {
+    explicit UnaryCallbackHere(const Endpoint& endpoint) : UnaryCallbackClient(referenceChannel(endpoint)) {}
+};
+
+// The same in a process of its own (the bare client's program), with no
+// thread of the console's beside it.
+struct UnaryCallbackElsewhere : BareElsewhere {
+    using BareElsewhere::BareElsewhere;
+};
+
 // `calls` calls of one client, one after another, added to `timings`.
 template <class Client>
 void timeListBundles(Client& client, int calls, Timings& timings)
@@ -379,6 +305,11 @@ void timeListBundles(ConsoleClient& client, int calls, Timings& timings)
 void timeListBundles(BareElsewhere& client, int calls, Timings& timings)
 {
     client.time("listBundles", calls, timings);
+}
+
+void timeListBundles(UnaryCallbackElsewhere& client, int calls, Timings& timings)
+{
+    client.time("listBundlesAwaited", calls, timings);
 }
 
 template <class Client>
@@ -443,7 +374,8 @@ void BareListChannels20k(benchmark::State& state)
 // runs in a process of its own unless another place is named. `timeRound`
 // times a number of calls of one client.
 template <class Client = ConsoleClient, class Bare = BareElsewhere, class Round>
-void sideBySide(benchmark::State& state, Server server, int rounds, int callsPerRound, Round timeRound)
+void sideBySide(benchmark::State& state, Server server, int rounds, int callsPerRound, Round timeRound,
+                const std::string& barePrefix = "bare_")
 {
     const Endpoint endpoint = endpointOf(server);
     Client console(endpoint);
@@ -457,7 +389,7 @@ void sideBySide(benchmark::State& state, Server server, int rounds, int callsPer
         }
     }
     const double consoleP50 = report(state, std::move(consoleTimings), "console_");
-    const double bareP50 = report(state, std::move(bareTimings), "bare_");
+    const double bareP50 = report(state, std::move(bareTimings), barePrefix);
     state.counters["ratio_p50"] = consoleP50 / bareP50;
 }
 
@@ -476,12 +408,29 @@ void ListBundlesBareHereSideBySide(benchmark::State& state, Server server)
 
 void UnaryCallbackSideBySide(benchmark::State& state, Server server)
 {
-    sideBySide<UnaryCallbackClient>(state, server, 20, sequentialCalls / 20, listBundlesRound);
+    sideBySide<UnaryCallbackHere>(state, server, 20, sequentialCalls / 20, listBundlesRound);
 }
 
 void CountedStreamCallbackSideBySide(benchmark::State& state, Server server)
 {
     sideBySide<CountedStreamCallbackClient>(state, server, 20, sequentialCalls / 20, listBundlesRound);
+}
+
+// The console's small call over the floor of a client that never waits on
+// the main thread: the library's unary call with the same hand-over, each
+// client alone in its process, as an application runs.
+void ConsoleOverUnaryCallbackSideBySide(benchmark::State& state, Server server)
+{
+    sideBySide<ConsoleClient, UnaryCallbackElsewhere>(state, server, 20, sequentialCalls / 20, listBundlesRound,
+                                                      "unary_");
+}
+
+// The same with the unary call in this process, where each client's threads
+// also poll for the other's calls.
+void ConsoleOverUnaryCallbackHereSideBySide(benchmark::State& state, Server server)
+{
+    sideBySide<ConsoleClient, UnaryCallbackHere>(state, server, 20, sequentialCalls / 20, listBundlesRound,
+                                                 "unary_");
 }
 
 void OneReplyCallSideBySide(benchmark::State& state, Server server)
@@ -494,20 +443,27 @@ void ListChannels20kSideBySide(benchmark::State& state, Server server)
     sideBySide(state, server, 10, 1, listChannelsRound);
 }
 
+// Every case with the server in a process of its own runs first: the server
+// in this process, once made, lives until the end, and its callback threads
+// then poll for the clients' calls too.
+#define SIDE_BY_SIDE(name, label, server) \
+    BENCHMARK_CAPTURE(name, label, Server::server)->Iterations(1)->Unit(benchmark::kMillisecond)
+#define ALL_SIDE_BY_SIDE(label, server)                                                                            \
+    SIDE_BY_SIDE(ListBundlesSideBySide, label, server);                                                             \
+    SIDE_BY_SIDE(ListBundlesBareHereSideBySide, label, server);                                                     \
+    SIDE_BY_SIDE(ListChannels20kSideBySide, label, server);                                                         \
+    SIDE_BY_SIDE(UnaryCallbackSideBySide, label, server);                                                           \
+    SIDE_BY_SIDE(CountedStreamCallbackSideBySide, label, server);                                                   \
+    SIDE_BY_SIDE(OneReplyCallSideBySide, label, server);                                                            \
+    SIDE_BY_SIDE(ConsoleOverUnaryCallbackSideBySide, label, server);                                                \
+    SIDE_BY_SIDE(ConsoleOverUnaryCallbackHereSideBySide, label, server)
+
+ALL_SIDE_BY_SIDE(separate_process, separateProcess);
 BENCHMARK(ConsoleListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListBundles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ConsoleListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareListChannels20k)->Iterations(10)->Unit(benchmark::kMillisecond);
-#define SIDE_BY_SIDE(name)                                                                                      \
-    BENCHMARK_CAPTURE(name, in_process, Server::inProcess)->Iterations(1)->Unit(benchmark::kMillisecond);         \
-    BENCHMARK_CAPTURE(name, separate_process, Server::separateProcess)->Iterations(1)->Unit(benchmark::kMillisecond)
-
-SIDE_BY_SIDE(ListBundlesSideBySide);
-SIDE_BY_SIDE(ListBundlesBareHereSideBySide);
-SIDE_BY_SIDE(ListChannels20kSideBySide);
-SIDE_BY_SIDE(UnaryCallbackSideBySide);
-SIDE_BY_SIDE(CountedStreamCallbackSideBySide);
-SIDE_BY_SIDE(OneReplyCallSideBySide);
+ALL_SIDE_BY_SIDE(in_process, inProcess);
 
 } // namespace
 

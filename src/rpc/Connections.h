@@ -2,6 +2,7 @@
 // The two server connections: where they go, the one certificate authority
 // they trust, and every option they run with.
 
+#include "rpc/CallQueue.h"
 #include "rpc/Endpoint.h"
 
 #include <QByteArray>
@@ -103,6 +104,9 @@ private:
     std::chrono::milliseconds m_lifetime;
     std::shared_ptr<grpc::Channel> m_channel;
     std::chrono::steady_clock::time_point m_born;
+    // Kept while the connection may take calls, so that its thread is not
+    // ended and started again between one call and the next.
+    std::shared_ptr<rpc::CallQueue> m_calls = rpc::CallQueue::shared();
 };
 
 } // namespace quillane

@@ -1,12 +1,13 @@
 #include "rpc/RpcCall.h"
 
+#include "rpc/CallQueue.h"
+
 #include <grpcpp/client_context.h>
 #include <grpcpp/generic/generic_stub.h>
-#include <grpcpp/impl/rpc_method.h>
-#include <grpcpp/support/client_callback.h>
 #include <grpcpp/support/proto_buffer_reader.h>
 #include <grpcpp/support/slice.h>
 
+#include <atomic>
 #include <string_view>
 #include <tuple>
 
@@ -19,7 +20,7 @@ namespace quillane::rpc {
 namespace {
 
 #if defined(__GLIBC__)
-// Replies are decoded on the library's threads and freed on the main thread.
+// Replies are decoded on the call queue's thread and freed on the main thread.
 // glibc gives each thread an allocation arena of its own: the memory of a
 // big reply (a full catalogue) then goes back to the decoding thread's arena
 // from the main thread, which gives whole heaps back to the system, and the
@@ -84,7 +85,7 @@ void applyOptions(grpc::ClientContext& context, const CallOptions& options)
 // still holds, in one queued invocation. A call's context keeps its channel
 // alive, so the last reference to a channel (and to state the main thread
 // owns) can sit in a finished call; a channel must never end on the
-// library's own thread, inside one of its completions. Without an
+// call queue's thread, inside one of its completions. Without an
 // application there is no main thread left: the work is dropped and the
 // things are destroyed here.
 template <class... Things>
@@ -160,8 +161,8 @@ grpc::Status unreadableReply()
     return grpc::Status(grpc::StatusCode::INTERNAL, unreadableReplyText);
 }
 
-// A running call, as its starter holds it. Keeps itself alive until the
-// library reports the end.
+// A running call, as its starter holds it. Keeps itself alive until its
+// last operation completed.
 class StreamCall {
 public:
     virtual ~StreamCall() = default;
@@ -170,128 +171,127 @@ public:
 
 namespace {
 
-// What every call does with what it receives, over the library's reactor
-// for its kind: counts and hands each message over, ends with the first
-// failure a handler gives, and ends on the main thread.
-template <class Reactor>
-class ReactorCall : public StreamCall, public Reactor {
+// A call on the shared call queue: writes its requests in order (the
+// headers with the first, the close with the last), reads and hands over
+// each message, ends with the first failure a handler gives, and ends on the
+// main thread. Operations in flight are counted; the last one to complete
+// ends the call, and a read or the status is in flight until then.
+class QueuedCall final : public StreamCall {
 public:
-    explicit ReactorCall(StreamHandlers handlers) : m_handlers(std::move(handlers)) {}
+    QueuedCall(std::vector<grpc::ByteBuffer> requests, StreamHandlers handlers)
+        : m_requests(std::move(requests)), m_handlers(std::move(handlers))
+    {
+    }
+
+    void start(std::shared_ptr<QueuedCall> self, const std::shared_ptr<grpc::Channel>& channel, const char* path,
+               const CallOptions& options)
+    {
+        m_self = std::move(self);
+        m_queue = CallQueue::shared();
+        applyOptions(m_context, options);
+        // Held back until the first write (or the close), to go out with it
+        // instead of in a packet of their own; the start then completes
+        // nothing.
+        m_context.set_initial_metadata_corked(true);
+        grpc::GenericStub stub(channel);
+        m_stream = stub.PrepareCall(&m_context, path, m_queue->queue());
+        m_stream->StartCall(nullptr);
+        // Both counted before either starts: either may complete on the
+        // queue's thread before this function returns.
+        m_inFlight.store(2, std::memory_order_relaxed);
+        m_stream->Read(&m_incoming, &m_read);
+        writeNext();
+    }
 
     void cancel() override { m_context.TryCancel(); }
 
-    void OnReadDone(bool ok) override
-    {
-        if (!ok)
-            return; // the server ended the call; OnDone follows
-        ++m_messages;
-        grpc::Status verdict = m_handlers.onMessage(m_incoming);
-        if (!verdict.ok()) {
-            m_failure = std::move(verdict);
-            m_context.TryCancel();
-            return;
+private:
+    // A step of this call; ends the call when it was the last in flight.
+    template <void (QueuedCall::*Then)(bool)>
+    class Step final : public QueueStep {
+    public:
+        explicit Step(QueuedCall& call) : m_call(call) {}
+        void completed(bool ok) override
+        {
+            QueuedCall& call = m_call; // the call may end below
+            (call.*Then)(ok);
+            if (call.m_inFlight.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                call.end();
         }
-        m_incoming.Clear();
-        this->StartRead(&m_incoming);
-    }
 
-    void OnDone(const grpc::Status& status) override
-    {
-        std::function<void()> work = m_handlers.onDone(connectionFailure(m_failure.value_or(status)), m_messages);
-        // This call and its handlers may hold the last references to the
-        // channel and to main-thread state: they end on the main thread,
-        // after the handler's work. The library does not touch the call
-        // after OnDone, and neither does this function after the hand-over.
-        finishOnMain(std::move(work), std::move(m_self), std::move(m_handlers));
-    }
+    private:
+        QueuedCall& m_call;
+    };
 
-protected:
-    void prepare(std::shared_ptr<StreamCall> self, const CallOptions& options)
-    {
-        m_self = std::move(self);
-        applyOptions(m_context, options);
-    }
-
-    grpc::ClientContext m_context;
-    grpc::ByteBuffer m_incoming;
-
-private:
-    StreamHandlers m_handlers;
-    std::optional<grpc::Status> m_failure;
-    int m_messages = 0;
-    std::shared_ptr<StreamCall> m_self;
-};
-
-// One request: sent with the headers and the close in one batch, the
-// fewest completions a call that counts its replies can have.
-class OneRequestCall final : public ReactorCall<grpc::ClientReadReactor<grpc::ByteBuffer>> {
-public:
-    OneRequestCall(grpc::ByteBuffer request, StreamHandlers handlers)
-        : ReactorCall(std::move(handlers)), m_request(std::move(request))
-    {
-    }
-
-    void start(std::shared_ptr<StreamCall> self, const std::shared_ptr<grpc::Channel>& channel, const char* path,
-               const CallOptions& options)
-    {
-        prepare(std::move(self), options);
-        // The reader factory is what the generated stubs use for a server
-        // stream; the generic stub offers none.
-        grpc::internal::ClientCallbackReaderFactory<grpc::ByteBuffer>::Create(
-            channel.get(), grpc::internal::RpcMethod(path, grpc::internal::RpcMethod::SERVER_STREAMING), &m_context,
-            &m_request, this);
-        StartRead(&m_incoming);
-        StartCall();
-    }
-
-private:
-    grpc::ByteBuffer m_request;
-};
-
-// Any number of requests, written in order, then the close.
-class ManyRequestsCall final : public ReactorCall<grpc::ClientBidiReactor<grpc::ByteBuffer, grpc::ByteBuffer>> {
-public:
-    ManyRequestsCall(std::vector<grpc::ByteBuffer> requests, StreamHandlers handlers)
-        : ReactorCall(std::move(handlers)), m_requests(std::move(requests))
-    {
-    }
-
-    void start(std::shared_ptr<StreamCall> self, const std::shared_ptr<grpc::Channel>& channel, const char* path,
-               const CallOptions& options)
-    {
-        prepare(std::move(self), options);
-        // The first write (or the close) follows at once: the headers go
-        // out with it instead of in a packet of their own.
-        m_context.set_initial_metadata_corked(true);
-        grpc::GenericStub stub(channel);
-        stub.PrepareBidiStreamingCall(&m_context, path, grpc::StubOptions(), this);
-        writeNext();
-        StartRead(&m_incoming);
-        StartCall();
-    }
-
-    void OnWriteDone(bool ok) override
-    {
-        if (ok && m_nextWrite < m_requests.size())
-            writeNext();
-    }
-
-private:
     void writeNext()
     {
         if (m_requests.empty()) {
-            StartWritesDone();
+            m_stream->WritesDone(&m_write);
             return;
         }
-        grpc::ByteBuffer* next = &m_requests[m_nextWrite++];
+        const grpc::ByteBuffer& next = m_requests[m_nextWrite++];
         if (m_nextWrite == m_requests.size())
-            StartWriteLast(next, grpc::WriteOptions());
+            m_stream->WriteLast(next, grpc::WriteOptions(), &m_write);
         else
-            StartWrite(next);
+            m_stream->Write(next, &m_write);
     }
 
+    void written(bool ok)
+    {
+        if (ok && m_nextWrite < m_requests.size()) {
+            m_inFlight.fetch_add(1, std::memory_order_relaxed);
+            writeNext();
+        }
+    }
+
+    void received(bool ok)
+    {
+        m_inFlight.fetch_add(1, std::memory_order_relaxed);
+        if (!ok) {
+            // The server ended the call (or it failed): its status follows.
+            m_stream->Finish(&m_status, &m_finished);
+            return;
+        }
+        ++m_messages;
+        grpc::Status verdict = m_handlers.onMessage(m_incoming);
+        m_incoming.Clear();
+        if (!verdict.ok()) {
+            m_failure = std::move(verdict);
+            m_context.TryCancel();
+            m_stream->Finish(&m_status, &m_finished);
+            return;
+        }
+        m_stream->Read(&m_incoming, &m_read);
+    }
+
+    void ended(bool) {}
+
+    void end()
+    {
+        std::function<void()> work = m_handlers.onDone(connectionFailure(m_failure.value_or(m_status)), m_messages);
+        // This call and its handlers may hold the last references to the
+        // channel and to main-thread state: they end on the main thread,
+        // after the handler's work. Nothing of this call is touched after
+        // the hand-over.
+        finishOnMain(std::move(work), std::move(m_self), std::move(m_handlers));
+    }
+
+    // Destroyed last: the stream and the context below belong to its queue.
+    std::shared_ptr<CallQueue> m_queue;
+    grpc::ClientContext m_context;
+    std::unique_ptr<grpc::GenericClientAsyncReaderWriter> m_stream;
     std::vector<grpc::ByteBuffer> m_requests;
     size_t m_nextWrite = 0;
+    grpc::ByteBuffer m_incoming;
+    grpc::Status m_status;
+    StreamHandlers m_handlers;
+    std::optional<grpc::Status> m_failure;
+    int m_messages = 0;
+    std::atomic<int> m_inFlight{0};
+    Step<&QueuedCall::written> m_write{*this};
+    Step<&QueuedCall::received> m_read{*this};
+    Step<&QueuedCall::ended> m_finished{*this};
+    std::shared_ptr<QueuedCall> m_self;
 };
 
 } // namespace
@@ -300,12 +300,7 @@ std::shared_ptr<StreamCall> startStream(const std::shared_ptr<grpc::Channel>& ch
                                         std::vector<grpc::ByteBuffer> requests, const CallOptions& options,
                                         StreamHandlers handlers)
 {
-    if (requests.size() == 1) {
-        auto call = std::make_shared<OneRequestCall>(std::move(requests.front()), std::move(handlers));
-        call->start(call, channel, path, options);
-        return call;
-    }
-    auto call = std::make_shared<ManyRequestsCall>(std::move(requests), std::move(handlers));
+    auto call = std::make_shared<QueuedCall>(std::move(requests), std::move(handlers));
     call->start(call, channel, path, options);
     return call;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Calls on a gRPC channel, bridged to the Qt main thread.
 //
-// Calls run on the library's callback API with raw bytes; every reply is
-// decoded here (on the library's thread), so a missing reply or one that
-// does not parse becomes a failure instead of an empty success. Results are
+// Calls run on the library's asynchronous API with raw bytes, on the call
+// queue (CallQueue.h); every reply is decoded here (on the queue's thread),
+// so a missing reply or one that does not parse becomes a failure instead of
+// an empty success. Results are
 // handed to the main thread by a queued invocation and resume the awaiting
 // coroutine there; nothing in this file touches a Qt object on another thread.
 
@@ -105,7 +106,7 @@ grpc::ByteBuffer encode(const google::protobuf::MessageLite& message);
 // Parses the whole buffer into `message` (fresh); false when it does not parse.
 bool decodeInto(grpc::ByteBuffer& buffer, google::protobuf::MessageLite& message);
 
-// --- the byte-level calls (library threads) ---------------------------------------
+// --- the byte-level calls (the call queue's thread) -------------------------------
 
 // A call's status as the caller sees it: the library's own text for a
 // connection that could not be opened (addresses, ports, OpenSSL error
@@ -117,10 +118,10 @@ grpc::Status connectionFailure(const grpc::Status& status);
 grpc::Status unreadableReply();
 
 struct StreamHandlers {
-    // Each received message, in order, on a library thread. A status other
+    // Each received message, in order, on the call queue's thread. A status other
     // than OK ends the call at once (it is cancelled) with that status.
     std::function<grpc::Status(grpc::ByteBuffer& message)> onMessage;
-    // Once, on a library thread, with the number of messages received. The
+    // Once, on the call queue's thread, with the number of messages received. The
     // work it gives back (if any) runs on the main thread, in the same queued
     // invocation that ends the call there: one hand-over per call.
     std::function<std::function<void()>(grpc::Status status, int messages)> onDone;
@@ -145,7 +146,7 @@ template <class Reply>
 QCoro::Task<Outcome<Reply>> single(std::shared_ptr<grpc::Channel> channel, const char* path,
                                    std::vector<grpc::ByteBuffer> requests, CallOptions options)
 {
-    // Filled on the library thread, read on the main thread after the
+    // Filled on the call queue's thread, read on the main thread after the
     // queued hand-over.
     auto state = std::make_shared<Outcome<Reply>>();
     auto result = std::make_shared<Handoff<Outcome<Reply>>>();
@@ -188,9 +189,9 @@ QCoro::Task<Outcome<Reply>> call(std::shared_ptr<grpc::Channel> channel, ClientS
     return single<Reply>(std::move(channel), method.path, std::move(buffers), std::move(options));
 }
 
-// A server stream whose messages are folded into one value on the library
-// thread (`fold` is called in order; it must not touch Qt objects). A fold
-// that gives a status other than OK ends the call with it.
+// A server stream whose messages are folded into one value on the call
+// queue's thread (`fold` is called in order; it must not touch Qt objects).
+// A fold that gives a status other than OK ends the call with it.
 template <class Request, class Reply, class Value>
 QCoro::Task<Outcome<Value>> collect(std::shared_ptr<grpc::Channel> channel, ServerStreaming<Request, Reply> method,
                                     const Request& request, CallOptions options,
