@@ -5,8 +5,9 @@
 //   $QUILLANE_TEST_OUTPUT_DIR/tour/<light|dark>-<width>x<height>-<section>.png
 // and checked where a look can be measured: badges and times fit their
 // columns (or a badge ends in "…"), the Name column keeps its room, the menu
-// bar follows the appearance; fields off their form's left edge are printed. The contrast of every text role on
-// every surface is printed (not judged: the palette is the product's).
+// bar follows the appearance; the rows of a form keep one label edge and one
+// field edge. The contrast of every text role on every surface is printed
+// (not judged: the palette is the product's).
 // Run: test_e2e --gtest_filter='Tour*'
 
 #include "console/ui/ConsoleMenuBar.h"
@@ -21,6 +22,7 @@
 #include "kit/TextField.h"
 #include "kit/Theme.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -101,22 +103,42 @@ protected:
         EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
     }
 
-    // Fields of one form start on one left edge, whatever their width.
-    // Printed, not judged, until the channel editor's rows agree (they
-    // differ by 15 px today).
+    // The form a row belongs to: the scrolling area around it (an editor's
+    // body, sections included), or else the window.
+    QWidget* formOf(const QWidget* row) const
+    {
+        for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(up))
+                return up;
+        }
+        return window.get();
+    }
+
+    // The rows of one form keep their labels' right edge and their fields'
+    // left edge, whatever a field's width.
     void checkFormRows(const QString& where) const
     {
-        QHash<QWidget*, int> edgeOfForm;
+        struct Edges {
+            int labelRight;
+            int field;
+            QString first;
+        };
+        QHash<QWidget*, Edges> edgesOfForm;
         for (VelmoraFormRow* row : window->findChildren<VelmoraFormRow*>()) {
-            if (!row->isVisible() || !row->child())
+            if (!row->isVisible() || !row->child() || row->config().label.isEmpty())
                 continue;
-            const int x = row->child()->mapTo(window.get(), QPoint(0, 0)).x();
-            const auto known = edgeOfForm.constFind(row->parentWidget());
-            if (known == edgeOfForm.cend())
-                edgeOfForm.insert(row->parentWidget(), x);
-            else if (x != *known)
-                std::printf("%s: the field of \"%s\" starts at %d, not %d\n", qPrintable(where),
-                            qPrintable(row->config().label), x, *known);
+            const QWidget* label = row->labelWidget();
+            const Edges edges{label->mapTo(window.get(), QPoint(label->width(), 0)).x(),
+                              row->child()->mapTo(window.get(), QPoint(0, 0)).x(), row->config().label};
+            const auto known = edgesOfForm.constFind(formOf(row));
+            if (known == edgesOfForm.cend()) {
+                edgesOfForm.insert(formOf(row), edges);
+                continue;
+            }
+            EXPECT_EQ(edges.field, known->field) << where.toStdString() << ": the field of \""
+                << row->config().label.toStdString() << "\" against that of \"" << known->first.toStdString() << '"';
+            EXPECT_EQ(edges.labelRight, known->labelRight) << where.toStdString() << ": the label \""
+                << row->config().label.toStdString() << "\" against \"" << known->first.toStdString() << '"';
         }
     }
 
