@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillane {
@@ -49,6 +50,16 @@ int alignedLeft(const QRect& space, int width, VelmoraAlign align)
 int textWidth(const QFont& font, const QString& text)
 {
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+// A cell's text keeps at least its first printed letter and "…" ahead of
+// its marks (a name may start with an invisible direction mark).
+int leastTextWidth(const QFont& font, const QString& text)
+{
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+    if (first == text.cend())
+        return 0;
+    return textWidth(font, QString(*first) + QChar(0x2026)) + 1;
 }
 
 } // namespace
@@ -598,10 +609,7 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
         }
         const QSize badge = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}) : QSize();
         const int natural = cell.badge ? badge.width() : textWidth(body.font, cell.text);
-        // A text keeps its first letter and "…" ahead of its marks.
-        const int least = cell.badge || cell.text.isEmpty()
-                              ? 0
-                              : std::min(natural, textWidth(body.font, cell.text.left(1) + QChar(0x2026)));
+        const int least = cell.badge ? 0 : std::min(natural, leastTextWidth(body.font, cell.text));
         const int textW = std::clamp(space.width() - marks, least, natural);
         int x = alignedLeft(space, textW + marks, m_config.columns.at(c).align);
         painter.save();
