@@ -6,7 +6,7 @@
 // and checked where a look can be measured: badges and times fit their
 // columns (or a badge ends in "…"), the Name column keeps its room, the menu
 // bar follows the appearance; the rows of a form keep one label edge and one
-// field edge. The contrast of every text role on every surface is printed
+// field edge, and their wrapped texts every line. The contrast of every text role on every surface is printed
 // (not judged: the palette is the product's).
 // Run: test_e2e --gtest_filter='Tour*'
 
@@ -16,6 +16,8 @@
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/FormRow.h"
+#include "kit/List.h"
+#include "kit/Sheet.h"
 #include "kit/Table.h"
 #include "kit/Text.h"
 #include "kit/TextController.h"
@@ -24,6 +26,7 @@
 
 #include <QAbstractScrollArea>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTest>
@@ -114,6 +117,17 @@ protected:
         return window.get();
     }
 
+    // Every wrapped text of a form row gets the height of all its lines.
+    static void checkWrappedTexts(const VelmoraFormRow* row, const QString& where)
+    {
+        for (const QLabel* text : row->findChildren<QLabel*>()) {
+            if (!text->isVisible() || !text->wordWrap() || text->text().isEmpty())
+                continue;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                << where.toStdString() << ": " << text->text().toStdString();
+        }
+    }
+
     // The rows of one form keep their labels' right edge and their fields'
     // left edge, whatever a field's width.
     void checkFormRows(const QString& where) const
@@ -127,6 +141,7 @@ protected:
         for (VelmoraFormRow* row : window->findChildren<VelmoraFormRow*>()) {
             if (!row->isVisible() || !row->child() || row->config().label.isEmpty())
                 continue;
+            checkWrappedTexts(row, where);
             const QWidget* label = row->labelWidget();
             const Edges edges{label->mapTo(window.get(), QPoint(label->width(), 0)).x(),
                               row->child()->mapTo(window.get(), QPoint(0, 0)).x(), row->config().label};
@@ -215,6 +230,36 @@ protected:
         save(stop + QStringLiteral("-audit"));
     }
 
+    // The sheet that a button opens, checked and saved as `name`, then
+    // left with Escape.
+    void visitSheet(const QString& stop, const char* button, const char* name)
+    {
+        QWidget* opener = find(button);
+        ASSERT_TRUE(opener) << button;
+        click(opener);
+        ASSERT_TRUE(waitFor([&] { return openSheet<VelmoraSheet>() != nullptr; })) << name;
+        settle(300);
+        checkFormRows(stop + QLatin1Char(' ') + QLatin1String(name));
+        save(stop + QLatin1Char('-') + QLatin1String(name));
+        press(QKeyCombination(Qt::Key_Escape));
+        ASSERT_TRUE(waitFor([&] { return openSheet<VelmoraSheet>() == nullptr; })) << name;
+        settle();
+    }
+
+    void visitPackages(const QString& stop)
+    {
+        QWidget* list = find("packages-list");
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] { return !list->findChildren<VelmoraRow*>().isEmpty(); }));
+        settle();
+        save(stop + QStringLiteral("-packages"));
+        click(list->findChildren<VelmoraRow*>().first());
+        ASSERT_TRUE(waitFor([&] { return find("package-editor") != nullptr; }));
+        settle(300);
+        checkFormRows(stop + QStringLiteral(" package editor"));
+        save(stop + QStringLiteral("-package-editor"));
+    }
+
     void visit(const char* section, VelmoraBrightness b, const WindowSize& size)
     {
         const QString stop = QStringLiteral("%1-%2x%3").arg(appearanceName(b)).arg(size.width).arg(size.height);
@@ -225,8 +270,14 @@ protected:
             visitChannels(stop, size);
         else if (qstrcmp(section, "audit") == 0)
             visitAudit(stop, size);
+        else if (qstrcmp(section, "packages") == 0)
+            visitPackages(stop);
         else
             save(stop + QLatin1Char('-') + QLatin1String(section));
+        if (qstrcmp(section, "bundles") == 0)
+            visitSheet(stop, "bundle-new", "bundle-sheet");
+        else if (qstrcmp(section, "users") == 0)
+            visitSheet(stop, "user-new", "user-sheet");
         checkFormRows(stop + QLatin1Char(' ') + QLatin1String(section));
     }
 

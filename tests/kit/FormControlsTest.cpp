@@ -209,6 +209,27 @@ TEST_F(FormControlsTest, formRowsKeepOneLabelEdgeAndOneFieldEdgeWhateverTheField
     EXPECT_EQ(capped->width(), 260);
 }
 
+// A field whose text wraps onto more lines than its size hint has, at the
+// column's width, gets all of them.
+TEST_F(FormControlsTest, formRowGivesAWrappedFieldEveryLine)
+{
+    window.resize({400, 400});
+    auto* note = new VelmoraLabel(QString("39,549 devices hold this package (34,422 active, 1,082 suspended, 4,045 "
+                                          "dormant); ")
+                                      .repeated(3),
+                                  {VelmoraTextRole::secondary});
+    note->setWordWrap(true);
+    auto* row = new VelmoraFormRow({"Devices", "", 150}, note);
+    auto* column = new QVBoxLayout(window.home());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(row);
+    column->addStretch(1);
+    window.show();
+    ASSERT_EQ(note->width(), 400 - 150);
+    ASSERT_GT(note->heightForWidth(note->width()), note->sizeHint().height()) << "wraps beyond its hint";
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+}
+
 TEST_F(FormControlsTest, selectableTextKeepsTheSelectionForAnEqualText)
 {
     auto* text = new VelmoraSelectableText({"deploy.sh console-pull exp-42", {VelmoraTextRole::body}});
