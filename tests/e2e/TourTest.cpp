@@ -2,12 +2,16 @@
 // window size, at a 1280 × 800 screen and at the window's minimum size, in
 // both appearances, against the development server's seeded catalogue.
 // Each stop is saved for review:
-//   $QUILLANE_TEST_OUTPUT_DIR/tour/<light|dark>-<width>x<height>-<section>.png
-// and checked where a look can be measured: badges and times fit their
-// columns (or a badge ends in "…"), the Name column keeps its room, the menu
-// bar follows the appearance; the rows of a form keep one label edge and one
-// field edge, and their wrapped texts every line. The contrast of every text role on every surface is printed
-// (not judged: the palette is the product's).
+//   $QUILLANE_TEST_OUTPUT_DIR/tour/<light|dark>-<width>x<height>-<stop>.png
+// where a stop is a section (channels, bundles, packages, publish, audit,
+// users), one or two channels selected (channels-editor, channels-several),
+// the package editor (package-editor) or the New bundle and New user
+// sheets (bundle-sheet, user-sheet), and checked where a look can be
+// measured: badges and times fit their columns (or a badge ends in "…"),
+// the Name column keeps its room, the menu bar follows the appearance, the
+// rows of a form keep one label edge and one field edge and their wrapped
+// texts every line. The contrast of every text role on every surface is
+// printed (not judged: the palette is the product's).
 // Run: test_e2e --gtest_filter='Tour*'
 
 #include "console/ui/ConsoleMenuBar.h"
