@@ -19,6 +19,16 @@ protected:
         window.show();
     }
 
+    // Shows `row` across the window's whole width, at its top.
+    void showRow(QWidget* row)
+    {
+        auto* column = new QVBoxLayout(window.home());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(row);
+        column->addStretch(1);
+        window.show();
+    }
+
     KitWindow window{QSize(400, 200)};
 };
 
@@ -150,11 +160,7 @@ TEST_F(FormControlsTest, formRowLaysOutLabelFieldAndHelp)
     TextController value;
     auto* field = new VelmoraTextField({.controller = &value});
     auto* row = new VelmoraFormRow({"LCN to", "Empty or 0 = open ended.", 120}, field);
-    auto* column = new QVBoxLayout(window.home());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(row);
-    column->addStretch(1);
-    window.show();
+    showRow(row);
     const QRect label = row->labelWidget()->geometry();
     const QPoint labelInRow = row->labelWidget()->mapTo(row, QPoint(0, 0));
     EXPECT_EQ(field->mapTo(row, QPoint(0, 0)), QPoint(120, 5));
@@ -219,12 +225,7 @@ TEST_F(FormControlsTest, formRowGivesAWrappedFieldEveryLine)
                                       .repeated(3),
                                   {VelmoraTextRole::secondary});
     note->setWordWrap(true);
-    auto* row = new VelmoraFormRow({"Devices", "", 150}, note);
-    auto* column = new QVBoxLayout(window.home());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(row);
-    column->addStretch(1);
-    window.show();
+    showRow(new VelmoraFormRow({"Devices", "", 150}, note));
     ASSERT_EQ(note->width(), 400 - 150);
     ASSERT_GT(note->heightForWidth(note->width()), note->sizeHint().height()) << "wraps beyond its hint";
     EXPECT_GE(note->height(), note->heightForWidth(note->width()));
