@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMainWindow>
 #include <QTest>
 
@@ -132,10 +133,40 @@ protected:
         }
     }
 
+    // Inside an area scrolled sideways, where a text may be out of view.
+    static bool inSidewaysScroll(const QWidget* widget)
+    {
+        for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+            const auto* area = qobject_cast<const QAbstractScrollArea*>(up);
+            if (area && area->horizontalScrollBar()->maximum() > 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Every one-line text of the open sheet, or else of the window, is shown
+    // whole or ends in "…".
+    void checkOneLineTexts(const QString& where) const
+    {
+        QWidget* top = openSheet<VelmoraSheet>();
+        if (!top)
+            top = window.get();
+        for (const VelmoraLabel* text : top->findChildren<VelmoraLabel*>()) {
+            if (!text->isVisible() || text->wordWrap() || text->isElided() || text->text().isEmpty())
+                continue;
+            const QRect seen = text->visibleRegion().boundingRect();
+            if (seen.isEmpty() || inSidewaysScroll(text))
+                continue;
+            EXPECT_GE(seen.width(), text->sizeHint().width())
+                << where.toStdString() << ": " << text->text().toStdString();
+        }
+    }
+
     // The rows of one form keep their labels' right edge and their fields'
     // left edge, whatever a field's width.
     void checkFormRows(const QString& where) const
     {
+        checkOneLineTexts(where);
         struct Edges {
             int labelRight;
             int field;

@@ -231,6 +231,35 @@ TEST_F(FormControlsTest, formRowGivesAWrappedFieldEveryLine)
     EXPECT_GE(note->height(), note->heightForWidth(note->width()));
 }
 
+// A switch or checkbox with a label longer than its room takes the room
+// and no more, so that its label ends in "…" rather than past the edge.
+TEST_F(FormControlsTest, togglesNarrowerThanTheirLabelsStayInTheirRoom)
+{
+    window.resize({200, 100});
+    const QString label = "Discovery Pack  (Add-on, 12 channels, every one of them in HD)";
+    auto* box = new VelmoraCheckbox({false, label, [](bool) {}});
+    auto* toggle = new VelmoraSwitch({true, label, [](bool) {}});
+    auto* both = new QWidget;
+    auto* column = new QVBoxLayout(both);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(box);
+    column->addWidget(toggle);
+    showRow(both);
+    for (QWidget* control : {static_cast<QWidget*>(box), static_cast<QWidget*>(toggle)}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        ASSERT_GT(control->sizeHint().width(), 200);
+        EXPECT_EQ(control->width(), 200);
+        const VelmoraLabel* text = control->findChild<VelmoraLabel*>();
+        ASSERT_TRUE(text);
+        EXPECT_LT(text->width(), text->sizeHint().width());
+        EXPECT_TRUE(text->isElided()) << "a label narrower than its text is drawn ending in \"…\"";
+    }
+    // With room to spare a toggle keeps its own width.
+    window.resize({900, 100});
+    QApplication::processEvents();
+    EXPECT_EQ(box->width(), box->sizeHint().width());
+}
+
 TEST_F(FormControlsTest, selectableTextKeepsTheSelectionForAnEqualText)
 {
     auto* text = new VelmoraSelectableText({"deploy.sh console-pull exp-42", {VelmoraTextRole::body}});
