@@ -62,8 +62,11 @@ VelmoraFormRow::VelmoraFormRow(Config config, QWidget* child, QWidget* parent)
     m_field->setSpacing(tokens::gap::formHelp);
     m_help->setWordWrap(true);
     m_field->addWidget(m_help);
+    // Top-aligned by a stretch under it, not by the layout's alignment:
+    // an aligned layout gets no more than its size hint's height, which
+    // cuts a field whose text wraps onto more lines at the column's width.
+    m_field->addStretch(1);
     row->addLayout(m_field, 1);
-    row->setAlignment(m_field, Qt::AlignTop);
 
     configure(config);
     setChild(child);

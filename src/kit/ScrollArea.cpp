@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quillane {
 
 VelmoraScrollArea::VelmoraScrollArea(QWidget* parent) : QScrollArea(parent)
@@ -43,6 +45,13 @@ void VelmoraScrollArea::setContent(QWidget* content)
     updateGeometry();
 }
 
+void VelmoraScrollArea::setScrollsSideways(bool on)
+{
+    m_sideways = on;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    fit();
+}
+
 int VelmoraScrollArea::contentHeight(int width) const
 {
     if (!m_content)
@@ -72,7 +81,9 @@ void VelmoraScrollArea::fit()
 {
     if (!m_content)
         return;
-    const int width = viewport()->width();
+    int width = viewport()->width();
+    if (m_sideways)
+        width = std::max(width, m_content->minimumSizeHint().width());
     m_content->resize(width, contentHeight(width));
 }
 

@@ -3,6 +3,10 @@
 // exactly as tall as that width needs (wrapped text included); it scrolls
 // only when the content is taller than the area. Its size hint asks for the
 // content's whole height, so a container can give it just that.
+//
+// An area that scrolls sideways keeps its content at least as wide as the
+// content's minimum: a form narrower than its label column and its widest
+// fixed control scrolls instead of squeezing its rows out of line.
 
 #include <QPointer>
 #include <QScrollArea>
@@ -22,6 +26,10 @@ public:
     // the area's own width.
     void setPreferredContentWidth(int width) { m_preferredWidth = width; }
 
+    // Off by default: the content then takes the area's width whatever it
+    // needs.
+    void setScrollsSideways(bool on);
+
     // Scrolls as little as it takes to show `child` (a widget of the
     // content) whole, with `margin` around it; the content is laid out
     // first, so a child that has only just appeared is where it will show.
@@ -40,6 +48,7 @@ private:
 
     QPointer<QWidget> m_content;
     int m_preferredWidth = 0;
+    bool m_sideways = false;
 };
 
 } // namespace quillane

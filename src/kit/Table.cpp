@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillane {
@@ -49,6 +50,16 @@ int alignedLeft(const QRect& space, int width, VelmoraAlign align)
 int textWidth(const QFont& font, const QString& text)
 {
     return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+// A cell's text keeps at least its first printed letter and "…" ahead of
+// its marks (a name may start with an invisible direction mark).
+int leastTextWidth(const QFont& font, const QString& text)
+{
+    const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+    if (first == text.cend())
+        return 0;
+    return textWidth(font, QString(*first) + QChar(0x2026)) + 1;
 }
 
 } // namespace
@@ -531,6 +542,46 @@ QSize VelmoraTableView::minimumSizeHint() const
 }
 
 //   │8│ [text or badge, …] 8 [mark] 8 [mark] │8│   aligned by the column
+QList<VelmoraMarkPlace> velmoraPlaceMarks(const QList<VelmoraCellMark>& marks, const QList<int>& widths, int x,
+                                          int right, const QFontMetrics& metrics)
+{
+    QList<VelmoraMarkPlace> places;
+    for (int m = 0; m < int(marks.size()); ++m) {
+        x += tokens::gap::tableMark;
+        const int room = right - x;
+        const VelmoraCellMark& mark = marks.at(m);
+        if (widths.at(m) <= room) {
+            places.append({m, x, widths.at(m), mark.text, bool(mark.badge)});
+            x += widths.at(m);
+            continue;
+        }
+        const QString shown = mark.badge ? QString(QChar(0x2026)) : metrics.elidedText(mark.text, Qt::ElideRight, room);
+        if (!shown.isEmpty() && metrics.horizontalAdvance(shown) <= room)
+            places.append({m, x, room, shown, false});
+        break;
+    }
+    return places;
+}
+
+void VelmoraTableView::paintMarks(QPainter& painter, const QList<VelmoraCellMark>& marks,
+                                  const QList<VelmoraMarkPlace>& places, const QRect& row) const
+{
+    const VelmoraTextStyle secondary = VelmoraText::secondary(this);
+    for (const VelmoraMarkPlace& place : places) {
+        const VelmoraCellMark& mark = marks.at(place.mark);
+        if (place.badge) {
+            const QSize size = VelmoraBadge::sizeFor(this, {mark.text, *mark.badge});
+            VelmoraBadge::paint(painter, QRect(QPoint(place.x, row.top() + (row.height() - size.height()) / 2), size),
+                                this, {mark.text, *mark.badge});
+            continue;
+        }
+        painter.setFont(secondary.font);
+        painter.setPen(secondary.color);
+        painter.drawText(QRect(place.x, row.top(), place.width + 1, row.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         place.text);
+    }
+}
+
 void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& rect, const QList<int>& widths)
 {
     const QColor fill = rowFill(position);
@@ -539,6 +590,7 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
     const VelmoraTextStyle body = VelmoraText::body(this);
     const VelmoraTextStyle secondary = VelmoraText::secondary(this);
     const QFontMetrics bodyMetrics(body.font);
+    const QFontMetrics markMetrics(secondary.font);
     int left = rect.left();
     for (int c = 0; c < int(widths.size()); ++c) {
         const QRect space(left + cellPadding, rect.top(), std::max(0, widths[c] - 2 * cellPadding), rect.height());
@@ -546,7 +598,7 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
         if (space.width() <= 0 || !m_source.cell)
             continue;
         const VelmoraCell cell = m_source.cell(position, c);
-        // The marks keep their width; the text takes what is left.
+        // The marks keep their width while they fit; the text takes what is left.
         QList<int> markWidths;
         int marks = 0;
         for (const VelmoraCellMark& mark : cell.marks) {
@@ -557,7 +609,8 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
         }
         const QSize badge = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}) : QSize();
         const int natural = cell.badge ? badge.width() : textWidth(body.font, cell.text);
-        const int textW = std::clamp(space.width() - marks, 0, natural);
+        const int least = cell.badge ? 0 : std::min(natural, leastTextWidth(body.font, cell.text));
+        const int textW = std::clamp(space.width() - marks, least, natural);
         int x = alignedLeft(space, textW + marks, m_config.columns.at(c).align);
         painter.save();
         painter.setClipRect(space);
@@ -571,22 +624,8 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
             painter.drawText(QRect(x, rect.top(), textW, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
                              textW < natural ? bodyMetrics.elidedText(cell.text, Qt::ElideRight, textW) : cell.text);
         }
-        x += textW;
-        for (int m = 0; m < int(cell.marks.size()); ++m) {
-            const VelmoraCellMark& mark = cell.marks.at(m);
-            x += tokens::gap::tableMark;
-            if (mark.badge) {
-                const QSize size = VelmoraBadge::sizeFor(this, {mark.text, *mark.badge});
-                VelmoraBadge::paint(painter, QRect(QPoint(x, rect.top() + (rect.height() - size.height()) / 2), size),
-                                    this, {mark.text, *mark.badge});
-            } else {
-                painter.setFont(secondary.font);
-                painter.setPen(secondary.color);
-                painter.drawText(QRect(x, rect.top(), markWidths[m] + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                                 mark.text);
-            }
-            x += markWidths[m];
-        }
+        paintMarks(painter, cell.marks,
+                   velmoraPlaceMarks(cell.marks, markWidths, x + textW, space.right() + 1, markMetrics), rect);
         painter.restore();
     }
 }

@@ -28,6 +28,7 @@
 #include "kit/Theme.h"
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 
 #include <functional>
 #include <optional>
@@ -57,6 +58,23 @@ struct VelmoraCell {
     std::optional<VelmoraTone> badge{};
     QList<VelmoraCellMark> marks{};
 };
+
+// Where a cell draws one of its marks. Marks follow the text 8 px apart,
+// each whole while it fits the cell's room; the first that does not ends
+// in "…" (a badge becomes a bare "…", when even that fits), and no mark
+// follows it.
+struct VelmoraMarkPlace {
+    int mark = 0; // its index in the cell's marks
+    int x = 0;
+    int width = 0;
+    QString text{};    // as drawn
+    bool badge = false; // drawn as the mark's badge (never when cut)
+};
+
+// `widths`: each mark's whole width; `x`: the end of the cell's text;
+// `right`: the first x past the cell's room; `metrics`: the marks' font.
+QList<VelmoraMarkPlace> velmoraPlaceMarks(const QList<VelmoraCellMark>& marks, const QList<int>& widths, int x,
+                                          int right, const QFontMetrics& metrics);
 
 template <typename T>
 struct VelmoraColumn {
@@ -189,6 +207,8 @@ private:
     QList<VelmoraColumnSize> columnSizes() const;
     void setHovered(int position);
     void paintRow(QPainter& painter, int position, const QRect& rect, const QList<int>& widths);
+    void paintMarks(QPainter& painter, const QList<VelmoraCellMark>& marks, const QList<VelmoraMarkPlace>& places,
+                    const QRect& row) const;
 
     ViewConfig m_config;
     Source m_source;

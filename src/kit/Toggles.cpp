@@ -26,10 +26,13 @@ bool isActivateKey(const QKeyEvent* event)
 // Shared set-up of a control with a leading painted part and a label.
 void setUpLabelled(QWidget* control, VelmoraLabel* label, int leadingWidth, int minHeight)
 {
-    control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Narrower than its label when the room is (a long bundle name in a
+    // narrow pane): the label then ends in "…" instead of being cut.
+    control->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(control);
     row->setContentsMargins(leadingWidth, 0, 0, 0);
     row->setSpacing(0);
+    label->setElided(true);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(label);
     row->addStrut(minHeight);

@@ -2,11 +2,16 @@
 // window size, at a 1280 × 800 screen and at the window's minimum size, in
 // both appearances, against the development server's seeded catalogue.
 // Each stop is saved for review:
-//   $QUILLANE_TEST_OUTPUT_DIR/tour/<light|dark>-<width>x<height>-<section>.png
-// and checked where a look can be measured: badges and times fit their
-// columns (or a badge ends in "…"), the Name column keeps its room, the menu
-// bar follows the appearance; fields off their form's left edge are printed. The contrast of every text role on
-// every surface is printed (not judged: the palette is the product's).
+//   $QUILLANE_TEST_OUTPUT_DIR/tour/<light|dark>-<width>x<height>-<stop>.png
+// where a stop is a section (channels, bundles, packages, publish, audit,
+// users), one or two channels selected (channels-editor, channels-several),
+// the package editor (package-editor) or the New bundle and New user
+// sheets (bundle-sheet, user-sheet), and checked where a look can be
+// measured: badges and times fit their columns (or a badge ends in "…"),
+// the Name column keeps its room, the menu bar follows the appearance, the
+// rows of a form keep one label edge and one field edge and their wrapped
+// texts every line. The contrast of every text role on every surface is
+// printed (not judged: the palette is the product's).
 // Run: test_e2e --gtest_filter='Tour*'
 
 #include "console/ui/ConsoleMenuBar.h"
@@ -15,14 +20,19 @@
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/FormRow.h"
+#include "kit/List.h"
+#include "kit/Sheet.h"
 #include "kit/Table.h"
 #include "kit/Text.h"
 #include "kit/TextController.h"
 #include "kit/TextField.h"
 #include "kit/Theme.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMainWindow>
 #include <QTest>
 
@@ -101,22 +111,84 @@ protected:
         EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
     }
 
-    // Fields of one form start on one left edge, whatever their width.
-    // Printed, not judged, until the channel editor's rows agree (they
-    // differ by 15 px today).
+    // The form a row belongs to: the scrolling area around it (an editor's
+    // body, sections included), or else the window.
+    QWidget* formOf(const QWidget* row) const
+    {
+        for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(up))
+                return up;
+        }
+        return window.get();
+    }
+
+    // Every wrapped text of a form row gets the height of all its lines.
+    static void checkWrappedTexts(const VelmoraFormRow* row, const QString& where)
+    {
+        for (const QLabel* text : row->findChildren<QLabel*>()) {
+            if (!text->isVisible() || !text->wordWrap() || text->text().isEmpty())
+                continue;
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()))
+                << where.toStdString() << ": " << text->text().toStdString();
+        }
+    }
+
+    // Inside an area scrolled sideways, where a text may be out of view.
+    static bool inSidewaysScroll(const QWidget* widget)
+    {
+        for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+            const auto* area = qobject_cast<const QAbstractScrollArea*>(up);
+            if (area && area->horizontalScrollBar()->maximum() > 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Every one-line text of the open sheet, or else of the window, is shown
+    // whole or ends in "…".
+    void checkOneLineTexts(const QString& where) const
+    {
+        QWidget* top = openSheet<VelmoraSheet>();
+        if (!top)
+            top = window.get();
+        for (const VelmoraLabel* text : top->findChildren<VelmoraLabel*>()) {
+            if (!text->isVisible() || text->wordWrap() || text->isElided() || text->text().isEmpty())
+                continue;
+            const QRect seen = text->visibleRegion().boundingRect();
+            if (seen.isEmpty() || inSidewaysScroll(text))
+                continue;
+            EXPECT_GE(seen.width(), text->sizeHint().width())
+                << where.toStdString() << ": " << text->text().toStdString();
+        }
+    }
+
+    // The rows of one form keep their labels' right edge and their fields'
+    // left edge, whatever a field's width.
     void checkFormRows(const QString& where) const
     {
-        QHash<QWidget*, int> edgeOfForm;
+        checkOneLineTexts(where);
+        struct Edges {
+            int labelRight;
+            int field;
+            QString first;
+        };
+        QHash<QWidget*, Edges> edgesOfForm;
         for (VelmoraFormRow* row : window->findChildren<VelmoraFormRow*>()) {
-            if (!row->isVisible() || !row->child())
+            if (!row->isVisible() || !row->child() || row->config().label.isEmpty())
                 continue;
-            const int x = row->child()->mapTo(window.get(), QPoint(0, 0)).x();
-            const auto known = edgeOfForm.constFind(row->parentWidget());
-            if (known == edgeOfForm.cend())
-                edgeOfForm.insert(row->parentWidget(), x);
-            else if (x != *known)
-                std::printf("%s: the field of \"%s\" starts at %d, not %d\n", qPrintable(where),
-                            qPrintable(row->config().label), x, *known);
+            checkWrappedTexts(row, where);
+            const QWidget* label = row->labelWidget();
+            const Edges edges{label->mapTo(window.get(), QPoint(label->width(), 0)).x(),
+                              row->child()->mapTo(window.get(), QPoint(0, 0)).x(), row->config().label};
+            const auto known = edgesOfForm.constFind(formOf(row));
+            if (known == edgesOfForm.cend()) {
+                edgesOfForm.insert(formOf(row), edges);
+                continue;
+            }
+            EXPECT_EQ(edges.field, known->field) << where.toStdString() << ": the field of \""
+                << row->config().label.toStdString() << "\" against that of \"" << known->first.toStdString() << '"';
+            EXPECT_EQ(edges.labelRight, known->labelRight) << where.toStdString() << ": the label \""
+                << row->config().label.toStdString() << "\" against \"" << known->first.toStdString() << '"';
         }
     }
 
@@ -193,6 +265,36 @@ protected:
         save(stop + QStringLiteral("-audit"));
     }
 
+    // The sheet that a button opens, checked and saved as `name`, then
+    // left with Escape.
+    void visitSheet(const QString& stop, const char* button, const char* name)
+    {
+        QWidget* opener = find(button);
+        ASSERT_TRUE(opener) << button;
+        click(opener);
+        ASSERT_TRUE(waitFor([&] { return openSheet<VelmoraSheet>() != nullptr; })) << name;
+        settle(300);
+        checkFormRows(stop + QLatin1Char(' ') + QLatin1String(name));
+        save(stop + QLatin1Char('-') + QLatin1String(name));
+        press(QKeyCombination(Qt::Key_Escape));
+        ASSERT_TRUE(waitFor([&] { return openSheet<VelmoraSheet>() == nullptr; })) << name;
+        settle();
+    }
+
+    void visitPackages(const QString& stop)
+    {
+        QWidget* list = find("packages-list");
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitFor([&] { return !list->findChildren<VelmoraRow*>().isEmpty(); }));
+        settle();
+        save(stop + QStringLiteral("-packages"));
+        click(list->findChildren<VelmoraRow*>().first());
+        ASSERT_TRUE(waitFor([&] { return find("package-editor") != nullptr; }));
+        settle(300);
+        checkFormRows(stop + QStringLiteral(" package editor"));
+        save(stop + QStringLiteral("-package-editor"));
+    }
+
     void visit(const char* section, VelmoraBrightness b, const WindowSize& size)
     {
         const QString stop = QStringLiteral("%1-%2x%3").arg(appearanceName(b)).arg(size.width).arg(size.height);
@@ -203,8 +305,14 @@ protected:
             visitChannels(stop, size);
         else if (qstrcmp(section, "audit") == 0)
             visitAudit(stop, size);
+        else if (qstrcmp(section, "packages") == 0)
+            visitPackages(stop);
         else
             save(stop + QLatin1Char('-') + QLatin1String(section));
+        if (qstrcmp(section, "bundles") == 0)
+            visitSheet(stop, "bundle-new", "bundle-sheet");
+        else if (qstrcmp(section, "users") == 0)
+            visitSheet(stop, "user-new", "user-sheet");
         checkFormRows(stop + QLatin1Char(' ') + QLatin1String(section));
     }
 

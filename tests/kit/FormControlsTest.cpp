@@ -19,6 +19,16 @@ protected:
         window.show();
     }
 
+    // Shows `row` across the window's whole width, at its top.
+    void showRow(QWidget* row)
+    {
+        auto* column = new QVBoxLayout(window.home());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(row);
+        column->addStretch(1);
+        window.show();
+    }
+
     KitWindow window{QSize(400, 200)};
 };
 
@@ -150,11 +160,7 @@ TEST_F(FormControlsTest, formRowLaysOutLabelFieldAndHelp)
     TextController value;
     auto* field = new VelmoraTextField({.controller = &value});
     auto* row = new VelmoraFormRow({"LCN to", "Empty or 0 = open ended.", 120}, field);
-    auto* column = new QVBoxLayout(window.home());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(row);
-    column->addStretch(1);
-    window.show();
+    showRow(row);
     const QRect label = row->labelWidget()->geometry();
     const QPoint labelInRow = row->labelWidget()->mapTo(row, QPoint(0, 0));
     EXPECT_EQ(field->mapTo(row, QPoint(0, 0)), QPoint(120, 5));
@@ -207,6 +213,51 @@ TEST_F(FormControlsTest, formRowsKeepOneLabelEdgeAndOneFieldEdgeWhateverTheField
     EXPECT_EQ(rows[0].field->width(), 700 - 150) << "a field that can grow takes the column";
     EXPECT_EQ(narrow->width(), 120);
     EXPECT_EQ(capped->width(), 260);
+}
+
+// A field whose text wraps onto more lines than its size hint has, at the
+// column's width, gets all of them.
+TEST_F(FormControlsTest, formRowGivesAWrappedFieldEveryLine)
+{
+    window.resize({400, 400});
+    auto* note = new VelmoraLabel(QString("39,549 devices hold this package (34,422 active, 1,082 suspended, 4,045 "
+                                          "dormant); ")
+                                      .repeated(3),
+                                  {VelmoraTextRole::secondary});
+    note->setWordWrap(true);
+    showRow(new VelmoraFormRow({"Devices", "", 150}, note));
+    ASSERT_EQ(note->width(), 400 - 150);
+    ASSERT_GT(note->heightForWidth(note->width()), note->sizeHint().height()) << "wraps beyond its hint";
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+}
+
+// A switch or checkbox with a label longer than its room takes the room
+// and no more, so that its label ends in "…" rather than past the edge.
+TEST_F(FormControlsTest, togglesNarrowerThanTheirLabelsStayInTheirRoom)
+{
+    window.resize({200, 100});
+    const QString label = "Discovery Pack  (Add-on, 12 channels, every one of them in HD)";
+    auto* box = new VelmoraCheckbox({false, label, [](bool) {}});
+    auto* toggle = new VelmoraSwitch({true, label, [](bool) {}});
+    auto* both = new QWidget;
+    auto* column = new QVBoxLayout(both);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(box);
+    column->addWidget(toggle);
+    showRow(both);
+    for (QWidget* control : {static_cast<QWidget*>(box), static_cast<QWidget*>(toggle)}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        ASSERT_GT(control->sizeHint().width(), 200);
+        EXPECT_EQ(control->width(), 200);
+        const VelmoraLabel* text = control->findChild<VelmoraLabel*>();
+        ASSERT_TRUE(text);
+        EXPECT_LT(text->width(), text->sizeHint().width());
+        EXPECT_TRUE(text->isElided()) << "a label narrower than its text is drawn ending in \"…\"";
+    }
+    // With room to spare a toggle keeps its own width.
+    window.resize({900, 100});
+    QApplication::processEvents();
+    EXPECT_EQ(box->width(), box->sizeHint().width());
 }
 
 TEST_F(FormControlsTest, selectableTextKeepsTheSelectionForAnEqualText)

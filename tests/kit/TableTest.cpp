@@ -302,5 +302,51 @@ TEST_F(TableTest, doubleClickUsesTheTablesOwnInterval)
     EXPECT_EQ(opened, QList<int>{5}) << "Qt's double-click event counts as the second press";
 }
 
+// A cell narrower than its marks: each mark fits whole or ends in "…",
+// a badge that does not fit becomes "…", and nothing follows a cut mark.
+TEST_F(TableTest, marksThatOutgrowTheirCellEndInAnEllipsis)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QList<VelmoraCellMark> marks{{"(felix)"}, {"Keldrin", VelmoraTone::accent}, {"Local sign-in off"}};
+    const int name = metrics.horizontalAdvance("(felix)");
+    const int badge = 60;
+    const int local = metrics.horizontalAdvance("Local sign-in off");
+    const QList<int> widths{name, badge, local};
+    const int gap = 8;
+    const int x = 100;
+    const int afterBadge = x + gap + name + gap + badge;
+    const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+    const struct {
+        const char* what;
+        int right;
+        QStringList whole;    // drawn whole, in order
+        const char* cutStart; // then one cut mark that starts so and ends in "…"; none: no cut mark
+    } cases[] = {
+        {"all fit", afterBadge + gap + local, {"(felix)", "Keldrin", "Local sign-in off"}, nullptr},
+        {"the last is cut", afterBadge + gap + local / 2, {"(felix)", "Keldrin"}, "Local"},
+        {"the badge does not fit", afterBadge - badge / 2, {"(felix)"}, ""},
+        {"not even an ellipsis fits", x + gap + name + gap + ellipsis - 1, {"(felix)"}, nullptr},
+        {"no room at all", x + gap / 2, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<VelmoraMarkPlace> places = velmoraPlaceMarks(marks, widths, x, c.right, metrics);
+        for (const VelmoraMarkPlace& place : places)
+            EXPECT_LE(place.x + place.width, c.right) << place.text.toStdString();
+        if (c.cutStart) {
+            ASSERT_FALSE(places.isEmpty());
+            const VelmoraMarkPlace cut = places.takeLast();
+            EXPECT_FALSE(cut.badge);
+            EXPECT_TRUE(cut.text.startsWith(c.cutStart) && cut.text.endsWith(QChar(0x2026))) << cut.text.toStdString();
+        }
+        QStringList whole;
+        for (const VelmoraMarkPlace& place : places) {
+            EXPECT_EQ(place.badge, place.text == "Keldrin");
+            whole << place.text;
+        }
+        EXPECT_EQ(whole, c.whole);
+    }
+}
+
 } // namespace
 } // namespace quillane::test

@@ -3,6 +3,7 @@
 #include "console/ui/Footer.h"
 #include "console/ui/SectionScreens.h"
 #include "console/ui/widgets/EditGuard.h"
+#include "console/ui/widgets/Format.h"
 #include "kit/Navigator.h"
 #include "kit/SplitView.h"
 
@@ -26,7 +27,7 @@ constexpr SectionEntry sectionEntries[] = {
 template <class List>
 QString countOf(const List& list)
 {
-    return QString::number(list ? qulonglong(list->size()) : 0);
+    return formatCount(list ? qint64(list->size()) : 0);
 }
 
 } // namespace

@@ -283,7 +283,7 @@ void AuditScreen::refresh()
 {
     const bool loading = m_store && m_store->loading();
     const qsizetype count = m_store ? qsizetype(m_store->entries()->size()) : 0;
-    navBar()->configure({.title = QStringLiteral("Audit"), .subtitle = QString::number(count) + " entries loaded"});
+    navBar()->configure({.title = QStringLiteral("Audit"), .subtitle = formatCount(count) + " entries loaded"});
     m_refresh->setOnPressed(loading ? std::function<void()>() : [this] { apply(); });
 
     m_typeSelect->configure({.options = objectTypes(),

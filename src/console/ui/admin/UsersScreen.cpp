@@ -235,7 +235,7 @@ void UsersScreen::refresh()
 {
     const qsizetype count = m_store ? qsizetype(m_store->users()->size()) : 0;
     // Never singular: one user gives "1 accounts".
-    navBar()->configure({.title = QStringLiteral("Users"), .subtitle = QString::number(count) + " accounts"});
+    navBar()->configure({.title = QStringLiteral("Users"), .subtitle = formatCount(count) + " accounts"});
 
     const std::optional<cv1::User> selected = selectedUser();
     const bool identity = selected && managedByIdentity(*selected);

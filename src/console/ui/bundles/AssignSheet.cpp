@@ -4,6 +4,7 @@
 #include "console/ui/bundles/ChangeSheet.h"
 #include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
@@ -31,7 +32,7 @@ QString subtitleFor(const std::vector<cv1::Channel>& channels)
     const QString joined = names.join(QStringLiteral(", "));
     if (channels.size() == 1)
         return joined;
-    return QString::number(channels.size()) + QStringLiteral(" channels: ") + joined;
+    return formatCount(qint64(channels.size())) + QStringLiteral(" channels: ") + joined;
 }
 
 class AssignSheet : public ChangeSheet {

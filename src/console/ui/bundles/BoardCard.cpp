@@ -26,7 +26,7 @@ QString cardName(const cv1::Channel& channel)
 
 QString pillText(const QStringList& payload, const QString& name)
 {
-    return payload.size() == 1 ? name : QString::number(payload.size()) + QStringLiteral(" channels");
+    return payload.size() == 1 ? name : formatCount(payload.size()) + QStringLiteral(" channels");
 }
 
 QString bundleSubtitle(const cv1::Bundle& bundle)
@@ -42,7 +42,7 @@ QString bundleSubtitle(const cv1::Bundle& bundle)
 
 QString unbundledSubtitle(qsizetype count)
 {
-    return QString::number(count) + QStringLiteral(" channels");
+    return formatCount(count) + QStringLiteral(" channels");
 }
 
 bool planOrderLess(const cv1::Channel* a, const cv1::Channel* b)

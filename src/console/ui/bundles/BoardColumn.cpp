@@ -3,6 +3,7 @@
 #include "console/ui/bundles/BoardRules.h"
 #include "console/ui/widgets/CatalogText.h"
 #include "console/ui/widgets/ClampedLabel.h"
+#include "console/ui/widgets/Format.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/DropSlot.h"
@@ -140,7 +141,7 @@ void BoardColumn::configure(Config config)
     m_title->setToolTip(m_config.title);
     m_subtitle->setToolTip(m_config.subtitle);
     m_subtitle->setText(m_config.subtitle);
-    m_badge->configure({.text = QString::number(m_config.count.value_or(qint64(m_config.cards.size()))),
+    m_badge->configure({.text = formatCount(m_config.count.value_or(qint64(m_config.cards.size()))),
                         .tone = VelmoraTone::accent});
 
     m_menu->setObjectName(QStringLiteral("menu-") + bundleId);

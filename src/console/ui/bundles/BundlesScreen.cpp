@@ -7,6 +7,7 @@
 #include "console/ui/bundles/BundleRangeRow.h"
 #include "console/ui/bundles/BundleSheet.h"
 #include "console/ui/bundles/ChangeNumberSheet.h"
+#include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
@@ -393,10 +394,10 @@ void BundlesScreen::rebuild()
 
 void BundlesScreen::showSubtitle()
 {
-    QString subtitle = QString::number(m_model.inBundle) + QStringLiteral(" of ") + QString::number(m_model.channelCount)
+    QString subtitle = formatCount(m_model.inBundle) + QStringLiteral(" of ") + formatCount(m_model.channelCount)
                        + QStringLiteral(" channels in a bundle");
     if (!m_selected.isEmpty())
-        subtitle += QStringLiteral("  ·  ") + QString::number(m_selected.size()) + QStringLiteral(" selected");
+        subtitle += QStringLiteral("  ·  ") + formatCount(m_selected.size()) + QStringLiteral(" selected");
     navBar()->configure({.title = QStringLiteral("Bundles"), .subtitle = subtitle});
 }
 

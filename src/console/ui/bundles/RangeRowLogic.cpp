@@ -1,5 +1,7 @@
 #include "console/ui/bundles/RangeRowLogic.h"
 
+#include "console/ui/widgets/Format.h"
+
 namespace quillane {
 
 RangeEvaluation evaluateRangeFields(const CatalogStore& store, const cv1::Bundle& bundle, QStringView startText,
@@ -40,8 +42,8 @@ QString capacityText(const CatalogStore& store, const cv1::Bundle& bundle, const
     const qint64 start = fieldsRead ? *evaluation.start : bundle.lcn_start();
     const qint64 end = fieldsRead ? *evaluation.end : bundle.lcn_end();
     if (end == 0)
-        return QString::number(used) + QStringLiteral(" used, open ended");
-    return QString::number(used) + QStringLiteral(" used of ") + QString::number(end - start + 1);
+        return formatCount(used) + QStringLiteral(" used, open ended");
+    return formatCount(used) + QStringLiteral(" used of ") + formatCount(end - start + 1);
 }
 
 } // namespace quillane

@@ -2,6 +2,7 @@
 
 #include "console/api/SignedOutApi.h"
 #include "console/ui/widgets/Errors.h"
+#include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
@@ -84,7 +85,7 @@ QString renumberCountText(qsizetype changes)
 {
     if (changes == 0)
         return QStringLiteral("Already numbered in order.");
-    return QString::number(changes) + QStringLiteral(" ")
+    return formatCount(qint64(changes)) + QStringLiteral(" ")
         + (changes == 1 ? QStringLiteral("channel") : QStringLiteral("channels"))
         + QStringLiteral(" will change number");
 }

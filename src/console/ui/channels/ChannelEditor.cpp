@@ -109,6 +109,8 @@ void ChannelEditor::buildForm()
     // one measures every row's text once more before the first layout.
     auto* body = new QWidget;
     m_scroll = new VelmoraScrollArea();
+    // At the pane's narrowest the form is wider than the pane.
+    m_scroll->setScrollsSideways(true);
     m_scroll->setContent(body);
     setBody(m_scroll);
     auto* column = new QVBoxLayout(body);

@@ -7,6 +7,7 @@
 #include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/FlowLayout.h"
+#include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/Rights.h"
 #include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/StoreView.h"
@@ -178,7 +179,7 @@ void ChannelsScreen::refresh()
     std::vector<ChannelRow> filtered = m_store ? m_store->filtered() : std::vector<ChannelRow>();
     const qsizetype all = m_store && m_store->channels() ? qsizetype(m_store->channels()->size()) : 0;
     navBar()->configure({.title = QStringLiteral("Channels"),
-                         .subtitle = loaded ? QString::number(filtered.size()) + " of " + QString::number(all) + " shown"
+                         .subtitle = loaded ? formatCount(filtered.size()) + " of " + formatCount(all) + " shown"
                                             : QStringLiteral("Loading…")});
     m_refresh->setOnPressed(m_store && !m_store->loading() ? std::function<void()>([this] { reload(); })
                                                            : std::function<void()>());
@@ -457,7 +458,7 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
 {
     auto* summary = new VelmoraScaffold;
     summary->setObjectName(QStringLiteral("channel-summary"));
-    summary->setNavBar(new VelmoraNavBar({.title = QString::number(content.channels.size()) + " channels selected"}));
+    summary->setNavBar(new VelmoraNavBar({.title = formatCount(content.channels.size()) + " channels selected"}));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(tokens::screen::pane);

@@ -242,7 +242,7 @@ void PackageEditor::rebuildBundles()
         const QString& id = ids[i];
         boxes[i]->configure({.value = m_bundles.contains(id),
                              .label = isolatedName(bundle.label()) + "  (" + bundleKindText(bundle.kind()) + ", " +
-                                      QString::number(bundle.channel_count()) + " channels)",
+                                      formatCount(bundle.channel_count()) + " channels)",
                              .onChanged = [this, id](bool on) {
                                  m_bundles.removeAll(id);
                                  if (on)
@@ -454,7 +454,7 @@ void PackagesScreen::whenLeft(std::function<void(PackagesScreen&)> then)
 void PackagesScreen::refresh()
 {
     const qsizetype count = m_store ? qsizetype(m_store->packages()->size()) : 0;
-    navBar()->configure({.title = QStringLiteral("Packages"), .subtitle = QString::number(count) + " templates"});
+    navBar()->configure({.title = QStringLiteral("Packages"), .subtitle = formatCount(count) + " templates"});
     m_new->setVisible(rightsOf(m_session).editCatalogue());
 
     QList<QWidget*> rows;
@@ -465,7 +465,7 @@ void PackagesScreen::refresh()
             const QString id = qs(package.id());
             auto* row = new VelmoraRow({.title = isolatedName(package.label()),
                                         .subtitle = packageKindText(package.kind()) + "  ·  " +
-                                                    QString::number(package.bundle_ids_size()) + " bundles",
+                                                    formatCount(package.bundle_ids_size()) + " bundles",
                                         .selected = m_selectedId == id,
                                         .onTap = [this, id] {
                                             if (m_selectedId == id && !m_creating)

@@ -5,6 +5,7 @@
 #include "console/ui/publish/PublishParts.h"
 #include "console/ui/publish/RequestCard.h"
 #include "console/ui/widgets/FirstFrame.h"
+#include "console/ui/widgets/Format.h"
 #include "core/Async.h"
 #include "kit/List.h"
 #include "kit/TextController.h"
@@ -121,7 +122,7 @@ void ApprovalsSection::refresh()
         m_column->addWidget(made);
         return made;
     });
-    section->configure({.title = QStringLiteral("Pending approvals (") + QString::number(open) + QLatin1Char(')')});
+    section->configure({.title = QStringLiteral("Pending approvals (") + formatCount(open) + QLatin1Char(')')});
     // One card per id: a repeated id (the server sends none) shows once.
     std::vector<cv1::PendingExport> requests;
     QStringList ids;

@@ -41,8 +41,8 @@ QList<VelmoraColumn<cv1::Export>> exportColumns()
          .label = "Channels / bundles / packages",
          .cell =
              [](const E& e) {
-                 return VelmoraCell(QString::number(e.channel_count()) + " / " + QString::number(e.bundle_count())
-                                    + " / " + QString::number(e.package_count()));
+                 return VelmoraCell(formatCount(e.channel_count()) + " / " + formatCount(e.bundle_count())
+                                    + " / " + formatCount(e.package_count()));
              },
          .flex = 2},
         {.id = "note", .label = "Note", .cell = [](const E& e) { return VelmoraCell(qs(e.note())); }, .flex = 3},
@@ -77,8 +77,8 @@ public:
         const auto ticked = std::count_if(warnings.begin(), warnings.end(), [&store](const cv1::Finding& f) {
             return store.isAcknowledged(qs(f.ack_id()));
         });
-        configure({.title = QStringLiteral("Acknowledge before exporting (") + QString::number(ticked) + " of "
-                            + QString::number(warnings.size()) + ")"});
+        configure({.title = QStringLiteral("Acknowledge before exporting (") + formatCount(ticked) + " of "
+                            + formatCount(warnings.size()) + ")"});
         const bool all = store.allAcknowledged();
         QPointer<PublishStore> guarded = &store;
         m_all->configure({.label = all ? QStringLiteral("Clear all") : QStringLiteral("Acknowledge all"),

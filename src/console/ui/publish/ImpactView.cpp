@@ -72,7 +72,7 @@ void ImpactView::configure(const AccessChanges& accessChanges, const cv1::Impact
 QWidget* ImpactView::accessSection(const AccessChanges& accessChanges) const
 {
     auto* section = new VelmoraSection({.title = QStringLiteral("Changes what subscribers can watch (")
-                                                  + QString::number(accessChanges.size()) + QLatin1Char(')')});
+                                                  + formatCount(qint64(accessChanges.size())) + QLatin1Char(')')});
     QList<QWidget*> lines;
     for (const cv1::AccessChange& change : accessChanges)
         lines.append(padded(
@@ -104,7 +104,7 @@ QWidget* ImpactView::packageSection(const cv1::PackageImpact& package, bool usag
     QList<QWidget*> lines;
     auto changeLine = [&](const QString& word, const google::protobuf::RepeatedPtrField<std::string>& list,
                           VelmoraRole colour, const QString& suffix) {
-        auto* count = text(QString::number(list.size()), semibold(colour));
+        auto* count = text(formatCount(list.size()), semibold(colour));
         count->setWordWrap(false);
         auto* label = text(word, semibold());
         label->setWordWrap(false);

@@ -1,6 +1,7 @@
 #include "console/ui/publish/PublishRules.h"
 
 #include "console/state/Permissions.h"
+#include "console/ui/widgets/Format.h"
 #include "wire/Text.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ std::optional<QString> exportBlock(bool validated, int errorCount)
     if (!validated)
         return QStringLiteral("Validate first.");
     if (errorCount > 0)
-        return QStringLiteral("Export is blocked: ") + QString::number(errorCount)
+        return QStringLiteral("Export is blocked: ") + formatCount(errorCount)
                + " errors. Fix them on the Validate tab.";
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include "console/ui/publish/PublishRules.h"
 #include "console/ui/publish/ValidateTab.h"
 #include "console/ui/widgets/FirstFrame.h"
+#include "console/ui/widgets/Format.h"
 #include "core/Async.h"
 #include "kit/Button.h"
 #include "kit/Toggles.h"
@@ -112,10 +113,10 @@ void PublishScreen::refresh()
 {
     QString subtitle;
     if (m_store && m_store->validation()) {
-        subtitle = QString::number(m_store->errorCount()) + " errors, "
-                   + QString::number(m_store->validation()->warning_count()) + " warnings";
+        subtitle = formatCount(m_store->errorCount()) + " errors, "
+                   + formatCount(m_store->validation()->warning_count()) + " warnings";
         if (m_store->pendingCount() > 0)
-            subtitle += ", " + QString::number(m_store->pendingCount()) + " awaiting approval";
+            subtitle += ", " + formatCount(m_store->pendingCount()) + " awaiting approval";
     }
     navBar()->configure({.title = QStringLiteral("Publish"), .subtitle = subtitle});
     m_segments->configure({.segments = {{Tab::validate, QStringLiteral("Validate")},

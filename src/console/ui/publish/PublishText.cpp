@@ -1,5 +1,6 @@
 #include "console/ui/publish/PublishText.h"
 
+#include "console/ui/widgets/Format.h"
 #include "wire/Text.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ QString channelList(const QStringList& names)
     if (names.size() <= shown)
         return names.join(QStringLiteral(", "));
     return names.mid(0, shown).join(QStringLiteral(", ")) + QStringLiteral(" and ")
-           + QString::number(names.size() - shown) + QStringLiteral(" more");
+           + formatCount(names.size() - shown) + QStringLiteral(" more");
 }
 
 QString pullCommand(const QString& exportId)

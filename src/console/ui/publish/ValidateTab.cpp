@@ -2,6 +2,7 @@
 
 #include "console/ui/publish/FindingListing.h"
 #include "console/ui/publish/PublishRules.h"
+#include "console/ui/widgets/Format.h"
 #include "kit/Badge.h"
 #include "kit/Icon.h"
 
@@ -82,8 +83,8 @@ void ValidateTab::showStatus(const cv1::ValidateResponse& validation)
     // Both from the server's fields, not from counting findings.
     m_verdict->configure({.text = validation.ok() ? QStringLiteral("Ready to export") : QStringLiteral("Blocked"),
                           .tone = validation.ok() ? VelmoraTone::success : VelmoraTone::danger});
-    m_counts->setText(QString::number(validation.error_count()) + " errors, "
-                      + QString::number(validation.warning_count()) + " warnings");
+    m_counts->setText(formatCount(validation.error_count()) + " errors, "
+                      + formatCount(validation.warning_count()) + " warnings");
 }
 
 void ValidateTab::syncGroups()
@@ -132,7 +133,7 @@ void ValidateTab::configureGroup(GroupBox& box, const FindingGroup& group)
     const bool error = group.severity == cv1::SEVERITY_ERROR;
     box.severity->configure({.text = error ? QStringLiteral("Error") : QStringLiteral("Warning"),
                              .tone = error ? VelmoraTone::danger : VelmoraTone::warning});
-    box.count->configure({.text = QString::number(group.findings.size())});
+    box.count->configure({.text = formatCount(qint64(group.findings.size()))});
     auto* headerRow = static_cast<QHBoxLayout*>(box.header->layout());
     partIf(needsAcknowledgement(group), box.needsAck, [&] {
         auto* badge = new VelmoraBadge({.text = QStringLiteral("Needs acknowledgement"), .tone = VelmoraTone::warning});

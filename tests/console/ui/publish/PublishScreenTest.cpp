@@ -422,7 +422,7 @@ TEST_F(FindingGroupTest, TheCountShowsEveryFindingAndTheRowsTheFirst300)
     QStringList badges;
     for (auto* b : in<QWidget>("group-many")->findChildren<VelmoraBadge*>())
         badges.append(b->config().text);
-    EXPECT_EQ(badges, QStringList({"Warning", "5000"}));
+    EXPECT_EQ(badges, QStringList({"Warning", "5,000"}));
     ASSERT_EQ(listing->count(), 300);
     EXPECT_EQ(listing->row(0).subtitle, "channel c0");
     EXPECT_TRUE(listing->row(9).subtitle.isEmpty());
