@@ -52,6 +52,14 @@ void VelmoraScrollArea::setScrollsSideways(bool on)
     fit();
 }
 
+int VelmoraScrollArea::fittingWidth() const
+{
+    if (!m_content)
+        return 0;
+    const QMargins m = contentsMargins();
+    return m_content->minimumSizeHint().width() + m.left() + m.right() + verticalScrollBar()->sizeHint().width();
+}
+
 int VelmoraScrollArea::contentHeight(int width) const
 {
     if (!m_content)

@@ -29,6 +29,9 @@ public:
     // Off by default: the content then takes the area's width whatever it
     // needs.
     void setScrollsSideways(bool on);
+    // The width at which the content shows whole without scrolling
+    // sideways: its least width, the frame and a vertical scroll bar.
+    int fittingWidth() const;
 
     // Scrolls as little as it takes to show `child` (a widget of the
     // content) whole, with `margin` around it; the content is laid out

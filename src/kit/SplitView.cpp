@@ -231,7 +231,9 @@ VelmoraSplitPane::VelmoraSplitPane(QWidget* parent) : VelmoraSplitPane(Config{},
 VelmoraSplitPane::VelmoraSplitPane(Config config, QWidget* parent)
     : VelmoraSplit(Side::trailing, config.initialDetailWidth,
                    [this](double width) {
-                       return velmoraDetailBounds(width, m_config.minDetailWidth, m_mainMinimum ? m_mainMinimum() : 0);
+                       const int fitting = m_detailMinimum ? m_detailMinimum() : 0;
+                       return velmoraDetailBounds(width, std::max(m_config.minDetailWidth, fitting),
+                                                  m_mainMinimum ? m_mainMinimum() : 0);
                    },
                    parent),
       m_config(config)
@@ -242,6 +244,12 @@ VelmoraSplitPane::VelmoraSplitPane(Config config, QWidget* parent)
 void VelmoraSplitPane::setMainMinimum(std::function<int()> width)
 {
     m_mainMinimum = std::move(width);
+    relayout();
+}
+
+void VelmoraSplitPane::setDetailMinimum(std::function<int()> width)
+{
+    m_detailMinimum = std::move(width);
     relayout();
 }
 

@@ -4,7 +4,8 @@
 //   split view:  │ sidebar S │▕ 7 ▏│ content (rest) │      S in [140, clamp(0.35 W, 140, 360)]
 //   split pane:  │ main (rest) │▕ 7 ▏│ detail D │        D in [minDetail, max(minDetail, clamp(W - 280, 320, 1200))]
 //                and, when the main view names a least width M, D <= W - 7 - M (never below minDetail):
-//                the detail gives way before the main view is cramped
+//                the detail gives way before the main view is cramped, but not below
+//                the width its content names (the main view scrolls then)
 //
 // Both are one core (`VelmoraSplit`): a sized pane on one side, the divider,
 // and the rest. The core remembers the width the user dragged the sized pane
@@ -157,6 +158,10 @@ public:
     // asked on every layout: the detail narrows toward its minimum before
     // the main view goes below it.
     void setMainMinimum(std::function<int()> width);
+    // The width under which the detail's content no longer fits, asked on
+    // every layout (0: none): the detail keeps it above its minimum width,
+    // and the main view scrolls instead.
+    void setDetailMinimum(std::function<int()> width);
     void setDetail(QWidget* detail) { setSizedPane(detail); }
     QWidget* main() const { return restPane(); }
     QWidget* detail() const { return sizedPane(); }
@@ -167,6 +172,7 @@ public:
 private:
     Config m_config;
     std::function<int()> m_mainMinimum;
+    std::function<int()> m_detailMinimum;
 };
 
 } // namespace quillane

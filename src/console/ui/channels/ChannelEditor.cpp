@@ -95,6 +95,11 @@ ChannelEditor::~ChannelEditor()
         m_services.commands->unbind(Cmd::save, this);
 }
 
+int ChannelEditor::fittingWidth() const
+{
+    return m_scroll->fittingWidth();
+}
+
 void ChannelEditor::buildForm()
 {
     m_bar = new VelmoraNavBar();
@@ -109,7 +114,8 @@ void ChannelEditor::buildForm()
     // one measures every row's text once more before the first layout.
     auto* body = new QWidget;
     m_scroll = new VelmoraScrollArea();
-    // At the pane's narrowest the form is wider than the pane.
+    // The pane keeps the form's fitting width where the window allows it;
+    // narrower than that, the form scrolls sideways.
     m_scroll->setScrollsSideways(true);
     m_scroll->setContent(body);
     setBody(m_scroll);

@@ -66,6 +66,8 @@ public:
     bool isBusy() const { return m_busy; }
     bool isStale() const;
     LogosSection* logos() const { return m_logos; }
+    // The width at which the whole form shows without scrolling sideways.
+    int fittingWidth() const;
 
     // The save of the Save button and of the menu's Save.
     void save();
