@@ -14,6 +14,7 @@
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
+#include "kit/ButtonFlow.h"
 #include "kit/List.h"
 #include "kit/ScrollArea.h"
 #include "kit/SplitView.h"
@@ -480,61 +481,58 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
                                          {VelmoraTextRole::body, std::nullopt, 600});
         putLine->setWordWrap(true);
         column->addWidget(putLine);
-        QWidget* buttons = bundleButtons(content.bundles);
+        VelmoraButtonFlow* buttons = bundleButtons(content.bundles);
         column->addWidget(buttons);
         buttons->show();
     } else {
         column->addWidget(new VelmoraLabel(QStringLiteral("Your role cannot change bundles.")));
     }
     column->addStretch(1);
-    // One button per bundle: hundreds of them scroll.
+    // Hundreds of bundles scroll.
     auto* scroll = new VelmoraScrollArea;
     scroll->setContent(body);
     summary->setBody(scroll);
     return summary;
 }
 
-QWidget* ChannelsScreen::bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles)
+VelmoraButtonFlow* ChannelsScreen::bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles)
 {
-    if (m_bundleButtons && m_bundleButtonsFor == bundles)
+    if (!m_bundleButtons) {
+        m_bundleButtons = new VelmoraButtonFlow(this);
+        m_bundleButtons->hide();
+        m_bundleButtons->setObjectName(QStringLiteral("summary-bundles"));
+        m_bundleButtons->setAccessibleName(QStringLiteral("Put them in a bundle"));
+    } else if (m_bundleButtonsFor == bundles) {
         return m_bundleButtons;
-    if (m_bundleButtons)
-        m_bundleButtons->deleteLater();
+    }
     m_bundleButtonsFor = bundles;
-    m_bundleButtons = new QWidget(this);
-    m_bundleButtons->hide();
-    // Its natural width is every button on one line: the summary's size
-    // hint would measure the names at that width for nothing, since the
-    // pane decides the width.
-    m_bundleButtons->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* flow = new FlowLayout(m_bundleButtons);
-    flow->setContentsMargins(0, 0, 0, 0);
     QPointer<ChannelsScreen> self(this);
     // The buttons outlive one selection: each acts on the channels
     // selected when it is pressed, which the summary around it shows, and
     // resolves its bundle then.
+    std::vector<VelmoraButtonFlow::Entry> entries;
+    entries.reserve(bundles.size() + 1);
     for (const auto& [bundleId, label] : bundles) {
         const QString id = qs(bundleId);
-        auto* button = new VelmoraButton({.label = qs(label),
-                                          .icon = VelmoraGlyph::stack,
-                                          .kind = VelmoraButtonKind::secondary,
-                                          .onPressed = [self, id] {
-                                              if (!self || !self->m_store)
-                                                  return;
-                                              if (std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id))
-                                                  detach(self->assign(self->m_selected.keys(), std::move(bundle)));
-                                          }});
-        button->setObjectName("summary-bundle-" + id);
-        flow->addWidget(button);
+        entries.push_back({.identifier = "summary-bundle-" + id,
+                           .label = qs(label),
+                           .icon = VelmoraGlyph::stack,
+                           .kind = VelmoraButtonKind::secondary,
+                           .onPressed = [self, id] {
+                               if (!self || !self->m_store)
+                                   return;
+                               if (std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id))
+                                   detach(self->assign(self->m_selected.keys(), std::move(bundle)));
+                           }});
     }
-    auto* remove = new VelmoraButton({.label = QStringLiteral("Remove from bundle"),
-                                      .kind = VelmoraButtonKind::destructive,
-                                      .onPressed = [self] {
-                                          if (self)
-                                              detach(self->assign(self->m_selected.keys(), std::nullopt));
-                                      }});
-    remove->setObjectName(QStringLiteral("summary-remove"));
-    flow->addWidget(remove);
+    entries.push_back({.identifier = QStringLiteral("summary-remove"),
+                       .label = QStringLiteral("Remove from bundle"),
+                       .kind = VelmoraButtonKind::destructive,
+                       .onPressed = [self] {
+                           if (self)
+                               detach(self->assign(self->m_selected.keys(), std::nullopt));
+                       }});
+    m_bundleButtons->setEntries(std::move(entries));
     return m_bundleButtons;
 }
 

@@ -30,6 +30,7 @@ class SessionController;
 class TextController;
 class VelmoraBanner;
 class VelmoraButton;
+class VelmoraButtonFlow;
 class VelmoraSearchField;
 class VelmoraSplitPane;
 class VelmoraSwitch;
@@ -89,11 +90,10 @@ private:
     // Whether the summary shown holds what `channels` would give.
     bool summaryShows(const std::vector<ChannelRow>& channels) const;
     QWidget* makeSummary(const SummaryContent& content);
-    // A button per bundle and "Remove from bundle": made once for the
-    // bundles and moved from one summary to the next, since hundreds of
-    // buttons cost more to make and measure than anything else a new
-    // selection shows.
-    QWidget* bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles);
+    // A button per bundle and "Remove from bundle", painted by one widget:
+    // made once and moved from one summary to the next, and given new
+    // buttons only when the bundles change.
+    VelmoraButtonFlow* bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles);
     void parkBundleButtons();
     void setDetail(QWidget* detail, const QString& key);
     // Puts the store's channels for `ids` in `bundle` (none: out of theirs).
@@ -135,7 +135,7 @@ private:
     VelmoraTable<ChannelRow>* m_table;
     QPointer<QWidget> m_detail;
     QString m_detailKey;
-    QPointer<QWidget> m_bundleButtons;
+    QPointer<VelmoraButtonFlow> m_bundleButtons;
     std::vector<std::pair<std::string, std::string>> m_bundleButtonsFor; // the bundles it has buttons for
 };
 
