@@ -208,7 +208,13 @@ QSize VelmoraButton::faceSize(const QWidget* on, const QString& label, VelmoraGl
 void VelmoraButton::paintFace(QPainter& painter, const QWidget* on, const QRect& rect, const Face& face)
 {
     const VelmoraTextStyle text = VelmoraText::body(on);
-    const Content content{.icon = face.icon, .label = face.label, .labelWidth = measuredWidth(text.font, face.label),
+    // The label takes what the padding and the glyph leave: measuring it
+    // again would shape it once more for each paint.
+    const QMargins pad = tokens::padding::button;
+    const Content glyphOnly{.icon = face.icon, .label = face.label, .labelWidth = 0,
+                            .lineHeight = text.lineHeightPx()};
+    const int labelWidth = rect.width() - pad.left() - pad.right() - glyphOnly.size().width();
+    const Content content{.icon = face.icon, .label = face.label, .labelWidth = std::max(0, labelWidth),
                           .lineHeight = text.lineHeightPx()};
     content.paint(painter, rect, lookOf(VelmoraTheme::of(on), face.kind, face.enabled, face.hovered, face.down),
                   text.font);

@@ -77,7 +77,7 @@ public:
         bool hovered = false;
         bool down = false;
     };
-    // `on` gives the font and the palette.
+    // `on` gives the font and the palette; `rect` has the size faceSize gives.
     static QSize faceSize(const QWidget* on, const QString& label, VelmoraGlyph icon);
     static void paintFace(QPainter& painter, const QWidget* on, const QRect& rect, const Face& face);
 

@@ -1,6 +1,7 @@
 #include "kit/ButtonFlow.h"
 
 #include "kit/FocusRing.h"
+#include "kit/Text.h"
 #include "kit/Theme.h"
 #include "kit/Tokens.h"
 
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -189,6 +191,11 @@ void VelmoraButtonFlow::press(int index)
 
 void VelmoraButtonFlow::measure()
 {
+    // Unique across rows, so that a row made later at the same address
+    // never finds the faces of this one.
+    static quint64 looks = 0;
+    m_looks = ++looks;
+    m_measuredFont = VelmoraText::body(this).font;
     m_sizes.clear();
     m_sizes.reserve(m_entries.size());
     for (const Entry& e : m_entries)
@@ -261,14 +268,39 @@ void VelmoraButtonFlow::paintEvent(QPaintEvent* event)
         if (!r.intersects(exposed))
             continue;
         const Entry& e = m_entries[size_t(i)];
-        VelmoraButton::paintFace(painter, this, r,
-                                 {.label = e.label,
-                                  .icon = e.icon,
-                                  .kind = e.kind,
-                                  .enabled = isEntryEnabled(i),
-                                  .hovered = i == m_hovered,
-                                  .down = i == m_pressed && i == m_hovered});
+        const VelmoraButton::Face face{.label = e.label,
+                                       .icon = e.icon,
+                                       .kind = e.kind,
+                                       .enabled = isEntryEnabled(i),
+                                       .hovered = i == m_hovered,
+                                       .down = i == m_pressed && i == m_hovered};
+        if (face.hovered || face.down) {
+            VelmoraButton::paintFace(painter, this, r, face);
+            continue;
+        }
+        painter.drawPixmap(r.topLeft(), restingFace(i, face));
     }
+}
+
+QPixmap VelmoraButtonFlow::restingFace(int index, const VelmoraButton::Face& face) const
+{
+    // Shaping a label and filling a rounded box cost more than anything
+    // else a paint does, and a summary shown again paints the same faces:
+    // each is drawn once per look and kept in Qt's bounded pixmap cache.
+    const QString key = QStringLiteral("velmora-button-flow:%1:%2:%3").arg(m_looks).arg(index).arg(face.enabled);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    const QSize size = m_sizes[size_t(index)];
+    const qreal ratio = devicePixelRatioF();
+    pixmap = QPixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    VelmoraButton::paintFace(painter, this, QRect(QPoint(), size), face);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 void VelmoraButtonFlow::resizeEvent(QResizeEvent* event)
@@ -279,7 +311,9 @@ void VelmoraButtonFlow::resizeEvent(QResizeEvent* event)
 
 void VelmoraButtonFlow::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    // Moving the row into another parent resolves its font again: hundreds
+    // of labels are measured again only when their font is another one.
+    if (event->type() == QEvent::FontChange && VelmoraText::body(this).font != m_measuredFont)
         measure();
     if (event->type() == QEvent::EnabledChange) {
         if (!isEntryEnabled(m_current))

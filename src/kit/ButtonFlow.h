@@ -19,6 +19,7 @@
 #include "kit/PaintedAccessible.h"
 
 #include <QHash>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -85,6 +86,8 @@ private:
     // Places the entries in rows `width` wide; with `rects`, keeps where
     // each lies. Answers the height the rows take.
     int arrange(int width, std::vector<QRect>* rects) const;
+    // Entry `index` as it looks neither hovered nor pressed.
+    QPixmap restingFace(int index, const VelmoraButton::Face& face) const;
     void setHovered(int index);
     void setPressed(int index);
     void setCurrent(int index);
@@ -95,6 +98,8 @@ private:
     std::vector<Entry> m_entries;
     QHash<QString, int> m_index;
     std::vector<QSize> m_sizes;
+    QFont m_measuredFont; // the font m_sizes were measured in
+    quint64 m_looks = 0; // names the entries, font and theme the faces are drawn for
     std::vector<QRect> m_rects; // for the current width
     mutable std::pair<int, int> m_heightFor{-1, 0}; // the last width asked, and its height
     int m_hovered = -1;

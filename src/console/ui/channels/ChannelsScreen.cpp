@@ -272,12 +272,14 @@ void ChannelsScreen::updateRowKeys()
     const ChannelList* list = m_store ? &m_store->channels() : nullptr;
     if (!list || !*list) {
         m_rowKeys.clear();
+        m_rowIndex.clear();
         m_rowKeysOf.reset();
         return;
     }
     if (isList(m_rowKeysOf, *list) && m_rowKeys.size() == (*list)->size())
         return;
     m_rowKeys.clear();
+    m_rowIndex.clear();
     m_rowKeys.reserve((*list)->size());
     for (const cv1::Channel& channel : **list)
         m_rowKeys.push_back(qs(channel.id()));
@@ -291,27 +293,27 @@ QString ChannelsScreen::rowKey(ChannelRow channel) const
     return m_rowKeys[size_t(channel - list->data())];
 }
 
-std::vector<ChannelRow> ChannelsScreen::channelsFor(const std::vector<std::string>& ids) const
+std::vector<ChannelRow> ChannelsScreen::channelsFor(const QStringList& ids)
 {
-    std::vector<ChannelRow> found(ids.size(), nullptr);
-    if (!m_store || ids.empty())
+    if (!m_store || !m_store->channels() || ids.isEmpty())
         return {};
-    // One pass over the catalogue whatever the number of ids; the first
-    // channel with an id counts, as in the store's own look-ups.
-    std::unordered_map<std::string_view, size_t> wanted;
-    wanted.reserve(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i)
-        wanted.emplace(ids[i], i);
-    size_t left = wanted.size();
-    for (const cv1::Channel& channel : *m_store->channels()) {
-        const auto it = wanted.find(channel.id());
-        if (it == wanted.end() || found[it->second])
-            continue;
-        found[it->second] = &channel;
-        if (--left == 0)
-            break;
+    updateRowKeys();
+    if (m_rowIndex.isEmpty() && !m_rowKeys.empty()) {
+        // Made once per list: a selection of thousands then costs a look-up
+        // per id. The first channel with an id counts, as in the store's own
+        // look-ups.
+        m_rowIndex.reserve(qsizetype(m_rowKeys.size()));
+        for (size_t i = m_rowKeys.size(); i-- > 0;)
+            m_rowIndex.insert(m_rowKeys[i], i);
     }
-    std::erase(found, nullptr);
+    const cv1::Channel* first = m_store->channels()->data();
+    std::vector<ChannelRow> found;
+    found.reserve(size_t(ids.size()));
+    for (const QString& id : ids) {
+        const auto it = m_rowIndex.constFind(id);
+        if (it != m_rowIndex.cend())
+            found.push_back(first + *it);
+    }
     return found;
 }
 
@@ -319,7 +321,7 @@ const std::vector<ChannelRow>& ChannelsScreen::selectedChannels()
 {
     const ChannelList* list = m_store ? &m_store->channels() : nullptr;
     if (!m_resolvedValid || !list || !isList(m_resolvedIn, *list)) {
-        m_resolved = channelsFor(m_selectedIds);
+        m_resolved = channelsFor(m_selected.keys());
         m_resolvedIn = list ? std::weak_ptr<const std::vector<cv1::Channel>>(*list) : std::weak_ptr<const std::vector<cv1::Channel>>();
         m_resolvedValid = true;
     }
@@ -351,22 +353,14 @@ void ChannelsScreen::select(VelmoraKeySet keys)
 {
     m_resolvedValid = false;
     m_selected = std::move(keys);
-    m_selectedIds.clear();
-    m_selectedIds.reserve(size_t(m_selected.size()));
-    for (const QString& id : m_selected.keys())
-        m_selectedIds.push_back(utf8(id));
 }
 
 QList<VelmoraMenuItem> ChannelsScreen::rowMenu(const QStringList& ids)
 {
-    std::vector<std::string> wanted;
-    wanted.reserve(size_t(ids.size()));
-    for (const QString& id : ids)
-        wanted.push_back(utf8(id));
     // The entries hold the ids, never the channels: a menu on thousands of
     // rows would otherwise copy each of them once per bundle.
     auto found = std::make_shared<QStringList>();
-    for (ChannelRow channel : channelsFor(wanted))
+    for (ChannelRow channel : channelsFor(ids))
         found->append(qs(channel->id()));
     QList<VelmoraMenuItem> items{{.label = QStringLiteral("Copy id"),
                                   .onSelected = [found] { QGuiApplication::clipboard()->setText(found->join('\n')); },
@@ -402,12 +396,8 @@ QCoro::Task<> ChannelsScreen::assign(QStringList ids, std::optional<cv1::Bundle>
     if (!store)
         co_return;
     // The store's channels as they are now, copied once for the store's call.
-    std::vector<std::string> wanted;
-    wanted.reserve(size_t(ids.size()));
-    for (const QString& id : ids)
-        wanted.push_back(utf8(id));
     std::vector<cv1::Channel> channels;
-    for (ChannelRow channel : channelsFor(wanted))
+    for (ChannelRow channel : channelsFor(ids))
         channels.push_back(*channel);
     std::exception_ptr failure;
     try {
@@ -419,12 +409,33 @@ QCoro::Task<> ChannelsScreen::assign(QStringList ids, std::optional<cv1::Bundle>
         co_await showError(self, failure);
 }
 
-ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<ChannelRow>& channels) const
+ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<ChannelRow>& channels,
+                                                              std::string& names) const
 {
+    // One pass over the channels for both: reading thousands of messages
+    // costs more than what is done with them.
+    constexpr std::string_view open = "\u2068", close = "\u2069", separator = ", ";
     SummaryContent content;
-    content.channels.reserve(channels.size());
+    content.count = channels.size();
+    size_t length = 0;
     for (ChannelRow channel : channels)
-        content.channels.emplace_back(channel->id(), channel->profile().display_name());
+        length += channel->id().size() + channel->profile().display_name().size();
+    content.channels.reserve(length + 2 * sizeof(quint32) * channels.size());
+    names.clear();
+    names.reserve(length + (open.size() + close.size() + separator.size()) * channels.size());
+    const auto append = [&](const std::string& text) {
+        const quint32 size = quint32(text.size());
+        content.channels.append(reinterpret_cast<const char*>(&size), sizeof size);
+        content.channels += text;
+    };
+    for (ChannelRow channel : channels) {
+        const std::string& name = channel->profile().display_name();
+        append(channel->id());
+        append(name);
+        if (!names.empty())
+            names += separator;
+        names.append(open).append(isBlankName(name) ? channel->id() : name).append(close);
+    }
     if (m_store) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
             content.bundles.emplace_back(bundle.id(), bundle.label());
@@ -438,11 +449,22 @@ bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
     // Compared in place: copying thousands of names on every notification
     // would cost what the comparison saves.
     if (!m_summary || !m_store || m_summary->canEdit != rightsOf(m_session).editCatalogue() ||
-        m_summary->channels.size() != channels.size() || m_summary->bundles.size() != m_store->bundles()->size())
+        m_summary->count != channels.size() || m_summary->bundles.size() != m_store->bundles()->size())
         return false;
-    for (size_t i = 0; i < channels.size(); ++i) {
-        const auto& [id, name] = m_summary->channels[i];
-        if (channels[i]->id() != id || channels[i]->profile().display_name() != name)
+    const std::string_view shown = m_summary->channels;
+    size_t at = 0;
+    // Whether `text` comes next in what is shown.
+    const auto next = [&](std::string_view text) {
+        const quint32 size = quint32(text.size());
+        if (shown.size() - at < sizeof size + text.size() ||
+            shown.compare(at, sizeof size, std::string_view(reinterpret_cast<const char*>(&size), sizeof size)) != 0 ||
+            shown.compare(at + sizeof size, text.size(), text) != 0)
+            return false;
+        at += sizeof size + text.size();
+        return true;
+    };
+    for (ChannelRow channel : channels) {
+        if (!next(channel->id()) || !next(channel->profile().display_name()))
             return false;
     }
     const std::vector<cv1::Bundle>& bundles = *m_store->bundles();
@@ -454,22 +476,15 @@ bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
     return true;
 }
 
-QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
+QWidget* ChannelsScreen::makeSummary(const SummaryContent& content, const std::string& names)
 {
     auto* summary = new VelmoraScaffold;
     summary->setObjectName(QStringLiteral("channel-summary"));
-    summary->setNavBar(new VelmoraNavBar({.title = QString::number(content.channels.size()) + " channels selected"}));
+    summary->setNavBar(new VelmoraNavBar({.title = QString::number(content.count) + " channels selected"}));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(tokens::screen::pane);
     column->setSpacing(tokens::screen::blockGap);
-    // Joined before the one conversion: thousands of names.
-    std::string names;
-    for (const auto& [id, name] : content.channels) {
-        if (!names.empty())
-            names += ", ";
-        names += isolatedUtf8(isBlankName(name) ? id : name);
-    }
     // Thousands of names would fill the pane many times over: the label
     // shows the lines that fit and lays out no more than those.
     auto* namesLabel = new ClampedLabel(summaryNameLines, {VelmoraTextRole::secondary});
@@ -582,8 +597,9 @@ void ChannelsScreen::showDetail()
     if (m_detail && m_detailKey == QLatin1String("summary") && summaryShows(channels))
         return;
     parkBundleButtons();
-    m_summary = summaryContent(channels);
-    setDetail(makeSummary(*m_summary), QStringLiteral("summary"));
+    std::string names;
+    m_summary = summaryContent(channels, names);
+    setDetail(makeSummary(*m_summary, names), QStringLiteral("summary"));
 }
 
 } // namespace quillane

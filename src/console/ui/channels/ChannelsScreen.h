@@ -67,7 +67,10 @@ private:
     // What the summary of several channels shows: their ids and names, the
     // bundles' ids and labels and whether the user may move them.
     struct SummaryContent {
-        std::vector<std::pair<std::string, std::string>> channels;
+        // Each channel's id and name, each after its length (4 bytes): one
+        // string for thousands of channels.
+        std::string channels;
+        size_t count = 0;
         std::vector<std::pair<std::string, std::string>> bundles;
         bool canEdit = false;
     };
@@ -82,14 +85,16 @@ private:
     QString rowKey(ChannelRow channel) const;
     // The store's channels for `ids`, in their order; unknown ids skipped.
     // Valid until the store next notifies.
-    std::vector<ChannelRow> channelsFor(const std::vector<std::string>& ids) const;
-    // channelsFor(m_selectedIds), looked up again only when the selection or
+    std::vector<ChannelRow> channelsFor(const QStringList& ids);
+    // channelsFor(the selection), looked up again only when the selection or
     // the store's channel list changed.
     const std::vector<ChannelRow>& selectedChannels();
-    SummaryContent summaryContent(const std::vector<ChannelRow>& channels) const;
+    // What the summary of `channels` shows, and in `names` their names (or
+    // ids), each isolated, joined with ", ".
+    SummaryContent summaryContent(const std::vector<ChannelRow>& channels, std::string& names) const;
     // Whether the summary shown holds what `channels` would give.
     bool summaryShows(const std::vector<ChannelRow>& channels) const;
-    QWidget* makeSummary(const SummaryContent& content);
+    QWidget* makeSummary(const SummaryContent& content, const std::string& names);
     // A button per bundle and "Remove from bundle", painted by one widget:
     // made once and moved from one summary to the next, and given new
     // buttons only when the bundles change.
@@ -110,8 +115,7 @@ private:
     // when the screen was given its dependencies one by one.
     ScreenContext m_editorContext;
     VelmoraKeySet m_selected;
-    std::vector<std::string> m_selectedIds; // the same, as the wire spells them
-    // The store's channels for m_selectedIds and the list they point into.
+    // The store's channels for m_selected and the list they point into.
     // The store only ever replaces a channel in place by one with the same
     // id, so they stay right until the list itself is replaced; held weakly,
     // so that the store's next change never has to copy the list.
@@ -119,6 +123,7 @@ private:
     std::weak_ptr<const std::vector<cv1::Channel>> m_resolvedIn;
     bool m_resolvedValid = false;
     std::vector<QString> m_rowKeys;
+    QHash<QString, size_t> m_rowIndex; // back from a key to its place, made on demand
     std::weak_ptr<const std::vector<cv1::Channel>> m_rowKeysOf;
     ChannelOrder m_order; // each channel's place when sorted, kept per list
     std::optional<SummaryContent> m_summary; // what the shown summary shows
