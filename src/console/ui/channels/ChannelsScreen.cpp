@@ -309,10 +309,21 @@ std::vector<ChannelRow> ChannelsScreen::channelsFor(const QStringList& ids)
     const cv1::Channel* first = m_store->channels()->data();
     std::vector<ChannelRow> found;
     found.reserve(size_t(ids.size()));
+    // Ids often come in the list's own order (a range or all of the rows
+    // sorted by row): the place after the last one found is tried first,
+    // unless an id occurs twice in the list.
+    const bool unique = size_t(m_rowIndex.size()) == m_rowKeys.size();
+    size_t next = 0;
     for (const QString& id : ids) {
-        const auto it = m_rowIndex.constFind(id);
-        if (it != m_rowIndex.cend())
-            found.push_back(first + *it);
+        size_t place = next;
+        if (!unique || place >= m_rowKeys.size() || m_rowKeys[place] != id) {
+            const auto it = m_rowIndex.constFind(id);
+            if (it == m_rowIndex.cend())
+                continue;
+            place = *it;
+        }
+        found.push_back(first + place);
+        next = place + 1;
     }
     return found;
 }
@@ -415,14 +426,14 @@ ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<
     // One pass over the channels for both: reading thousands of messages
     // costs more than what is done with them.
     constexpr std::string_view open = "\u2068", close = "\u2069", separator = ", ";
+    // Room for ids and names of a usual length, guessed rather than
+    // counted: counting would read every message once more.
+    constexpr size_t usualLength = 32;
     SummaryContent content;
     content.count = channels.size();
-    size_t length = 0;
-    for (ChannelRow channel : channels)
-        length += channel->id().size() + channel->profile().display_name().size();
-    content.channels.reserve(length + 2 * sizeof(quint32) * channels.size());
+    content.channels.reserve((usualLength + 2 * sizeof(quint32)) * channels.size());
     names.clear();
-    names.reserve(length + (open.size() + close.size() + separator.size()) * channels.size());
+    names.reserve((usualLength + open.size() + close.size() + separator.size()) * channels.size());
     const auto append = [&](const std::string& text) {
         const quint32 size = quint32(text.size());
         content.channels.append(reinterpret_cast<const char*>(&size), sizeof size);
