@@ -186,6 +186,24 @@ void ChannelsScreen::refresh()
     refreshFilters();
     showStoreError(m_banner, m_store ? m_store->error() : std::nullopt);
 
+    configureTable(std::move(filtered), loaded);
+    revealPending();
+    showDetail();
+}
+
+void ChannelsScreen::configureTable(std::vector<ChannelRow> filtered, bool loaded)
+{
+    // A keystroke that leaves the same rows of the same lists changes
+    // nothing the table shows: it is left as it is, unpainted.
+    TableShows shows{.channels = m_store ? m_store->channelsRevision() : 0,
+                     .bundles = m_store ? m_store->bundlesRevision() : 0,
+                     .selection = m_selectionRevision,
+                     .loaded = loaded,
+                     .rows = std::move(filtered)};
+    if (m_tableShows && *m_tableShows == shows)
+        return;
+    m_tableShows = std::move(shows);
+    const std::vector<ChannelRow>& shown = m_tableShows->rows;
     QHash<QString, QString> labels;
     if (m_store && m_store->bundles()) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
@@ -197,7 +215,7 @@ void ChannelsScreen::refresh()
     else
         m_order.setList({}, 0, 0);
     m_table->configure({.columns = channelColumns(std::move(labels)),
-                        .rows = QList<ChannelRow>(filtered.begin(), filtered.end()),
+                        .rows = QList<ChannelRow>(shown.begin(), shown.end()),
                         .rowKey = [this](ChannelRow c) { return rowKey(c); },
                         .selection = m_selected,
                         .onSelectionChanged =
@@ -212,8 +230,6 @@ void ChannelsScreen::refresh()
                         .rowHeight = 28,
                         .emptyText = loaded ? QStringLiteral("No channel matches the filters") : QStringLiteral("Loading…"),
                         .multiSelect = true});
-    revealPending();
-    showDetail();
 }
 
 void ChannelsScreen::refreshFilters()
@@ -232,12 +248,17 @@ void ChannelsScreen::refreshFilters()
                                                                                : FilterArg<cv1::CarriageClass>(cv1::CarriageClass(value))});
                                },
                            .placeholder = QStringLiteral("Choose")});
-    QList<std::pair<QString, QString>> bundles{{QString(), QStringLiteral("Any")}};
-    if (m_store && m_store->bundles()) {
-        for (const cv1::Bundle& bundle : *m_store->bundles())
-            bundles.append({qs(bundle.id()), isolatedName(bundle.label())});
+    // Made again only for a new bundle list, not on every keystroke.
+    const quint64 bundlesRevision = m_store ? m_store->bundlesRevision() : 0;
+    if (m_bundleOptions.isEmpty() || m_bundleOptionsRevision != bundlesRevision) {
+        m_bundleOptions = {{QString(), QStringLiteral("Any")}};
+        if (m_store && m_store->bundles()) {
+            for (const cv1::Bundle& bundle : *m_store->bundles())
+                m_bundleOptions.append({qs(bundle.id()), isolatedName(bundle.label())});
+        }
+        m_bundleOptionsRevision = bundlesRevision;
     }
-    m_bundle->configure({.options = bundles,
+    m_bundle->configure({.options = m_bundleOptions,
                          .value = filters.bundle.value_or(QString()),
                          .onChanged = filters.unbundledOnly ? std::function<void(const QString&)>()
                                                             : [this](const QString& id) {
@@ -364,6 +385,7 @@ void ChannelsScreen::select(VelmoraKeySet keys)
 {
     m_resolvedValid = false;
     m_selected = std::move(keys);
+    ++m_selectionRevision;
 }
 
 QList<VelmoraMenuItem> ChannelsScreen::rowMenu(const QStringList& ids)

@@ -59,6 +59,9 @@ private:
     void dependenciesChanged();
     void takePending();
     void refresh();
+    // Gives the table `filtered` (the store's filtered rows) unless it
+    // shows those already.
+    void configureTable(std::vector<ChannelRow> filtered, bool loaded);
     void refreshFilters();
     void showDetail();
     void revealPending();
@@ -115,6 +118,21 @@ private:
     // when the screen was given its dependencies one by one.
     ScreenContext m_editorContext;
     VelmoraKeySet m_selected;
+    quint64 m_selectionRevision = 0; // counts the changes of m_selected
+    // What the table was last given: the store's lists by revision (each
+    // replaced list gets a new one), the selection, and the rows, which
+    // point into the channel list.
+    struct TableShows {
+        quint64 channels = 0;
+        quint64 bundles = 0;
+        quint64 selection = 0;
+        bool loaded = false;
+        std::vector<ChannelRow> rows;
+        friend bool operator==(const TableShows&, const TableShows&) = default;
+    };
+    std::optional<TableShows> m_tableShows;
+    QList<std::pair<QString, QString>> m_bundleOptions; // of the bundle filter
+    quint64 m_bundleOptionsRevision = 0;                // of the bundles they were made from
     // The store's channels for m_selected and the list they point into.
     // The store only ever replaces a channel in place by one with the same
     // id, so they stay right until the list itself is replaced; held weakly,

@@ -441,6 +441,46 @@ TEST_F(ChannelsScreenTest, ToolsAndTheKeyboardReachEverySummaryButton)
     EXPECT_EQ(sent.bundle_id(), "b2");
 }
 
+// A keystroke that keeps the rows leaves the table unpainted; a new label
+// of a bundle reaches its cells although the rows stay the same.
+TEST_F(ChannelsScreenTest, TheTableIsGivenRowsAgainOnlyWhenWhatItShowsChanged)
+{
+    served.mutable_channels(0)->set_bundle_id("b1");
+    replies.set("listChannels", served);
+    await(catalog().reloadAll());
+    open();
+    const auto bundleCell = [&] {
+        const int c1 = int(screen->table()->shownKeys().indexOf("c1"));
+        return screen->table()->cell(c1, 3).text;
+    };
+    ASSERT_EQ(bundleCell(), isolate("News"));
+    {
+        PaintCount painted(screen->table()->viewport());
+        QTest::keyClicks(screen->searchField()->lineEdit(), "c");
+        pumpEvents();
+        EXPECT_EQ(screen->table()->shownKeys(), QStringList({"c1", "c2", "c3", "c4"}));
+        EXPECT_EQ(painted.paints, 0) << "every row still matches";
+        QTest::keyClicks(screen->searchField()->lineEdit(), "3");
+        pumpEvents();
+        EXPECT_EQ(screen->table()->shownKeys(), QStringList({"c3"}));
+        EXPECT_GT(painted.paints, 0);
+    }
+    screen->searchField()->lineEdit()->clear();
+    catalog().setFilters({.text = QString()});
+    // Renamed here: the store loads the bundles again, not the channels.
+    const quint64 channelsRevision = catalog().channelsRevision();
+    const cv1::Bundle renamed = bundle("b1", "World", 100, 0);
+    cv1::ListBundlesResponse bundles;
+    *bundles.add_bundles() = renamed;
+    replies.set("updateBundle", renamed);
+    replies.set("listBundles", bundles);
+    await(catalog().saveBundle(renamed, false));
+    pumpEvents();
+    ASSERT_EQ(catalog().channelsRevision(), channelsRevision);
+    EXPECT_EQ(screen->table()->shownKeys(), QStringList({"c1", "c2", "c3", "c4"}));
+    EXPECT_EQ(bundleCell(), isolate("World"));
+}
+
 TEST_F(ChannelsScreenTest, RightClickOnAnUnselectedRowActsOnItAlone)
 {
     await(catalog().reloadAll());
