@@ -474,6 +474,9 @@ ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<
             content.bundles.emplace_back(bundle.id(), bundle.label());
     }
     content.canEdit = rightsOf(m_session).editCatalogue();
+    if (m_store)
+        content.lists = {m_store->channelsRevision(), m_store->bundlesRevision()};
+    content.selection = m_selectionRevision;
     return content;
 }
 
@@ -484,6 +487,11 @@ bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
     if (!m_summary || !m_store || m_summary->canEdit != rightsOf(m_session).editCatalogue() ||
         m_summary->count != channels.size() || m_summary->bundles.size() != m_store->bundles()->size())
         return false;
+    // The same lists and selection give the same summary: a keystroke
+    // reads none of thousands of messages.
+    if (m_summary->lists == std::pair(m_store->channelsRevision(), m_store->bundlesRevision()) &&
+        m_summary->selection == m_selectionRevision)
+        return true;
     const std::string_view shown = m_summary->channels;
     size_t at = 0;
     // Whether `text` comes next in what is shown.

@@ -76,6 +76,10 @@ private:
         size_t count = 0;
         std::vector<std::pair<std::string, std::string>> bundles;
         bool canEdit = false;
+        // What it was made from: the revisions of the store's channel and
+        // bundle lists, and of the selection.
+        std::pair<quint64, quint64> lists;
+        quint64 selection = 0;
     };
 
     void select(VelmoraKeySet keys);
