@@ -7,8 +7,10 @@
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release channels_screen_bench
-//   build-release/bench/channels_screen_bench --benchmark_repetitions=5
-//   (add --benchmark_report_aggregates_only=true for the medians alone)
+//   build-release/bench/channels_screen_bench --benchmark_repetitions=5 \
+//       --benchmark_enable_random_interleaving=true
+//   (the repetitions of the screen and of stock Qt alternate in one run; add
+//   --benchmark_report_aggregates_only=true for the medians alone)
 //
 // A keystroke in the search box must stay well under one 60 Hz frame
 // (16.7 ms); showing the section within a frame or two; Ctrl+A on every row
@@ -272,7 +274,7 @@ void BM_LeaveSection(benchmark::State& state)
 }
 
 // Ctrl+A on every row: the selection of 20,000, the summary with their names
-// and a button per bundle, drawn.
+// and the bundle buttons, drawn.
 void BM_SelectAllAndSummary(benchmark::State& state)
 {
     const bench::ToolAttached tool(state.range(0) != 0);
