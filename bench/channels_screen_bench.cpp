@@ -7,8 +7,10 @@
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release channels_screen_bench
-//   build-release/bench/channels_screen_bench --benchmark_repetitions=5
-//   (add --benchmark_report_aggregates_only=true for the medians alone)
+//   build-release/bench/channels_screen_bench --benchmark_repetitions=5 \
+//       --benchmark_enable_random_interleaving=true
+//   (the repetitions of the screen and of stock Qt alternate in one run; add
+//   --benchmark_report_aggregates_only=true for the medians alone)
 //
 // A keystroke in the search box must stay well under one 60 Hz frame
 // (16.7 ms); showing the section within a frame or two; Ctrl+A on every row
@@ -196,8 +198,10 @@ void timeSelectAll(benchmark::State& state, QAbstractScrollArea* table, const st
     }
 }
 
-// One keystroke, alternately typing `key` after `text` and erasing it.
-void keystrokes(benchmark::State& state, const QString& text, char key, bool selectAll)
+// One keystroke, alternately typing `key` after `text` and erasing it. A
+// key that changes the rows shown must repaint the table; one that keeps
+// them (as "e" over every channel) need not, as with stock Qt's view.
+void keystrokes(benchmark::State& state, const QString& text, char key, bool selectAll, bool changesRows)
 {
     ChannelsSection section;
     section.catalog().setFilters({.text = text});
@@ -211,7 +215,7 @@ void keystrokes(benchmark::State& state, const QString& text, char key, bool sel
             return;
         }
     }
-    if (!timeKeystrokes(state, section.search(), section.screen()->table()->viewport(), key))
+    if (!timeKeystrokes(state, section.search(), section.screen()->table()->viewport(), key) && changesRows)
         state.SkipWithError("the table was not repainted");
     if (section.catalog().text() != text && section.catalog().text() != text + key)
         state.SkipWithError("the search did not reach the store");
@@ -222,14 +226,14 @@ void keystrokes(benchmark::State& state, const QString& text, char key, bool sel
 void BM_KeystrokeEveryRow(benchmark::State& state)
 {
     const bench::ToolAttached tool(state.range(0) != 0);
-    keystrokes(state, QString(), 'e', false);
+    keystrokes(state, QString(), 'e', false, false);
 }
 
 // "channel 1" (11,111 rows) and "channel 12" (1,111 rows).
 void BM_KeystrokeNarrowing(benchmark::State& state)
 {
     const bench::ToolAttached tool(state.range(0) != 0);
-    keystrokes(state, QStringLiteral("channel 1"), '2', false);
+    keystrokes(state, QStringLiteral("channel 1"), '2', false, true);
 }
 
 // As BM_KeystrokeEveryRow while Ctrl+A holds every channel selected: the
@@ -237,7 +241,7 @@ void BM_KeystrokeNarrowing(benchmark::State& state)
 void BM_KeystrokeAllSelected(benchmark::State& state)
 {
     const bench::ToolAttached tool(state.range(0) != 0);
-    keystrokes(state, QString(), 'e', true);
+    keystrokes(state, QString(), 'e', true, false);
 }
 
 // Showing the section: the screen is made, laid out and drawn with every
@@ -270,7 +274,7 @@ void BM_LeaveSection(benchmark::State& state)
 }
 
 // Ctrl+A on every row: the selection of 20,000, the summary with their names
-// and a button per bundle, drawn.
+// and the bundle buttons, drawn.
 void BM_SelectAllAndSummary(benchmark::State& state)
 {
     const bench::ToolAttached tool(state.range(0) != 0);

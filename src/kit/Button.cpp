@@ -18,7 +18,81 @@ namespace {
 
 constexpr int spinnerSide = 2 * tokens::size::buttonSpinner;
 
+int measuredWidth(const QFont& font, const QString& label)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(label)));
+}
+
+QSize outerSize(const QSize& content, const QMargins& pad, int lineHeight)
+{
+    // An empty button is still as tall as one with a label.
+    const int h = std::max(content.height(), lineHeight);
+    return {pad.left() + content.width() + pad.right(), pad.top() + h + pad.bottom()};
+}
+
 } // namespace
+
+// What a button shows inside its padding: the spinner or the glyph, then
+// the label.
+struct VelmoraButton::Content {
+    bool busy = false;
+    VelmoraGlyph icon = VelmoraGlyph::none;
+    QString label;
+    int labelWidth = 0;
+    int lineHeight = 0;
+
+    QSize size() const
+    {
+        int w = 0;
+        int h = 0;
+        const bool hasLabel = !label.isEmpty();
+        if (busy) {
+            w += spinnerSide + tokens::gap::buttonSpinner;
+            h = spinnerSide;
+        } else if (icon != VelmoraGlyph::none) {
+            w += tokens::size::buttonGlyph + (hasLabel ? tokens::gap::buttonGlyph : 0);
+            h = tokens::size::buttonGlyph;
+        }
+        if (hasLabel) {
+            w += labelWidth;
+            h = std::max(h, lineHeight);
+        }
+        return {w, h};
+    }
+
+    // Where the spinner or glyph sits when the content is centred in `area`.
+    QRect glyphRect(const QRect& area) const
+    {
+        const int x = area.x() + (area.width() - size().width()) / 2;
+        if (busy)
+            return {x, area.y() + (area.height() - spinnerSide) / 2, spinnerSide, spinnerSide};
+        if (icon != VelmoraGlyph::none)
+            return {x, area.y() + (area.height() - tokens::size::buttonGlyph) / 2, tokens::size::buttonGlyph,
+                    tokens::size::buttonGlyph};
+        return {};
+    }
+
+    // The whole button in `area`: its box, then the content centred in it.
+    void paint(QPainter& painter, const QRect& area, const Look& l, const QFont& font) const
+    {
+        kitpaint::box(painter, QRectF(area), tokens::radius::control, l.fill, l.border, l.borderWidth);
+        int x = area.x() + (area.width() - size().width()) / 2;
+        const QRect glyph = glyphRect(area);
+        if (busy) {
+            VelmoraActivityIndicator::paint(painter, QRectF(glyph).center(), tokens::size::buttonSpinner, l.content);
+            x += spinnerSide + tokens::gap::buttonSpinner;
+        } else if (icon != VelmoraGlyph::none) {
+            VelmoraIcon::paint(painter, icon, glyph, l.content);
+            x += tokens::size::buttonGlyph + (label.isEmpty() ? 0 : tokens::gap::buttonGlyph);
+        }
+        if (!label.isEmpty()) {
+            painter.setFont(font);
+            painter.setPen(l.content);
+            painter.drawText(QRect(x, area.y(), area.right() + 1 - x, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             label);
+        }
+    }
+};
 
 VelmoraButton::VelmoraButton(QWidget* parent) : VelmoraButton(Config{}, parent) {}
 
@@ -83,9 +157,14 @@ void VelmoraButton::apply()
 
 VelmoraButton::Look VelmoraButton::look() const
 {
-    const VelmoraPalette& p = VelmoraTheme::of(this);
+    return lookOf(VelmoraTheme::of(this), m_config.kind, isEnabled(), m_pointer->isHovered(), isDown(), m_config.busy);
+}
+
+VelmoraButton::Look VelmoraButton::lookOf(const VelmoraPalette& p, VelmoraButtonKind kind, bool enabled, bool hovered,
+                                          bool down, bool busy)
+{
     Look l;
-    switch (m_config.kind) {
+    switch (kind) {
     case VelmoraButtonKind::primary:
         l = {p.accent, p.onAccent, QColor(), 0};
         break;
@@ -100,22 +179,45 @@ VelmoraButton::Look VelmoraButton::look() const
         l = {p.control, p.text, p.separator, 1};
         break;
     }
-    if (isEnabled() && (isDown() || m_pointer->isHovered())) {
+    if (enabled && (down || hovered)) {
         QColor tint;
-        if (m_config.kind == VelmoraButtonKind::primary)
-            tint = QColor(0, 0, 0, isDown() ? tokens::alpha::primaryPressTint : tokens::alpha::primaryHoverTint);
+        if (kind == VelmoraButtonKind::primary)
+            tint = QColor(0, 0, 0, down ? tokens::alpha::primaryPressTint : tokens::alpha::primaryHoverTint);
         else
-            tint = isDown() ? p.selectionInactive : p.hover;
+            tint = down ? p.selectionInactive : p.hover;
         l.fill = kitpaint::over(l.fill, tint);
     }
-    if (!isEnabled() && m_config.kind == VelmoraButtonKind::primary && !m_config.busy) {
+    if (!enabled && kind == VelmoraButtonKind::primary && !busy) {
         // Without an action a primary button gives up the accent fill, which
         // would still read as the action to take; its label stays readable.
         l = {p.group, p.textSecondary, p.separator, 1};
-    } else if (!isEnabled()) {
+    } else if (!enabled) {
         l.content = kitpaint::withAlpha(l.content, tokens::alpha::disabledContent);
     }
     return l;
+}
+
+QSize VelmoraButton::faceSize(const QWidget* on, const QString& label, VelmoraGlyph icon)
+{
+    const VelmoraTextStyle text = VelmoraText::body(on);
+    const Content content{.icon = icon, .label = label, .labelWidth = measuredWidth(text.font, label),
+                          .lineHeight = text.lineHeightPx()};
+    return outerSize(content.size(), tokens::padding::button, text.lineHeightPx());
+}
+
+void VelmoraButton::paintFace(QPainter& painter, const QWidget* on, const QRect& rect, const Face& face)
+{
+    const VelmoraTextStyle text = VelmoraText::body(on);
+    // The label takes what the padding and the glyph leave: measuring it
+    // again would shape it once more for each paint.
+    const QMargins pad = tokens::padding::button;
+    const Content glyphOnly{.icon = face.icon, .label = face.label, .labelWidth = 0,
+                            .lineHeight = text.lineHeightPx()};
+    const int labelWidth = rect.width() - pad.left() - pad.right() - glyphOnly.size().width();
+    const Content content{.icon = face.icon, .label = face.label, .labelWidth = std::max(0, labelWidth),
+                          .lineHeight = text.lineHeightPx()};
+    content.paint(painter, rect, lookOf(VelmoraTheme::of(on), face.kind, face.enabled, face.hovered, face.down),
+                  text.font);
 }
 
 QMargins VelmoraButton::padding() const
@@ -123,40 +225,31 @@ QMargins VelmoraButton::padding() const
     return m_config.compact ? tokens::padding::compactButton : tokens::padding::button;
 }
 
-QSize VelmoraButton::contentSize() const
+VelmoraButton::Content VelmoraButton::content() const
 {
     const VelmoraTextStyle text = VelmoraText::body(this);
-    int w = 0;
-    int h = 0;
-    const bool hasLabel = !m_config.label.isEmpty();
-    if (m_config.busy) {
-        w += spinnerSide + tokens::gap::buttonSpinner;
-        h = spinnerSide;
-    } else if (m_config.icon != VelmoraGlyph::none) {
-        w += tokens::size::buttonGlyph + (hasLabel ? tokens::gap::buttonGlyph : 0);
-        h = tokens::size::buttonGlyph;
-    }
-    if (hasLabel) {
-        w += labelWidth(text.font);
-        h = std::max(h, text.lineHeightPx());
-    }
-    return {w, h};
+    return {.busy = m_config.busy,
+            .icon = m_config.icon,
+            .label = m_config.label,
+            .labelWidth = m_config.label.isEmpty() ? 0 : labelWidth(text.font),
+            .lineHeight = text.lineHeightPx()};
+}
+
+QSize VelmoraButton::contentSize() const
+{
+    return content().size();
 }
 
 int VelmoraButton::labelWidth(const QFont& font) const
 {
     if (!m_labelWidth || m_labelWidth->font != font)
-        m_labelWidth = MeasuredLabel{font, int(std::ceil(QFontMetricsF(font).horizontalAdvance(m_config.label)))};
+        m_labelWidth = MeasuredLabel{font, measuredWidth(font, m_config.label)};
     return m_labelWidth->width;
 }
 
 QSize VelmoraButton::sizeHint() const
 {
-    const QMargins pad = padding();
-    const QSize content = contentSize();
-    // An empty button is still as tall as one with a label.
-    const int h = std::max(content.height(), VelmoraText::body(this).lineHeightPx());
-    return {pad.left() + content.width() + pad.right(), pad.top() + h + pad.bottom()};
+    return outerSize(contentSize(), padding(), VelmoraText::body(this).lineHeightPx());
 }
 
 QSize VelmoraButton::minimumSizeHint() const
@@ -166,38 +259,13 @@ QSize VelmoraButton::minimumSizeHint() const
 
 QRect VelmoraButton::glyphRect() const
 {
-    const QSize content = contentSize();
-    const int x = (width() - content.width()) / 2;
-    if (m_config.busy)
-        return {x, (height() - spinnerSide) / 2, spinnerSide, spinnerSide};
-    if (m_config.icon != VelmoraGlyph::none)
-        return {x, (height() - tokens::size::buttonGlyph) / 2, tokens::size::buttonGlyph, tokens::size::buttonGlyph};
-    return {};
+    return content().glyphRect(rect());
 }
 
 void VelmoraButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const Look l = look();
-    kitpaint::box(painter, QRectF(rect()), tokens::radius::control, l.fill, l.border, l.borderWidth);
-
-    const QSize content = contentSize();
-    int x = (width() - content.width()) / 2;
-    const QRect glyph = glyphRect();
-    if (m_config.busy) {
-        VelmoraActivityIndicator::paint(painter, QRectF(glyph).center(), tokens::size::buttonSpinner, l.content);
-        x += spinnerSide + tokens::gap::buttonSpinner;
-    } else if (m_config.icon != VelmoraGlyph::none) {
-        VelmoraIcon::paint(painter, m_config.icon, glyph, l.content);
-        x += tokens::size::buttonGlyph + (m_config.label.isEmpty() ? 0 : tokens::gap::buttonGlyph);
-    }
-    if (!m_config.label.isEmpty()) {
-        const VelmoraTextStyle text = VelmoraText::body(this);
-        painter.setFont(text.font);
-        painter.setPen(l.content);
-        painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         m_config.label);
-    }
+    content().paint(painter, rect(), look(), VelmoraText::body(this).font);
 }
 
 void VelmoraButton::keyPressEvent(QKeyEvent* event)

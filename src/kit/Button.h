@@ -18,6 +18,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 #include <functional>
 #include <optional>
 
@@ -60,6 +62,24 @@ public:
         int borderWidth = 0;
     };
     Look look() const;
+    // The look of a button of `kind` in those states.
+    static Look lookOf(const VelmoraPalette& palette, VelmoraButtonKind kind, bool enabled, bool hovered, bool down,
+                       bool busy = false);
+
+    // A button drawn where no button widget stands: a control that paints
+    // hundreds of buttons itself gives each the size and face a button of
+    // the same label, glyph and kind would have (not compact, never busy).
+    struct Face {
+        QString label;
+        VelmoraGlyph icon = VelmoraGlyph::none;
+        VelmoraButtonKind kind = VelmoraButtonKind::secondary;
+        bool enabled = true;
+        bool hovered = false;
+        bool down = false;
+    };
+    // `on` gives the font and the palette; `rect` has the size faceSize gives.
+    static QSize faceSize(const QWidget* on, const QString& label, VelmoraGlyph icon);
+    static void paintFace(QPainter& painter, const QWidget* on, const QRect& rect, const Face& face);
 
     // Where the spinner or glyph sits (empty when there is neither).
     QRect glyphRect() const;
@@ -75,7 +95,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    struct Content;
     void apply();
+    Content content() const;
     QSize contentSize() const;
     // The label's width in `font`. Layouts ask a button for its size many
     // times over (hundreds of buttons in a flow), and each measure shapes

@@ -15,6 +15,7 @@
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
+#include "kit/ButtonFlow.h"
 #include "kit/List.h"
 #include "kit/ScrollArea.h"
 #include "kit/SplitView.h"
@@ -186,6 +187,24 @@ void ChannelsScreen::refresh()
     refreshFilters();
     showStoreError(m_banner, m_store ? m_store->error() : std::nullopt);
 
+    configureTable(std::move(filtered), loaded);
+    revealPending();
+    showDetail();
+}
+
+void ChannelsScreen::configureTable(std::vector<ChannelRow> filtered, bool loaded)
+{
+    // A keystroke that leaves the same rows of the same lists changes
+    // nothing the table shows: it is left as it is, unpainted.
+    TableShows shows{.channels = m_store ? m_store->channelsRevision() : 0,
+                     .bundles = m_store ? m_store->bundlesRevision() : 0,
+                     .selection = m_selectionRevision,
+                     .loaded = loaded,
+                     .rows = std::move(filtered)};
+    if (m_tableShows && *m_tableShows == shows)
+        return;
+    m_tableShows = std::move(shows);
+    const std::vector<ChannelRow>& shown = m_tableShows->rows;
     QHash<QString, QString> labels;
     if (m_store && m_store->bundles()) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
@@ -197,7 +216,7 @@ void ChannelsScreen::refresh()
     else
         m_order.setList({}, 0, 0);
     m_table->configure({.columns = channelColumns(std::move(labels)),
-                        .rows = QList<ChannelRow>(filtered.begin(), filtered.end()),
+                        .rows = QList<ChannelRow>(shown.begin(), shown.end()),
                         .rowKey = [this](ChannelRow c) { return rowKey(c); },
                         .selection = m_selected,
                         .onSelectionChanged =
@@ -212,8 +231,6 @@ void ChannelsScreen::refresh()
                         .rowHeight = 28,
                         .emptyText = loaded ? QStringLiteral("No channel matches the filters") : QStringLiteral("Loading…"),
                         .multiSelect = true});
-    revealPending();
-    showDetail();
 }
 
 void ChannelsScreen::refreshFilters()
@@ -232,12 +249,17 @@ void ChannelsScreen::refreshFilters()
                                                                                : FilterArg<cv1::CarriageClass>(cv1::CarriageClass(value))});
                                },
                            .placeholder = QStringLiteral("Choose")});
-    QList<std::pair<QString, QString>> bundles{{QString(), QStringLiteral("Any")}};
-    if (m_store && m_store->bundles()) {
-        for (const cv1::Bundle& bundle : *m_store->bundles())
-            bundles.append({qs(bundle.id()), isolatedName(bundle.label())});
+    // Made again only for a new bundle list, not on every keystroke.
+    const quint64 bundlesRevision = m_store ? m_store->bundlesRevision() : 0;
+    if (m_bundleOptions.isEmpty() || m_bundleOptionsRevision != bundlesRevision) {
+        m_bundleOptions = {{QString(), QStringLiteral("Any")}};
+        if (m_store && m_store->bundles()) {
+            for (const cv1::Bundle& bundle : *m_store->bundles())
+                m_bundleOptions.append({qs(bundle.id()), isolatedName(bundle.label())});
+        }
+        m_bundleOptionsRevision = bundlesRevision;
     }
-    m_bundle->configure({.options = bundles,
+    m_bundle->configure({.options = m_bundleOptions,
                          .value = filters.bundle.value_or(QString()),
                          .onChanged = filters.unbundledOnly ? std::function<void(const QString&)>()
                                                             : [this](const QString& id) {
@@ -272,12 +294,14 @@ void ChannelsScreen::updateRowKeys()
     const ChannelList* list = m_store ? &m_store->channels() : nullptr;
     if (!list || !*list) {
         m_rowKeys.clear();
+        m_rowIndex.clear();
         m_rowKeysOf.reset();
         return;
     }
     if (isList(m_rowKeysOf, *list) && m_rowKeys.size() == (*list)->size())
         return;
     m_rowKeys.clear();
+    m_rowIndex.clear();
     m_rowKeys.reserve((*list)->size());
     for (const cv1::Channel& channel : **list)
         m_rowKeys.push_back(qs(channel.id()));
@@ -291,27 +315,38 @@ QString ChannelsScreen::rowKey(ChannelRow channel) const
     return m_rowKeys[size_t(channel - list->data())];
 }
 
-std::vector<ChannelRow> ChannelsScreen::channelsFor(const std::vector<std::string>& ids) const
+std::vector<ChannelRow> ChannelsScreen::channelsFor(const QStringList& ids)
 {
-    std::vector<ChannelRow> found(ids.size(), nullptr);
-    if (!m_store || ids.empty())
+    if (!m_store || !m_store->channels() || ids.isEmpty())
         return {};
-    // One pass over the catalogue whatever the number of ids; the first
-    // channel with an id counts, as in the store's own look-ups.
-    std::unordered_map<std::string_view, size_t> wanted;
-    wanted.reserve(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i)
-        wanted.emplace(ids[i], i);
-    size_t left = wanted.size();
-    for (const cv1::Channel& channel : *m_store->channels()) {
-        const auto it = wanted.find(channel.id());
-        if (it == wanted.end() || found[it->second])
-            continue;
-        found[it->second] = &channel;
-        if (--left == 0)
-            break;
+    updateRowKeys();
+    if (m_rowIndex.isEmpty() && !m_rowKeys.empty()) {
+        // Made once per list: a selection of thousands then costs a look-up
+        // per id. The first channel with an id counts, as in the store's own
+        // look-ups.
+        m_rowIndex.reserve(qsizetype(m_rowKeys.size()));
+        for (size_t i = m_rowKeys.size(); i-- > 0;)
+            m_rowIndex.insert(m_rowKeys[i], i);
     }
-    std::erase(found, nullptr);
+    const cv1::Channel* first = m_store->channels()->data();
+    std::vector<ChannelRow> found;
+    found.reserve(size_t(ids.size()));
+    // Ids often come in the list's own order (a range or all of the rows
+    // sorted by row): the place after the last one found is tried first,
+    // unless an id occurs twice in the list.
+    const bool unique = size_t(m_rowIndex.size()) == m_rowKeys.size();
+    size_t next = 0;
+    for (const QString& id : ids) {
+        size_t place = next;
+        if (!unique || place >= m_rowKeys.size() || m_rowKeys[place] != id) {
+            const auto it = m_rowIndex.constFind(id);
+            if (it == m_rowIndex.cend())
+                continue;
+            place = *it;
+        }
+        found.push_back(first + place);
+        next = place + 1;
+    }
     return found;
 }
 
@@ -319,7 +354,7 @@ const std::vector<ChannelRow>& ChannelsScreen::selectedChannels()
 {
     const ChannelList* list = m_store ? &m_store->channels() : nullptr;
     if (!m_resolvedValid || !list || !isList(m_resolvedIn, *list)) {
-        m_resolved = channelsFor(m_selectedIds);
+        m_resolved = channelsFor(m_selected.keys());
         m_resolvedIn = list ? std::weak_ptr<const std::vector<cv1::Channel>>(*list) : std::weak_ptr<const std::vector<cv1::Channel>>();
         m_resolvedValid = true;
     }
@@ -351,22 +386,15 @@ void ChannelsScreen::select(VelmoraKeySet keys)
 {
     m_resolvedValid = false;
     m_selected = std::move(keys);
-    m_selectedIds.clear();
-    m_selectedIds.reserve(size_t(m_selected.size()));
-    for (const QString& id : m_selected.keys())
-        m_selectedIds.push_back(utf8(id));
+    ++m_selectionRevision;
 }
 
 QList<VelmoraMenuItem> ChannelsScreen::rowMenu(const QStringList& ids)
 {
-    std::vector<std::string> wanted;
-    wanted.reserve(size_t(ids.size()));
-    for (const QString& id : ids)
-        wanted.push_back(utf8(id));
     // The entries hold the ids, never the channels: a menu on thousands of
     // rows would otherwise copy each of them once per bundle.
     auto found = std::make_shared<QStringList>();
-    for (ChannelRow channel : channelsFor(wanted))
+    for (ChannelRow channel : channelsFor(ids))
         found->append(qs(channel->id()));
     QList<VelmoraMenuItem> items{{.label = QStringLiteral("Copy id"),
                                   .onSelected = [found] { QGuiApplication::clipboard()->setText(found->join('\n')); },
@@ -402,12 +430,8 @@ QCoro::Task<> ChannelsScreen::assign(QStringList ids, std::optional<cv1::Bundle>
     if (!store)
         co_return;
     // The store's channels as they are now, copied once for the store's call.
-    std::vector<std::string> wanted;
-    wanted.reserve(size_t(ids.size()));
-    for (const QString& id : ids)
-        wanted.push_back(utf8(id));
     std::vector<cv1::Channel> channels;
-    for (ChannelRow channel : channelsFor(wanted))
+    for (ChannelRow channel : channelsFor(ids))
         channels.push_back(*channel);
     std::exception_ptr failure;
     try {
@@ -419,17 +443,41 @@ QCoro::Task<> ChannelsScreen::assign(QStringList ids, std::optional<cv1::Bundle>
         co_await showError(self, failure);
 }
 
-ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<ChannelRow>& channels) const
+ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<ChannelRow>& channels,
+                                                              std::string& names) const
 {
+    // One pass over the channels for both: reading thousands of messages
+    // costs more than what is done with them.
+    constexpr std::string_view open = "\u2068", close = "\u2069", separator = ", ";
+    // Room for ids and names of a usual length, guessed rather than
+    // counted: counting would read every message once more.
+    constexpr size_t usualLength = 32;
     SummaryContent content;
-    content.channels.reserve(channels.size());
-    for (ChannelRow channel : channels)
-        content.channels.emplace_back(channel->id(), channel->profile().display_name());
+    content.count = channels.size();
+    content.channels.reserve((usualLength + 2 * sizeof(quint32)) * channels.size());
+    names.clear();
+    names.reserve((usualLength + open.size() + close.size() + separator.size()) * channels.size());
+    const auto append = [&](const std::string& text) {
+        const quint32 size = quint32(text.size());
+        content.channels.append(reinterpret_cast<const char*>(&size), sizeof size);
+        content.channels += text;
+    };
+    for (ChannelRow channel : channels) {
+        const std::string& name = channel->profile().display_name();
+        append(channel->id());
+        append(name);
+        if (!names.empty())
+            names += separator;
+        names.append(open).append(isBlankName(name) ? channel->id() : name).append(close);
+    }
     if (m_store) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
             content.bundles.emplace_back(bundle.id(), bundle.label());
     }
     content.canEdit = rightsOf(m_session).editCatalogue();
+    if (m_store)
+        content.lists = {m_store->channelsRevision(), m_store->bundlesRevision()};
+    content.selection = m_selectionRevision;
     return content;
 }
 
@@ -438,11 +486,27 @@ bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
     // Compared in place: copying thousands of names on every notification
     // would cost what the comparison saves.
     if (!m_summary || !m_store || m_summary->canEdit != rightsOf(m_session).editCatalogue() ||
-        m_summary->channels.size() != channels.size() || m_summary->bundles.size() != m_store->bundles()->size())
+        m_summary->count != channels.size() || m_summary->bundles.size() != m_store->bundles()->size())
         return false;
-    for (size_t i = 0; i < channels.size(); ++i) {
-        const auto& [id, name] = m_summary->channels[i];
-        if (channels[i]->id() != id || channels[i]->profile().display_name() != name)
+    // The same lists and selection give the same summary: a keystroke
+    // reads none of thousands of messages.
+    if (m_summary->lists == std::pair(m_store->channelsRevision(), m_store->bundlesRevision()) &&
+        m_summary->selection == m_selectionRevision)
+        return true;
+    const std::string_view shown = m_summary->channels;
+    size_t at = 0;
+    // Whether `text` comes next in what is shown.
+    const auto next = [&](std::string_view text) {
+        const quint32 size = quint32(text.size());
+        if (shown.size() - at < sizeof size + text.size() ||
+            shown.compare(at, sizeof size, std::string_view(reinterpret_cast<const char*>(&size), sizeof size)) != 0 ||
+            shown.compare(at + sizeof size, text.size(), text) != 0)
+            return false;
+        at += sizeof size + text.size();
+        return true;
+    };
+    for (ChannelRow channel : channels) {
+        if (!next(channel->id()) || !next(channel->profile().display_name()))
             return false;
     }
     const std::vector<cv1::Bundle>& bundles = *m_store->bundles();
@@ -454,22 +518,15 @@ bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
     return true;
 }
 
-QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
+QWidget* ChannelsScreen::makeSummary(const SummaryContent& content, const std::string& names)
 {
     auto* summary = new VelmoraScaffold;
     summary->setObjectName(QStringLiteral("channel-summary"));
-    summary->setNavBar(new VelmoraNavBar({.title = formatCount(content.channels.size()) + " channels selected"}));
+    summary->setNavBar(new VelmoraNavBar({.title = formatCount(content.count) + " channels selected"}));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(tokens::screen::pane);
     column->setSpacing(tokens::screen::blockGap);
-    // Joined before the one conversion: thousands of names.
-    std::string names;
-    for (const auto& [id, name] : content.channels) {
-        if (!names.empty())
-            names += ", ";
-        names += isolatedUtf8(isBlankName(name) ? id : name);
-    }
     // Thousands of names would fill the pane many times over: the label
     // shows the lines that fit and lays out no more than those.
     auto* namesLabel = new ClampedLabel(summaryNameLines, {VelmoraTextRole::secondary});
@@ -481,61 +538,58 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
                                          {VelmoraTextRole::body, std::nullopt, 600});
         putLine->setWordWrap(true);
         column->addWidget(putLine);
-        QWidget* buttons = bundleButtons(content.bundles);
+        VelmoraButtonFlow* buttons = bundleButtons(content.bundles);
         column->addWidget(buttons);
         buttons->show();
     } else {
         column->addWidget(new VelmoraLabel(QStringLiteral("Your role cannot change bundles.")));
     }
     column->addStretch(1);
-    // One button per bundle: hundreds of them scroll.
+    // Hundreds of bundles scroll.
     auto* scroll = new VelmoraScrollArea;
     scroll->setContent(body);
     summary->setBody(scroll);
     return summary;
 }
 
-QWidget* ChannelsScreen::bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles)
+VelmoraButtonFlow* ChannelsScreen::bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles)
 {
-    if (m_bundleButtons && m_bundleButtonsFor == bundles)
+    if (!m_bundleButtons) {
+        m_bundleButtons = new VelmoraButtonFlow(this);
+        m_bundleButtons->hide();
+        m_bundleButtons->setObjectName(QStringLiteral("summary-bundles"));
+        m_bundleButtons->setAccessibleName(QStringLiteral("Put them in a bundle"));
+    } else if (m_bundleButtonsFor == bundles) {
         return m_bundleButtons;
-    if (m_bundleButtons)
-        m_bundleButtons->deleteLater();
+    }
     m_bundleButtonsFor = bundles;
-    m_bundleButtons = new QWidget(this);
-    m_bundleButtons->hide();
-    // Its natural width is every button on one line: the summary's size
-    // hint would measure the names at that width for nothing, since the
-    // pane decides the width.
-    m_bundleButtons->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* flow = new FlowLayout(m_bundleButtons);
-    flow->setContentsMargins(0, 0, 0, 0);
     QPointer<ChannelsScreen> self(this);
     // The buttons outlive one selection: each acts on the channels
     // selected when it is pressed, which the summary around it shows, and
     // resolves its bundle then.
+    std::vector<VelmoraButtonFlow::Entry> entries;
+    entries.reserve(bundles.size() + 1);
     for (const auto& [bundleId, label] : bundles) {
         const QString id = qs(bundleId);
-        auto* button = new VelmoraButton({.label = qs(label),
-                                          .icon = VelmoraGlyph::stack,
-                                          .kind = VelmoraButtonKind::secondary,
-                                          .onPressed = [self, id] {
-                                              if (!self || !self->m_store)
-                                                  return;
-                                              if (std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id))
-                                                  detach(self->assign(self->m_selected.keys(), std::move(bundle)));
-                                          }});
-        button->setObjectName("summary-bundle-" + id);
-        flow->addWidget(button);
+        entries.push_back({.identifier = "summary-bundle-" + id,
+                           .label = qs(label),
+                           .icon = VelmoraGlyph::stack,
+                           .kind = VelmoraButtonKind::secondary,
+                           .onPressed = [self, id] {
+                               if (!self || !self->m_store)
+                                   return;
+                               if (std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id))
+                                   detach(self->assign(self->m_selected.keys(), std::move(bundle)));
+                           }});
     }
-    auto* remove = new VelmoraButton({.label = QStringLiteral("Remove from bundle"),
-                                      .kind = VelmoraButtonKind::destructive,
-                                      .onPressed = [self] {
-                                          if (self)
-                                              detach(self->assign(self->m_selected.keys(), std::nullopt));
-                                      }});
-    remove->setObjectName(QStringLiteral("summary-remove"));
-    flow->addWidget(remove);
+    entries.push_back({.identifier = QStringLiteral("summary-remove"),
+                       .label = QStringLiteral("Remove from bundle"),
+                       .kind = VelmoraButtonKind::destructive,
+                       .onPressed = [self] {
+                           if (self)
+                               detach(self->assign(self->m_selected.keys(), std::nullopt));
+                       }});
+    m_bundleButtons->setEntries(std::move(entries));
     return m_bundleButtons;
 }
 
@@ -585,8 +639,9 @@ void ChannelsScreen::showDetail()
     if (m_detail && m_detailKey == QLatin1String("summary") && summaryShows(channels))
         return;
     parkBundleButtons();
-    m_summary = summaryContent(channels);
-    setDetail(makeSummary(*m_summary), QStringLiteral("summary"));
+    std::string names;
+    m_summary = summaryContent(channels, names);
+    setDetail(makeSummary(*m_summary, names), QStringLiteral("summary"));
 }
 
 } // namespace quillane

@@ -30,6 +30,7 @@ class SessionController;
 class TextController;
 class VelmoraBanner;
 class VelmoraButton;
+class VelmoraButtonFlow;
 class VelmoraSearchField;
 class VelmoraSplitPane;
 class VelmoraSwitch;
@@ -58,6 +59,9 @@ private:
     void dependenciesChanged();
     void takePending();
     void refresh();
+    // Gives the table `filtered` (the store's filtered rows) unless it
+    // shows those already.
+    void configureTable(std::vector<ChannelRow> filtered, bool loaded);
     void refreshFilters();
     void showDetail();
     void revealPending();
@@ -66,9 +70,16 @@ private:
     // What the summary of several channels shows: their ids and names, the
     // bundles' ids and labels and whether the user may move them.
     struct SummaryContent {
-        std::vector<std::pair<std::string, std::string>> channels;
+        // Each channel's id and name, each after its length (4 bytes): one
+        // string for thousands of channels.
+        std::string channels;
+        size_t count = 0;
         std::vector<std::pair<std::string, std::string>> bundles;
         bool canEdit = false;
+        // What it was made from: the revisions of the store's channel and
+        // bundle lists, and of the selection.
+        std::pair<quint64, quint64> lists;
+        quint64 selection = 0;
     };
 
     void select(VelmoraKeySet keys);
@@ -81,19 +92,20 @@ private:
     QString rowKey(ChannelRow channel) const;
     // The store's channels for `ids`, in their order; unknown ids skipped.
     // Valid until the store next notifies.
-    std::vector<ChannelRow> channelsFor(const std::vector<std::string>& ids) const;
-    // channelsFor(m_selectedIds), looked up again only when the selection or
+    std::vector<ChannelRow> channelsFor(const QStringList& ids);
+    // channelsFor(the selection), looked up again only when the selection or
     // the store's channel list changed.
     const std::vector<ChannelRow>& selectedChannels();
-    SummaryContent summaryContent(const std::vector<ChannelRow>& channels) const;
+    // What the summary of `channels` shows, and in `names` their names (or
+    // ids), each isolated, joined with ", ".
+    SummaryContent summaryContent(const std::vector<ChannelRow>& channels, std::string& names) const;
     // Whether the summary shown holds what `channels` would give.
     bool summaryShows(const std::vector<ChannelRow>& channels) const;
-    QWidget* makeSummary(const SummaryContent& content);
-    // A button per bundle and "Remove from bundle": made once for the
-    // bundles and moved from one summary to the next, since hundreds of
-    // buttons cost more to make and measure than anything else a new
-    // selection shows.
-    QWidget* bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles);
+    QWidget* makeSummary(const SummaryContent& content, const std::string& names);
+    // A button per bundle and "Remove from bundle", painted by one widget:
+    // made once and moved from one summary to the next, and given new
+    // buttons only when the bundles change.
+    VelmoraButtonFlow* bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles);
     void parkBundleButtons();
     void setDetail(QWidget* detail, const QString& key);
     // Puts the store's channels for `ids` in `bundle` (none: out of theirs).
@@ -110,8 +122,22 @@ private:
     // when the screen was given its dependencies one by one.
     ScreenContext m_editorContext;
     VelmoraKeySet m_selected;
-    std::vector<std::string> m_selectedIds; // the same, as the wire spells them
-    // The store's channels for m_selectedIds and the list they point into.
+    quint64 m_selectionRevision = 0; // counts the changes of m_selected
+    // What the table was last given: the store's lists by revision (each
+    // replaced list gets a new one), the selection, and the rows, which
+    // point into the channel list.
+    struct TableShows {
+        quint64 channels = 0;
+        quint64 bundles = 0;
+        quint64 selection = 0;
+        bool loaded = false;
+        std::vector<ChannelRow> rows;
+        friend bool operator==(const TableShows&, const TableShows&) = default;
+    };
+    std::optional<TableShows> m_tableShows;
+    QList<std::pair<QString, QString>> m_bundleOptions; // of the bundle filter
+    quint64 m_bundleOptionsRevision = 0;                // of the bundles they were made from
+    // The store's channels for m_selected and the list they point into.
     // The store only ever replaces a channel in place by one with the same
     // id, so they stay right until the list itself is replaced; held weakly,
     // so that the store's next change never has to copy the list.
@@ -119,6 +145,7 @@ private:
     std::weak_ptr<const std::vector<cv1::Channel>> m_resolvedIn;
     bool m_resolvedValid = false;
     std::vector<QString> m_rowKeys;
+    QHash<QString, size_t> m_rowIndex; // back from a key to its place, made on demand
     std::weak_ptr<const std::vector<cv1::Channel>> m_rowKeysOf;
     ChannelOrder m_order; // each channel's place when sorted, kept per list
     std::optional<SummaryContent> m_summary; // what the shown summary shows
@@ -135,7 +162,7 @@ private:
     VelmoraTable<ChannelRow>* m_table;
     QPointer<QWidget> m_detail;
     QString m_detailKey;
-    QPointer<QWidget> m_bundleButtons;
+    QPointer<VelmoraButtonFlow> m_bundleButtons;
     std::vector<std::pair<std::string, std::string>> m_bundleButtonsFor; // the bundles it has buttons for
 };
 

@@ -8,6 +8,8 @@
 #include "console/ui/widgets/ServerText.h"
 #include "console/state/CatalogQueries.h"
 #include "kit/Button.h"
+#include "kit/AccessibleWalk.h"
+#include "kit/ButtonFlow.h"
 #include "kit/List.h"
 #include "kit/Menu.h"
 #include "kit/TextField.h"
@@ -194,6 +196,24 @@ protected:
         return names ? names->text().split(QStringLiteral(", ")) : QStringList();
     }
 
+    // The summary's bundle buttons; null when it offers none.
+    VelmoraButtonFlow* summaryButtons() const
+    {
+        return screen->detail() ? screen->detail()->findChild<VelmoraButtonFlow*>("summary-bundles") : nullptr;
+    }
+
+    // The identifiers of the summary's buttons for bundles, in order.
+    QStringList bundleButtonsShown() const
+    {
+        QStringList ids;
+        VelmoraButtonFlow* buttons = summaryButtons();
+        for (int i = 0; buttons && i < buttons->count(); ++i) {
+            if (buttons->entry(i).identifier.startsWith("summary-bundle-"))
+                ids << buttons->entry(i).identifier;
+        }
+        return ids;
+    }
+
     QStringList menuLabels()
     {
         QStringList labels;
@@ -293,7 +313,7 @@ TEST_F(ChannelsScreenTest, SummaryIsMadeAgainOnlyWhenWhatItShowsChanges)
     pumpEvents();
     ASSERT_EQ(screen->table()->shownKeys(), QStringList({"c4"}));
     EXPECT_EQ(screen->detail(), summary.data());
-    ASSERT_NE(screen->detail()->findChild<VelmoraButton*>("summary-bundle-b1"), nullptr);
+    ASSERT_TRUE(bundleButtonsShown().contains("summary-bundle-b1"));
 
     struct Change {
         const char* what;
@@ -320,11 +340,7 @@ TEST_F(ChannelsScreenTest, SummaryIsMadeAgainOnlyWhenWhatItShowsChanges)
         EXPECT_NE(screen->detail(), summary.data());
         summary = screen->detail();
         EXPECT_EQ(namesShown(), change.names);
-        QStringList buttons;
-        for (VelmoraButton* button : summary->findChildren<VelmoraButton*>())
-            if (button->objectName().startsWith("summary-bundle-"))
-                buttons << button->objectName();
-        EXPECT_EQ(buttons, change.buttons);
+        EXPECT_EQ(bundleButtonsShown(), change.buttons);
     }
 }
 
@@ -354,11 +370,13 @@ TEST_F(ChannelsScreenTest, SummaryButtonsActOnTheSelectionShownNow)
         ASSERT_NE(screen->detail()->objectName(), "channel-summary");
         ctrlClick("c3");
         ASSERT_EQ(screen->detail()->objectName(), "channel-summary");
-        auto* button = screen->detail()->findChild<VelmoraButton*>(c.button);
-        ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isVisible());
-        EXPECT_FALSE(button->visibleRegion().isEmpty()) << "laid out where it shows";
-        QTest::mouseClick(button, Qt::LeftButton);
+        VelmoraButtonFlow* buttons = summaryButtons();
+        ASSERT_NE(buttons, nullptr);
+        const QRect button = buttons->entryRect(buttons->indexOf(c.button));
+        ASSERT_FALSE(button.isEmpty());
+        ASSERT_TRUE(buttons->isVisible());
+        EXPECT_EQ(buttons->visibleRegion().intersected(button), QRegion(button)) << "laid out where it shows";
+        QTest::mouseClick(buttons, Qt::LeftButton, {}, button.center());
         int lcn = c.firstLcn;
         for (const char* id : {"c4", "c3"}) {
             ASSERT_TRUE(waitUntil([&] { return session().count("assignChannel") > made; }));
@@ -380,6 +398,87 @@ TEST_F(ChannelsScreenTest, SummaryButtonsActOnTheSelectionShownNow)
         ctrlClick("c3");
     }
     EXPECT_EQ(session().count("assignChannel"), made);
+}
+
+// The summary paints its buttons: a tool still finds each bundle by name
+// and presses it, and Tab and the arrows stop at each as at a button.
+TEST_F(ChannelsScreenTest, ToolsAndTheKeyboardReachEverySummaryButton)
+{
+    await(catalog().reloadAll());
+    open();
+    ctrlClick("c1");
+    ctrlClick("c2");
+    VelmoraButtonFlow* buttons = summaryButtons();
+    ASSERT_NE(buttons, nullptr);
+    const AccessibleWalk walk = walkAccessible(window.window.get());
+    EXPECT_TRUE(walk.problems.isEmpty()) << walk.problems.join("\n").toStdString();
+    for (const QString& name : {QStringLiteral("News"), QStringLiteral("Tiny"), QStringLiteral("Remove from bundle")})
+        EXPECT_TRUE(walk.named.contains(QStringLiteral("0x%1 ").arg(int(QAccessible::Button), 0, 16) + name))
+            << name.toStdString();
+
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(buttons);
+    const auto focusedButton = [&] {
+        QAccessibleInterface* child = buttons->hasFocus() ? group->focusChild() : nullptr;
+        return child ? child->text(velmoraIdentifierText) : QStringLiteral("(left the buttons)");
+    };
+    buttons->setFocus(Qt::TabFocusReason);
+    QStringList reached{focusedButton()};
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Right, Qt::Key_Left, Qt::Key_Down, Qt::Key_Tab}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        reached << focusedButton();
+    }
+    EXPECT_EQ(reached, QStringList({"summary-bundle-b1", "summary-bundle-b2", "summary-remove", "summary-bundle-b2",
+                                    "summary-remove", "(left the buttons)"}));
+
+    replies.hold("assignChannel");
+    QAccessibleInterface* tiny = group->child(buttons->indexOf("summary-bundle-b2"));
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(tiny->text(QAccessible::Name), "Tiny");
+    tiny->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(waitUntil([&] { return session().count("assignChannel") > 0; }));
+    const auto& sent = session().next("assignChannel").requestAs<cv1::AssignChannelRequest>();
+    EXPECT_EQ(sent.channel_id(), "c1");
+    EXPECT_EQ(sent.bundle_id(), "b2");
+}
+
+// A keystroke that keeps the rows leaves the table unpainted; a new label
+// of a bundle reaches its cells although the rows stay the same.
+TEST_F(ChannelsScreenTest, TheTableIsGivenRowsAgainOnlyWhenWhatItShowsChanged)
+{
+    served.mutable_channels(0)->set_bundle_id("b1");
+    replies.set("listChannels", served);
+    await(catalog().reloadAll());
+    open();
+    const auto bundleCell = [&] {
+        const int c1 = int(screen->table()->shownKeys().indexOf("c1"));
+        return screen->table()->cell(c1, 3).text;
+    };
+    ASSERT_EQ(bundleCell(), isolate("News"));
+    {
+        PaintCount painted(screen->table()->viewport());
+        QTest::keyClicks(screen->searchField()->lineEdit(), "c");
+        pumpEvents();
+        EXPECT_EQ(screen->table()->shownKeys(), QStringList({"c1", "c2", "c3", "c4"}));
+        EXPECT_EQ(painted.paints, 0) << "every row still matches";
+        QTest::keyClicks(screen->searchField()->lineEdit(), "3");
+        pumpEvents();
+        EXPECT_EQ(screen->table()->shownKeys(), QStringList({"c3"}));
+        EXPECT_GT(painted.paints, 0);
+    }
+    screen->searchField()->lineEdit()->clear();
+    catalog().setFilters({.text = QString()});
+    // Renamed here: the store loads the bundles again, not the channels.
+    const quint64 channelsRevision = catalog().channelsRevision();
+    const cv1::Bundle renamed = bundle("b1", "World", 100, 0);
+    cv1::ListBundlesResponse bundles;
+    *bundles.add_bundles() = renamed;
+    replies.set("updateBundle", renamed);
+    replies.set("listBundles", bundles);
+    await(catalog().saveBundle(renamed, false));
+    pumpEvents();
+    ASSERT_EQ(catalog().channelsRevision(), channelsRevision);
+    EXPECT_EQ(screen->table()->shownKeys(), QStringList({"c1", "c2", "c3", "c4"}));
+    EXPECT_EQ(bundleCell(), isolate("World"));
 }
 
 TEST_F(ChannelsScreenTest, RightClickOnAnUnselectedRowActsOnItAlone)
@@ -539,6 +638,7 @@ TEST_F(ViewerChannelsTest, ViewerGetsCopyOnlyAndTheRefusal)
         texts << label->text();
     EXPECT_TRUE(texts.contains("Your role cannot change bundles.")) << texts.join("|").toStdString();
     EXPECT_TRUE(texts.contains("2 channels selected")) << texts.join("|").toStdString();
+    EXPECT_EQ(summaryButtons(), nullptr) << "no bundle button is offered";
 }
 
 } // namespace
