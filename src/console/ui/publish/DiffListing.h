@@ -46,9 +46,9 @@ public:
     int count() const { return int(m_tops.size()) - 1; }
     // The whole of change `index` (title, box and the gap under it).
     QRect changeRect(int index) const;
-    // What change `index` shows, top to bottom and left to right: the title,
-    // then per field line the name, before, "→" and after, or "No field
-    // changes.".
+    // What change `index` shows, top to bottom and left to right: the title
+    // (its type and id isolated), then per field line the name, before, "→"
+    // and after (each server text one isolated run), or "No field changes.".
     QStringList texts(int index) const;
     // Change `index` as one text, as a person reads it: the title, then each
     // field line as "name: before → after" with the values whole, or "No

@@ -1,5 +1,6 @@
 #include "console/ui/publish/FindingListing.h"
 
+#include "console/ui/widgets/ServerText.h"
 #include "kit/KitTestSupport.h"
 
 #include <QImage>
@@ -18,16 +19,18 @@ TEST(FindingRowsTest, SubtitleAndOpeningFollowWhatTheFindingNames)
         const char* id;
         const char* source;
         const char* identifier;
-        const char* subtitle;
+        QString subtitle;
         bool opens;
     };
+    // The message, the type, the id and the source are each an isolated run.
     const Case cases[] = {
-        {"type and id", "channel", "c1", "feed.csv", "finding-code-c1", "channel c1", true},
-        {"a type without id", "channel", "", "feed.csv", "finding-code-", "channel ", false},
-        {"an id without type", "", "c1", "feed.csv", "finding-code-c1", "feed.csv", false},
-        {"the catalogue source alone", "", "", "feed.csv", "finding-code-", "feed.csv", false},
+        {"type and id", "channel", "c1", "feed.csv", "finding-code-c1", isolate("channel") + " " + isolate("c1"), true},
+        {"a type without id", "channel", "", "feed.csv", "finding-code-", isolate("channel") + " ", false},
+        {"an id without type", "", "c1", "feed.csv", "finding-code-c1", isolate("feed.csv"), false},
+        {"the catalogue source alone", "", "", "feed.csv", "finding-code-", isolate("feed.csv"), false},
         {"nothing named", "", "", "", "finding-code-", "", false},
-        {"an export opens, though nothing is shown for it", "export", "e1", "", "finding-code-e1", "export e1", true},
+        {"an export opens, though nothing is shown for it", "export", "e1", "", "finding-code-e1",
+         isolate("export") + " " + isolate("e1"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,7 +45,7 @@ TEST(FindingRowsTest, SubtitleAndOpeningFollowWhatTheFindingNames)
         const std::vector<FindingRow> rows = findingRows(group);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].identifier, c.identifier);
-        EXPECT_EQ(rows[0].title, "the message");
+        EXPECT_EQ(rows[0].title, isolate("the message"));
         EXPECT_EQ(rows[0].subtitle, c.subtitle);
         EXPECT_EQ(rows[0].opens(), c.opens);
     }
