@@ -1,5 +1,7 @@
 #include "console/ui/publish/DiffListing.h"
 
+#include "HostileNames.h"
+
 #include "console/state/PublishStore.h"
 #include "console/ui/widgets/ServerText.h"
 #include "kit/KitTestSupport.h"
@@ -180,6 +182,36 @@ TEST_F(DiffListingTest, AssistiveToolsSeeOneItemPerChange)
               heading("channel", "c9", "added") + "\n" + line("name", "(empty)", "Kids"));
     EXPECT_TRUE(third->state().invalid);
     EXPECT_EQ(third->text(QAccessible::Name), QString());
+}
+
+// A name with direction overrides or in a right-to-left script, as the
+// object's id and a value: drawn, shown in the tool tip and read by
+// assistive tools as an isolated run, the listing's own words in place.
+TEST_F(DiffListingTest, ServerNamesShowAsIsolatedRuns)
+{
+    for (const HostileName& h : hostileNames) {
+        SCOPED_TRACE(h.what);
+        delete listing.data();
+        show(diffOf({change("channel", utf8(h.name), cv1::CHANGE_KIND_CHANGED, {{"name", utf8(h.name), "Plain"}})}));
+        const QStringList shown = listing->texts(0);
+        ASSERT_EQ(shown.size(), 5);
+        const QString heading = shown[0];
+        EXPECT_TRUE(isolatedIn(heading, h.name));
+        EXPECT_TRUE(readsLeftToRight(heading));
+        EXPECT_TRUE(heading.endsWith("  (changed)")) << "the listing's own words stay in place";
+        EXPECT_EQ(shown[2], isolate(h.name)) << "a value is drawn as one run";
+
+        const QString line = isolate("name") + ": " + isolate(h.name) + " → " + isolate("Plain");
+        EXPECT_EQ(toolTipAt(listing->fieldLine(0, 0).before.center()),
+                  Qt::convertFromPlainText(line, Qt::WhiteSpaceNoWrap));
+
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(listing)->child(0);
+        ASSERT_NE(item, nullptr);
+        const QString spoken = item->text(QAccessible::Name);
+        EXPECT_EQ(spoken, heading + "\n" + line);
+        EXPECT_TRUE(isolatedIn(spoken, h.name));
+        EXPECT_TRUE(readsLeftToRight(spoken));
+    }
 }
 
 } // namespace

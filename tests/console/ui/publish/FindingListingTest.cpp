@@ -1,8 +1,12 @@
 #include "console/ui/publish/FindingListing.h"
 
+#include "HostileNames.h"
+
 #include "console/ui/widgets/ServerText.h"
 #include "kit/KitTestSupport.h"
+#include "wire/Text.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QVBoxLayout>
 
@@ -85,6 +89,36 @@ TEST_F(FindingListingTest, AMessageOverSeveralLinesStaysOnItsOwnLine)
     pumpEvents();
     ASSERT_EQ(broken->size(), joined->size());
     EXPECT_EQ(image(broken), image(joined)) << "the line breaks are shown as blanks, nothing spills over";
+}
+
+// A message and an object id with direction overrides or in a
+// right-to-left script: each drawn and read by assistive tools as an
+// isolated run, so that the message never flips its row.
+TEST_F(FindingListingTest, ServerTextShowsAsIsolatedRuns)
+{
+    for (const HostileName& h : hostileNames) {
+        SCOPED_TRACE(h.what);
+        cv1::Finding finding;
+        finding.set_code("dup");
+        finding.set_object_type("channel");
+        finding.set_object_id(utf8(h.name));
+        finding.set_message(utf8(h.name));
+        FindingListing* listing =
+            add(findingRows({.code = "dup", .severity = cv1::SEVERITY_WARNING, .findings = {finding}}));
+        // The row as it is drawn, and as assistive tools read it.
+        const FindingRow& row = listing->row(0);
+        EXPECT_EQ(row.title, isolate(h.name)) << "the message is one run";
+        EXPECT_TRUE(readsLeftToRight(row.title));
+        EXPECT_TRUE(isolatedIn(row.subtitle, h.name));
+        EXPECT_TRUE(row.subtitle.startsWith(isolate("channel") + " ")) << "the type stays before the id";
+
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(listing)->child(0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(QAccessible::Name), row.title);
+        EXPECT_EQ(item->text(QAccessible::Description), row.subtitle);
+        EXPECT_TRUE(readsLeftToRight(item->text(QAccessible::Description)));
+        delete listing;
+    }
 }
 
 } // namespace
