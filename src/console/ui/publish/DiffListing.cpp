@@ -290,7 +290,7 @@ void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index
 QString DiffListing::toolTipAt(QPoint pos) const
 {
     const int index = changeAt(pos);
-    if (index < 0)
+    if (index < 0 || index >= count())
         return {};
     const cv1::ObjectChange& change = changes()[index];
     const int firstLine = boxTop(index) + border;
