@@ -123,6 +123,14 @@ private:
     QHash<const QAccessibleInterface*, Key> m_keys;
 };
 
+// The state of an interface that reads nothing any more.
+inline QAccessible::State velmoraInvalidState()
+{
+    QAccessible::State s;
+    s.invalid = true;
+    return s;
+}
+
 // One painted part of `owner`. Subclasses tell whether it still shows, its
 // texts, rectangle and state; this answers for them only while the owner
 // lives, and as invalid afterwards.
@@ -146,14 +154,7 @@ public:
 
     QString text(QAccessible::Text t) const final { return isValid() ? itemText(t) : QString(); }
     QRect rect() const final { return isValid() ? itemRect() : QRect(); }
-    QAccessible::State state() const final
-    {
-        if (isValid())
-            return itemState();
-        QAccessible::State s;
-        s.invalid = true;
-        return s;
-    }
+    QAccessible::State state() const final { return isValid() ? itemState() : velmoraInvalidState(); }
 
 protected:
     // Asked only while the owner lives.
@@ -178,7 +179,7 @@ private:
 
 // A widget that paints a list; `Key` names an item whatever its place (a
 // row's index, a card's id). Valid, and with children, only while the
-// widget lives.
+// widget lives; invalid, it answers nothing of the widget.
 template <typename Key>
 class PaintedListAccessible : public QAccessibleWidget {
 public:
@@ -189,6 +190,32 @@ public:
 
     bool isValid() const final { return m_life.alive() && QAccessibleWidget::isValid(); }
     int childCount() const final { return isValid() ? itemCount() : 0; }
+
+    // Invalid, the list reads nothing of its widget: Qt's own answers read
+    // the widget, which may be half-destroyed or gone.
+    QWindow* window() const final { return isValid() ? QAccessibleWidget::window() : nullptr; }
+    QAccessibleInterface* parent() const final { return isValid() ? QAccessibleWidget::parent() : nullptr; }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match = QAccessible::AllRelations) const final
+    {
+        return isValid() ? QAccessibleWidget::relations(match)
+                         : QList<QPair<QAccessibleInterface*, QAccessible::Relation>>();
+    }
+    QString text(QAccessible::Text t) const override { return isValid() ? QAccessibleWidget::text(t) : QString(); }
+    QRect rect() const final { return isValid() ? QAccessibleWidget::rect() : QRect(); }
+    QAccessible::State state() const final { return isValid() ? QAccessibleWidget::state() : velmoraInvalidState(); }
+    QColor foregroundColor() const final { return isValid() ? QAccessibleWidget::foregroundColor() : QColor(); }
+    QColor backgroundColor() const final { return isValid() ? QAccessibleWidget::backgroundColor() : QColor(); }
+    QStringList actionNames() const final { return isValid() ? QAccessibleWidget::actionNames() : QStringList(); }
+    void doAction(const QString& name) final
+    {
+        if (isValid())
+            QAccessibleWidget::doAction(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const final
+    {
+        return isValid() ? QAccessibleWidget::keyBindingsForAction(name) : QStringList();
+    }
 
     QAccessibleInterface* child(int index) const final
     {

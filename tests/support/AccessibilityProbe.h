@@ -10,10 +10,15 @@
 
 #include <QAccessible>
 #include <QLoggingCategory>
+#include <QRect>
 #include <QStringList>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
 
 namespace quillane::test {
 
@@ -67,6 +72,40 @@ public:
                 read << (line.isEmpty() ? QStringLiteral("not deleted") : line);
         }
         return read;
+    }
+
+    // What a tool reads of an interface it holds, asked by its id: nothing
+    // once Qt's cache has deleted it.
+    struct Reading {
+        bool valid = false;
+        QString name;
+        bool selected = false;
+        QRect rect;
+        int children = 0;
+    };
+    static std::optional<Reading> read(QAccessible::Id id)
+    {
+        QAccessibleInterface* iface = QAccessible::accessibleInterface(id);
+        if (!iface)
+            return std::nullopt;
+        // A tool asks whatever it asks, whether the interface says it is
+        // valid or not.
+        const QAccessible::State state = iface->state();
+        return Reading{.valid = iface->isValid() && !state.invalid,
+                       .name = iface->text(QAccessible::Name),
+                       .selected = bool(state.selected),
+                       .rect = iface->rect(),
+                       .children = iface->childCount()};
+    }
+
+    // Whether `reading` is that of an interface that reads nothing.
+    static ::testing::AssertionResult readsNothing(const std::optional<Reading>& reading)
+    {
+        if (!reading || (!reading->valid && reading->name.isEmpty() && reading->rect.isNull() && !reading->children))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "read \"" << reading->name.toStdString() << "\" at "
+                                             << reading->rect.width() << "x" << reading->rect.height() << ", "
+                                             << reading->children << " children, valid " << reading->valid;
     }
 
     void clear() { m_deletions.clear(); }

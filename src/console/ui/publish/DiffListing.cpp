@@ -49,15 +49,12 @@ const char* kindWord(int kind)
     }
 }
 
-// The heading of a change, with its object's id as `id` reads it.
-std::string title(const cv1::ObjectChange& change, std::string_view id)
-{
-    return change.object_type() + ' ' + std::string(id) + "  (" + kindWord(change.kind()) + ')';
-}
-
+// The heading of a change: its object's type and id, each an isolated run,
+// in the listing's own words.
 std::string title(const cv1::ObjectChange& change)
 {
-    return title(change, change.object_id());
+    return isolatedUtf8(change.object_type()) + ' ' + isolatedUtf8(change.object_id()) + "  ("
+           + kindWord(change.kind()) + ')';
 }
 
 std::string_view value(const std::string& v)
@@ -65,12 +62,18 @@ std::string_view value(const std::string& v)
     return v.empty() ? std::string_view("(empty)") : std::string_view(v);
 }
 
+// A field's name or value, whole, as an isolated run.
+QString part(std::string_view text)
+{
+    return isolate(qs(text));
+}
+
 // A field line as one text, its values whole: its tool tip, and what
 // assistive tools read of it.
 QString lineText(const cv1::FieldChange& field)
 {
-    return qs(field.field()) + QStringLiteral(": ") + qs(value(field.before())) + QLatin1Char(' ') + arrow
-           + QLatin1Char(' ') + qs(value(field.after()));
+    return part(field.field()) + QStringLiteral(": ") + part(value(field.before())) + QLatin1Char(' ') + arrow
+           + QLatin1Char(' ') + part(value(field.after()));
 }
 
 int lineCount(const cv1::ObjectChange& change)
@@ -170,7 +173,7 @@ QStringList DiffListing::texts(int index) const
     if (change.fields().empty())
         out.append(noFieldChanges);
     for (const cv1::FieldChange& field : change.fields())
-        out << qs(field.field()) << qs(value(field.before())) << arrow << qs(value(field.after()));
+        out << part(field.field()) << part(value(field.before())) << arrow << part(value(field.after()));
     return out;
 }
 
@@ -240,15 +243,20 @@ void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index
     const cv1::ObjectChange& change = changes()[index];
     const VelmoraPalette& palette = VelmoraTheme::of(this);
     // Every server text is an isolated run: its letters and direction
-    // characters order it alone, never the listing's own words.
-    const auto cell = [&](const VelmoraTextStyle& style, const QRect& r, std::string_view text) {
+    // characters order it alone, never the listing's own words. The heading
+    // isolates its type and id itself; a field's name and values are each
+    // one run.
+    constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter;
+    const auto shown = [&](const VelmoraTextStyle& style, const QRect& r, std::string_view text) {
         painter.setFont(style.font);
         painter.setPen(style.color);
-        painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                         isolate(elidedLine(painter.fontMetrics(), text, r.width())));
+        return elidedLine(painter.fontMetrics(), text, r.width());
     };
-    cell(styles.heading, QRect(titleIndent, m_tops[size_t(index)], width() - titleIndent, m_metrics.title),
-         title(change, isolatedUtf8(change.object_id())));
+    const auto cell = [&](const VelmoraTextStyle& style, const QRect& r, std::string_view text) {
+        painter.drawText(r, flags, isolate(shown(style, r, text)));
+    };
+    const QRect heading(titleIndent, m_tops[size_t(index)], width() - titleIndent, m_metrics.title);
+    painter.drawText(heading, flags, shown(styles.heading, heading, title(change)));
 
     const int lines = lineCount(change);
     const QRectF box(0, boxTop(index), width(), 2 * border + lines * m_metrics.line + (lines - 1));
@@ -282,7 +290,7 @@ void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index
 QString DiffListing::toolTipAt(QPoint pos) const
 {
     const int index = changeAt(pos);
-    if (index < 0)
+    if (index < 0 || index >= count())
         return {};
     const cv1::ObjectChange& change = changes()[index];
     const int firstLine = boxTop(index) + border;

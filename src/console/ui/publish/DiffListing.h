@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace quillane {
@@ -43,12 +44,14 @@ public:
     // one last laid out; nothing happens otherwise.
     void sync();
 
-    int count() const { return int(m_tops.size()) - 1; }
+    // The changes laid out that the store still holds: none once the store
+    // has gone, fewer while it holds a shorter diff not laid out yet.
+    int count() const { return std::min(int(m_tops.size()) - 1, changes().size()); }
     // The whole of change `index` (title, box and the gap under it).
     QRect changeRect(int index) const;
-    // What change `index` shows, top to bottom and left to right: the title,
-    // then per field line the name, before, "→" and after, or "No field
-    // changes.".
+    // What change `index` shows, top to bottom and left to right: the title
+    // (its type and id isolated), then per field line the name, before, "→"
+    // and after (each server text one isolated run), or "No field changes.".
     QStringList texts(int index) const;
     // Change `index` as one text, as a person reads it: the title, then each
     // field line as "name: before → after" with the values whole, or "No

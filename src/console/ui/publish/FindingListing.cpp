@@ -1,6 +1,7 @@
 #include "console/ui/publish/FindingListing.h"
 
 #include "console/ui/publish/FindingListingAccessible.h"
+#include "console/ui/widgets/ServerText.h"
 
 #include "kit/FocusRing.h"
 #include "kit/Icon.h"
@@ -27,6 +28,12 @@ constexpr int separatorInset = tokens::space::large;
 // server's text would otherwise spill into the row below.
 constexpr int lineFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
+// A server's text, whole, as an isolated run; empty stays empty.
+QString isolatedLine(const std::string& text)
+{
+    return text.empty() ? QString() : isolate(qs(text));
+}
+
 } // namespace
 
 std::vector<FindingRow> findingRows(const FindingGroup& group)
@@ -36,15 +43,19 @@ std::vector<FindingRow> findingRows(const FindingGroup& group)
     rows.reserve(shown);
     for (size_t i = 0; i < shown; ++i) {
         const cv1::Finding& finding = group.findings[i];
+        // The message is the server's text as a whole, shown as one isolated
+        // run so that it never reorders the row; so are the object's type,
+        // its id and the catalogue source.
         FindingRow row{.identifier = "finding-" + group.code + "-" + qs(finding.object_id()),
-                       .title = qs(finding.message()),
+                       .title = isolatedLine(finding.message()),
                        .subtitle = {},
                        .objectType = qs(finding.object_type()),
                        .objectId = qs(finding.object_id())};
         if (!row.objectType.isEmpty())
-            row.subtitle = row.objectType + QLatin1Char(' ') + row.objectId;
+            row.subtitle =
+                isolatedLine(finding.object_type()) + QLatin1Char(' ') + isolatedLine(finding.object_id());
         else if (!finding.catalog_source().empty())
-            row.subtitle = qs(finding.catalog_source());
+            row.subtitle = isolatedLine(finding.catalog_source());
         rows.push_back(std::move(row));
     }
     return rows;

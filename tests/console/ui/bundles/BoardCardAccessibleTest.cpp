@@ -131,10 +131,12 @@ TEST_F(BoardCardAccessibleTest, tapsLeaveTheItemsSelectedAndFocusedAsTheBoard)
 
 // With a tool attached that has walked every card, the board goes with a
 // selection: the screen alone (another section, signing out) or the whole
-// window. Qt's cache deletes each interface as its widget goes and, with
-// its logging on, reads its name and state first: by then the screen's
-// selection and the column's cards are gone, so every list and card must
-// answer as invalid, reading nothing (the sanitizers see any read).
+// window. The tool holds every list and card and asks them again while the
+// board is torn down: once the screen's own state is gone, and once each
+// column's is. Qt's cache then deletes each interface as its widget goes
+// and, with its logging on, reads its name and state first. Every list and
+// card must answer from state that still stands, or as invalid, reading
+// nothing (the sanitizers see any read of what is gone).
 class BoardTeardownTest : public BoardCardAccessibleTest {
 protected:
     // Every card list of the board and every card of each.
@@ -158,20 +160,74 @@ protected:
         return held;
     }
 
+    // Asks the held lists and cards again at three moments of the teardown,
+    // as a tool may at any moment. When the screen's layout goes, the
+    // screen's own members (its selection among them) are gone and its
+    // columns stand: every item answers as before, from its column. When a
+    // column's layout goes, that column's members (cards, selection) are
+    // gone and its card list stands; when a card list's child goes, the
+    // list is half-destroyed: then the list and its cards read nothing.
+    void askWhileTornDown()
+    {
+        QHash<QAccessible::Id, AccessibilityProbe::Reading> before;
+        for (BoardColumn* column : screen->findChildren<BoardColumn*>()) {
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(column->findChild<BoardCardList*>());
+            QList<QAccessible::Id> ids{QAccessible::uniqueId(list)};
+            for (int i = 0; i < list->childCount(); ++i)
+                ids << QAccessible::uniqueId(list->child(i));
+            for (const QAccessible::Id id : ids)
+                before.insert(id, *AccessibilityProbe::read(id));
+            const auto readNothing = [ids](int& asked) {
+                ++asked;
+                for (const QAccessible::Id id : ids)
+                    EXPECT_TRUE(AccessibilityProbe::readsNothing(AccessibilityProbe::read(id)));
+            };
+            QObject::connect(column->layout(), &QObject::destroyed, [this, readNothing] { readNothing(columnsAsked); });
+            // The insertion line is the card list's child: it goes while the
+            // list itself is half-destroyed.
+            QObject::connect(column->findChild<BoardCardList*>()->line(), &QObject::destroyed,
+                             [this, readNothing] { readNothing(listsAsked); });
+        }
+        QObject::connect(screen->layout(), &QObject::destroyed, [this, before] {
+            ++screensAsked;
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                const std::optional<AccessibilityProbe::Reading> now = AccessibilityProbe::read(it.key());
+                ASSERT_TRUE(now);
+                EXPECT_TRUE(now->valid);
+                EXPECT_EQ(now->name, it->name);
+                EXPECT_EQ(now->selected, it->selected) << it->name.toStdString();
+            }
+        });
+    }
+
+    void expectAsked() const
+    {
+        EXPECT_EQ(screensAsked, 1);
+        EXPECT_GT(columnsAsked, 1);
+        EXPECT_EQ(listsAsked, columnsAsked);
+    }
+
     AccessibilityProbe probe;
+    int screensAsked = 0;
+    int columnsAsked = 0;
+    int listsAsked = 0;
 };
 
 TEST_F(BoardTeardownTest, theScreenGoes)
 {
     const QList<const QAccessibleInterface*> held = walkWithASelection();
+    askWhileTornDown();
     delete screen.data();
+    expectAsked();
     EXPECT_EQ(probe.readWhileDeleted(held), QStringList());
 }
 
 TEST_F(BoardTeardownTest, theWholeWindowGoes)
 {
     const QList<const QAccessibleInterface*> held = walkWithASelection();
+    askWhileTornDown();
     window.window.reset();
+    expectAsked();
     EXPECT_EQ(probe.readWhileDeleted(held), QStringList());
 }
 

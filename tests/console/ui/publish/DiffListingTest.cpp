@@ -1,6 +1,9 @@
 #include "console/ui/publish/DiffListing.h"
 
+#include "HostileNames.h"
+
 #include "console/state/PublishStore.h"
+#include "console/ui/widgets/ServerText.h"
 #include "kit/KitTestSupport.h"
 #include "support/FakeConsoleApi.h"
 #include "wire/Text.h"
@@ -115,7 +118,8 @@ TEST_F(DiffListingTest, AVeryLongValueIsDrawnElidedAndShownWholeInItsToolTip)
 
     load(diffOf({change("channel", "c1", cv1::CHANGE_KIND_CHANGED, {{"name", value, "Sports"}})}));
     // Compared, not printed: a failure would print 200,000 characters.
-    const QString whole = QStringLiteral("name: ") + qs(value) + QStringLiteral(" → Sports");
+    const QString whole = isolate("name") + QStringLiteral(": ") + isolate(qs(value)) + QStringLiteral(" → ")
+                          + isolate("Sports");
     const QString tip = Qt::convertFromPlainText(whole, Qt::WhiteSpaceNoWrap);
     EXPECT_TRUE(toolTipAt(line.before.center()) == tip);
     EXPECT_TRUE(toolTipAt(line.after.center()) == tip);
@@ -139,10 +143,18 @@ TEST_F(DiffListingTest, AssistiveToolsSeeOneItemPerChange)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->role(), QAccessible::List);
     ASSERT_EQ(list->childCount(), 3);
-    const char* names[] = {
-        "channel c1  (changed)\nname: (empty) → <b>News</b>\nlcn: 1 → 2",
-        "bundle b1  (added)\nNo field changes.",
-        "package p1  (removed)\nlabel: Gold → (empty)",
+    // Each server text an isolated run; "(empty)" stands in a value's place.
+    const auto heading = [](const char* type, const char* id, const char* kind) {
+        return isolate(type) + " " + isolate(id) + "  (" + kind + ")";
+    };
+    const auto line = [](const char* name, const char* before, const char* after) {
+        return isolate(name) + ": " + isolate(before) + " → " + isolate(after);
+    };
+    const QString names[] = {
+        heading("channel", "c1", "changed") + "\n" + line("name", "(empty)", "<b>News</b>") + "\n"
+            + line("lcn", "1", "2"),
+        heading("bundle", "b1", "added") + "\nNo field changes.",
+        heading("package", "p1", "removed") + "\n" + line("label", "Gold", "(empty)"),
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -166,9 +178,40 @@ TEST_F(DiffListingTest, AssistiveToolsSeeOneItemPerChange)
     load(diffOf({change("channel", "c9", cv1::CHANGE_KIND_ADDED, {{"name", "", "Kids"}})}));
     listing->grab();
     ASSERT_EQ(list->childCount(), 1);
-    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "channel c9  (added)\nname: (empty) → Kids");
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name),
+              heading("channel", "c9", "added") + "\n" + line("name", "(empty)", "Kids"));
     EXPECT_TRUE(third->state().invalid);
     EXPECT_EQ(third->text(QAccessible::Name), QString());
+}
+
+// A name with direction overrides or in a right-to-left script, as the
+// object's id and a value: drawn, shown in the tool tip and read by
+// assistive tools as an isolated run, the listing's own words in place.
+TEST_F(DiffListingTest, ServerNamesShowAsIsolatedRuns)
+{
+    for (const HostileName& h : hostileNames) {
+        SCOPED_TRACE(h.what);
+        delete listing.data();
+        show(diffOf({change("channel", utf8(h.name), cv1::CHANGE_KIND_CHANGED, {{"name", utf8(h.name), "Plain"}})}));
+        const QStringList shown = listing->texts(0);
+        ASSERT_EQ(shown.size(), 5);
+        const QString heading = shown[0];
+        EXPECT_TRUE(isolatedIn(heading, h.name));
+        EXPECT_TRUE(readsLeftToRight(heading));
+        EXPECT_TRUE(heading.endsWith("  (changed)")) << "the listing's own words stay in place";
+        EXPECT_EQ(shown[2], isolate(h.name)) << "a value is drawn as one run";
+
+        const QString line = isolate("name") + ": " + isolate(h.name) + " → " + isolate("Plain");
+        EXPECT_EQ(toolTipAt(listing->fieldLine(0, 0).before.center()),
+                  Qt::convertFromPlainText(line, Qt::WhiteSpaceNoWrap));
+
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(listing)->child(0);
+        ASSERT_NE(item, nullptr);
+        const QString spoken = item->text(QAccessible::Name);
+        EXPECT_EQ(spoken, heading + "\n" + line);
+        EXPECT_TRUE(isolatedIn(spoken, h.name));
+        EXPECT_TRUE(readsLeftToRight(spoken));
+    }
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include "console/ui/publish/FindingListing.h"
 
-#include "kit/KitTestSupport.h"
+#include "HostileNames.h"
 
+#include "console/ui/widgets/ServerText.h"
+#include "kit/KitTestSupport.h"
+#include "wire/Text.h"
+
+#include <QAccessible>
 #include <QImage>
 #include <QVBoxLayout>
 
@@ -18,16 +23,18 @@ TEST(FindingRowsTest, SubtitleAndOpeningFollowWhatTheFindingNames)
         const char* id;
         const char* source;
         const char* identifier;
-        const char* subtitle;
+        QString subtitle;
         bool opens;
     };
+    // The message, the type, the id and the source are each an isolated run.
     const Case cases[] = {
-        {"type and id", "channel", "c1", "feed.csv", "finding-code-c1", "channel c1", true},
-        {"a type without id", "channel", "", "feed.csv", "finding-code-", "channel ", false},
-        {"an id without type", "", "c1", "feed.csv", "finding-code-c1", "feed.csv", false},
-        {"the catalogue source alone", "", "", "feed.csv", "finding-code-", "feed.csv", false},
+        {"type and id", "channel", "c1", "feed.csv", "finding-code-c1", isolate("channel") + " " + isolate("c1"), true},
+        {"a type without id", "channel", "", "feed.csv", "finding-code-", isolate("channel") + " ", false},
+        {"an id without type", "", "c1", "feed.csv", "finding-code-c1", isolate("feed.csv"), false},
+        {"the catalogue source alone", "", "", "feed.csv", "finding-code-", isolate("feed.csv"), false},
         {"nothing named", "", "", "", "finding-code-", "", false},
-        {"an export opens, though nothing is shown for it", "export", "e1", "", "finding-code-e1", "export e1", true},
+        {"an export opens, though nothing is shown for it", "export", "e1", "", "finding-code-e1",
+         isolate("export") + " " + isolate("e1"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,7 +49,7 @@ TEST(FindingRowsTest, SubtitleAndOpeningFollowWhatTheFindingNames)
         const std::vector<FindingRow> rows = findingRows(group);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].identifier, c.identifier);
-        EXPECT_EQ(rows[0].title, "the message");
+        EXPECT_EQ(rows[0].title, isolate("the message"));
         EXPECT_EQ(rows[0].subtitle, c.subtitle);
         EXPECT_EQ(rows[0].opens(), c.opens);
     }
@@ -82,6 +89,36 @@ TEST_F(FindingListingTest, AMessageOverSeveralLinesStaysOnItsOwnLine)
     pumpEvents();
     ASSERT_EQ(broken->size(), joined->size());
     EXPECT_EQ(image(broken), image(joined)) << "the line breaks are shown as blanks, nothing spills over";
+}
+
+// A message and an object id with direction overrides or in a
+// right-to-left script: each drawn and read by assistive tools as an
+// isolated run, so that the message never flips its row.
+TEST_F(FindingListingTest, ServerTextShowsAsIsolatedRuns)
+{
+    for (const HostileName& h : hostileNames) {
+        SCOPED_TRACE(h.what);
+        cv1::Finding finding;
+        finding.set_code("dup");
+        finding.set_object_type("channel");
+        finding.set_object_id(utf8(h.name));
+        finding.set_message(utf8(h.name));
+        FindingListing* listing =
+            add(findingRows({.code = "dup", .severity = cv1::SEVERITY_WARNING, .findings = {finding}}));
+        // The row as it is drawn, and as assistive tools read it.
+        const FindingRow& row = listing->row(0);
+        EXPECT_EQ(row.title, isolate(h.name)) << "the message is one run";
+        EXPECT_TRUE(readsLeftToRight(row.title));
+        EXPECT_TRUE(isolatedIn(row.subtitle, h.name));
+        EXPECT_TRUE(row.subtitle.startsWith(isolate("channel") + " ")) << "the type stays before the id";
+
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(listing)->child(0);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(QAccessible::Name), row.title);
+        EXPECT_EQ(item->text(QAccessible::Description), row.subtitle);
+        EXPECT_TRUE(readsLeftToRight(item->text(QAccessible::Description)));
+        delete listing;
+    }
 }
 
 } // namespace

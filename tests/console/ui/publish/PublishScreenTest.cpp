@@ -242,8 +242,8 @@ TEST_F(PublishScreenTest, GroupsOpenOnAClickListAtMost300RowsAndCloseWhenTheTabI
     EXPECT_EQ(many->row(299).identifier, "finding-many-c299");
     const int c7 = many->indexOf("finding-many-c7");
     ASSERT_EQ(c7, 7);
-    EXPECT_EQ(many->row(c7).title, "many on c7");
-    EXPECT_EQ(many->row(c7).subtitle, "channel c7");
+    EXPECT_EQ(many->row(c7).title, isolate("many on c7"));
+    EXPECT_EQ(many->row(c7).subtitle, isolate("channel") + " " + isolate("c7"));
     QTest::mouseClick(many, Qt::LeftButton, {}, many->rowRect(c7).center());
     EXPECT_EQ(navigation.section(), Section::channels);
     EXPECT_EQ(navigation.channelId(), std::optional<QString>("c7"));
@@ -424,7 +424,7 @@ TEST_F(FindingGroupTest, TheCountShowsEveryFindingAndTheRowsTheFirst300)
         badges.append(b->config().text);
     EXPECT_EQ(badges, QStringList({"Warning", "5,000"}));
     ASSERT_EQ(listing->count(), 300);
-    EXPECT_EQ(listing->row(0).subtitle, "channel c0");
+    EXPECT_EQ(listing->row(0).subtitle, isolate("channel") + " " + isolate("c0"));
     EXPECT_TRUE(listing->row(9).subtitle.isEmpty());
     EXPECT_FALSE(listing->row(9).opens());
     // A row without a subtitle is one line lower; the rows tile the listing.
@@ -547,11 +547,13 @@ TEST_F(FindingGroupTest, AssistiveToolsSeeOneItemPerRow)
     ASSERT_EQ(list->childCount(), 300);
     struct Case {
         int row;
-        const char* name;
-        const char* description;
+        QString name;
+        QString description;
         const char* opens; // the object pressing it opens
     };
-    const Case cases[] = {{8, "many on c8", "channel c8", "c8"}, {9, "many on c9", "", nullptr}};
+    // The message, the type and the id are each read as an isolated run.
+    const Case cases[] = {{8, isolate("many on c8"), isolate("channel") + " " + isolate("c8"), "c8"},
+                          {9, isolate("many on c9"), "", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         navigation.go(Section::publish);
@@ -639,8 +641,10 @@ TEST_F(PublishScreenTest, DiffAndImpactShowEveryCase)
     ASSERT_NE(listing, nullptr);
     ASSERT_EQ(listing->count(), 2);
     // Painted, so the markup in a value is drawn as the characters it is.
-    EXPECT_EQ(listing->texts(0), QStringList({"channel c1  (changed)", "name", "(empty)", "→", "<b>News</b>"}));
-    EXPECT_EQ(listing->texts(1), QStringList({"bundle b1  (added)", "No field changes."}));
+    EXPECT_EQ(listing->texts(0), QStringList({isolate("channel") + " " + isolate("c1") + "  (changed)", isolate("name"),
+                                              isolate("(empty)"), "→", isolate("<b>News</b>")}));
+    EXPECT_EQ(listing->texts(1),
+              QStringList({isolate("bundle") + " " + isolate("b1") + "  (added)", "No field changes."}));
     EXPECT_TRUE(shown.contains("Changes what subscribers can watch (1)"));
     EXPECT_TRUE(shown.contains("Package " + isolate("p1")));
     EXPECT_EQ(in<VelmoraLabel>("impact-asof")->text(), "device counts from sorvane-activation");
@@ -718,7 +722,7 @@ TEST_F(PublishScreenTest, ChangesAreListedLazilyAndRebuiltOnlyForAnotherDiff)
     painted = listing->lastPainted();
     EXPECT_EQ(painted.second, changes);
     EXPECT_GT(painted.first, changes - 50);
-    EXPECT_EQ(listing->texts(changes - 1).first(), "channel c19999  (changed)");
+    EXPECT_EQ(listing->texts(changes - 1).first(), isolate("channel") + " " + isolate("c19999") + "  (changed)");
 
     // A busy notification (a validation starting) leaves everything as it
     // is; the stale flag redoes the lines above the changes only.
