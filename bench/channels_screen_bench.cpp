@@ -7,8 +7,8 @@
 //
 //   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLANE_DEV_CA=ON
 //   ninja -C build-release channels_screen_bench
-//   build-release/bench/channels_screen_bench --benchmark_repetitions=5 \
-//       --benchmark_enable_random_interleaving=true
+//   build-release/bench/channels_screen_bench --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true   (one command line)
 //   (the repetitions of the screen and of stock Qt alternate in one run; add
 //   --benchmark_report_aggregates_only=true for the medians alone)
 //

@@ -21,6 +21,7 @@
 #include "kit/Button.h"
 #include "kit/FormRow.h"
 #include "kit/List.h"
+#include "kit/ScrollArea.h"
 #include "kit/Sheet.h"
 #include "kit/Table.h"
 #include "kit/Text.h"
@@ -231,6 +232,17 @@ protected:
         }
     }
 
+    // The open editor shows its form whole; the table gives way and keeps
+    // its name column.
+    void checkEditorWhole(VelmoraTableView* table, const QString& stop) const
+    {
+        auto* editor = find<QWidget>("channel-editor");
+        ASSERT_TRUE(editor) << stop.toStdString();
+        for (auto* area : editor->findChildren<VelmoraScrollArea*>())
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << stop.toStdString() << ": the form scrolls sideways";
+        EXPECT_GE(table->headerRect(QStringLiteral("name")).width(), 160) << stop.toStdString();
+    }
+
     void visitChannels(const QString& stop, const WindowSize& size)
     {
         auto* table = find<VelmoraTableView>("channels-table");
@@ -245,6 +257,7 @@ protected:
         clickRow(table, table->shownKeys().at(0));
         settle(300);
         checkFormRows(stop + QStringLiteral(" editor"));
+        checkEditorWhole(table, stop);
         save(stop + QStringLiteral("-channels-editor"));
         clickRow(table, table->shownKeys().at(1), Qt::ControlModifier);
         settle(300);

@@ -113,6 +113,11 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     m_table->setAccessibleName(QStringLiteral("Channels"));
     m_split->setMain(m_table);
     m_split->setMainMinimum([table = QPointer(m_table)] { return table ? table->columnsMinimumWidth() : 0; });
+    // An open editor keeps its form whole; the table scrolls sideways then.
+    m_split->setDetailMinimum([split = QPointer(m_split)] {
+        auto* editor = split ? qobject_cast<ChannelEditor*>(split->detail()) : nullptr;
+        return editor ? editor->fittingWidth() : 0;
+    });
     column->addWidget(m_split, 1);
     setBody(body);
 
