@@ -1,5 +1,6 @@
 #include "kit/RangeRuler.h"
 
+#include "core/CountText.h"
 #include "kit/Paint.h"
 #include "kit/RangeRulerAccessible.h"
 #include "kit/Text.h"
@@ -114,7 +115,7 @@ QString strayText(const QList<qint64>& strays)
     QStringList preview;
     for (qsizetype i = 0; i < std::min<qsizetype>(n, previewCount); ++i)
         preview << QString::number(strays.at(i));
-    QString text = QString::number(n) + (n == 1 ? QStringLiteral(" number is") : QStringLiteral(" numbers are"))
+    QString text = formatCount(n) + (n == 1 ? QStringLiteral(" number is") : QStringLiteral(" numbers are"))
         + QStringLiteral(" in no range: ") + preview.join(QStringLiteral(", "));
     if (n > previewCount)
         text += QStringLiteral(" \u2026");
@@ -303,12 +304,12 @@ QString describeRangeRulerBlock(const QList<RangeRulerBlock>& blocks, int index,
     qint64 inside = 0;
     for (qint64 n : b.numbers)
         inside += b.contains(n) ? 1 : 0;
-    const QString size = b.end != 0 ? QString::number(b.end - b.start + 1) + QStringLiteral(" numbers")
+    const QString size = b.end != 0 ? formatCount(b.end - b.start + 1) + QStringLiteral(" numbers")
                                     : QStringLiteral("open ended");
-    text += sep + QString::number(inside) + QStringLiteral(" used (") + size + QStringLiteral(")");
+    text += sep + formatCount(inside) + QStringLiteral(" used (") + size + QStringLiteral(")");
     const qint64 outside = b.numbers.size() - inside;
     if (outside >= 1)
-        text += sep + QString::number(outside) + QStringLiteral(" outside its range");
+        text += sep + formatCount(outside) + QStringLiteral(" outside its range");
     QStringList overlapping;
     for (const RangeRulerBlock& other : blocks) {
         if (other.id == b.id)

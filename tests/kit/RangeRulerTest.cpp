@@ -92,6 +92,18 @@ TEST(RangeRulerModel, overlappingBlocksDrawOneOverlapAndNameEachOther)
               "Films  90\u2013150  \u00B7  0 used (61 numbers)  \u00B7  overlaps Base");
 }
 
+TEST(RangeRulerModel, countsInADescriptionAreGroupedAndNumbersAreNot)
+{
+    QList<qint64> numbers;
+    for (qint64 n = 1; n <= 1200; ++n)
+        numbers << n;
+    numbers << 9000 << 9001;
+    const QList<RangeRulerBlock> blocks = {block("Big", 1, 2000, numbers)};
+    const RangeRulerLayout l = computeRangeRuler(blocks, {}, 600, {});
+    EXPECT_EQ(describeRangeRulerBlock(blocks, 0, l.extent),
+              "Big  1\u20132000  \u00B7  1,200 used (2,000 numbers)  \u00B7  2 outside its range");
+}
+
 TEST(RangeRulerModel, anOpenBlockReachesTheRightEnd)
 {
     const QList<RangeRulerBlock> blocks = {block("Films", 900, 0, {900, 901})};

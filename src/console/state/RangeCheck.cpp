@@ -2,6 +2,7 @@
 
 #include "console/state/CatalogQueries.h"
 #include "console/state/NumberParsing.h"
+#include "core/CountText.h"
 
 #include <algorithm>
 #include <limits>
@@ -26,7 +27,7 @@ QString span(qint64 a, qint64 b)
 
 QString count(qsizetype n, const char* one, const char* many)
 {
-    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+    return formatCount(n) + u' ' + QLatin1String(n == 1 ? one : many);
 }
 
 // The bound checks have fixed texts.

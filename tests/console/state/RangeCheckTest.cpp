@@ -166,6 +166,20 @@ INSTANTIATE_TEST_SUITE_P(ChannelsOfTheBundle, CheckBundleRange, ::testing::Value
               "none: Range becomes 250–280; no channel moves"}
 ), [](const auto& info) { return std::string(info.param.name); });
 
+// Counts are grouped; channel numbers are not.
+TEST(CheckBundleRangeCounts, ManyChannelsAreCountedWithGroups)
+{
+    const cv1::Bundle big = bundle("b-big", "Big", 1, 2000);
+    const std::vector<cv1::Bundle> bundles = {big};
+    std::vector<cv1::Channel> channels;
+    for (int lcn = 1; lcn <= 1200; ++lcn)
+        channels.push_back(channel("c" + std::to_string(lcn), lcn, "b-big"));
+    EXPECT_EQ(verdict(checkBundleRange(big, bundles, channels, 3001, 5000, true)),
+              "none: 1,200 channels move from 1–1200 to 3001–4200; range 3001–5000");
+    EXPECT_EQ(verdict(checkBundleRange(big, bundles, channels, 3001, 5000, false)),
+              "outside: 1,200 channels would fall outside the range");
+}
+
 INSTANTIATE_TEST_SUITE_P(Collision, CheckBundleRange, ::testing::Values(
     RangeCase{"movedOntoOtherBundleListedAfter", news, 200, 299, true, "collision: 205 is taken by Sports Max (Sports)",
               {news, films, sports}, with(catalogue(), channel("s1", 205, "b-sports", "Sports Max"))},

@@ -51,26 +51,6 @@ QString formatTime(const google::protobuf::Timestamp& time)
     return formatTime(toDateTime(time));
 }
 
-QString groupDigits(const QString& number)
-{
-    const qsizetype sign = number.startsWith(QLatin1Char('-')) ? 1 : 0;
-    const qsizetype digits = number.size() - sign;
-    QString grouped;
-    grouped.reserve(number.size() + digits / 3);
-    grouped += number.left(sign);
-    for (qsizetype i = 0; i < digits; ++i) {
-        if (i > 0 && (digits - i) % 3 == 0)
-            grouped += QLatin1Char(',');
-        grouped += number[sign + i];
-    }
-    return grouped;
-}
-
-QString formatCount(qint64 count)
-{
-    return groupDigits(QString::number(count));
-}
-
 QString formatPhp(qint64 centavos)
 {
     return pesoSign + writeCentavos(centavos, /*groups=*/true);

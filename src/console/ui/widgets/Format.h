@@ -5,6 +5,8 @@
 // written with integer arithmetic, so every amount up to both ends of the
 // 64-bit range comes out exact.
 
+#include "core/CountText.h"
+
 #include <google/protobuf/timestamp.pb.h>
 
 #include <QDateTime>
@@ -23,13 +25,6 @@ QString formatTime(const google::protobuf::Timestamp& time);
 // three and two decimals; a negative amount puts its minus after the sign
 // (₱1,234.50, ₱0.05, ₱-1,234.50).
 QString formatPhp(qint64 centavos);
-
-// A count for display, grouped as money is: "," between groups of three
-// digits (24,754; -1,548; 0).
-QString formatCount(qint64 count);
-// The same for a number already written in ASCII digits, with an optional
-// leading "-" (for counts beyond 64 bits, such as sums).
-QString groupDigits(const QString& number);
 
 // For an edit field: two decimals, no groups, no sign (1234.50, -0.05).
 QString editPhp(qint64 centavos);
