@@ -31,7 +31,9 @@ BundleRangeRow::BundleRangeRow(CatalogStore* store, Config config, QWidget* pare
     , m_size(new TextController(this))
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Inset as the column's header above it.
+    column->setContentsMargins(tokens::space::medium, tokens::space::small, tokens::space::regular,
+                               tokens::space::small);
     column->setSpacing(tokens::space::tight);
 
     auto* line = new QHBoxLayout;
