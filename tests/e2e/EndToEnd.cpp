@@ -51,6 +51,9 @@ EndToEndTest::EndToEndTest(const std::function<void(devserver::DevServer::Config
 
 EndToEndTest::~EndToEndTest()
 {
+    // What the session asked of the keychain last (a sign-out's delete) is
+    // answered before the test ends.
+    waitUntil([&] { return keychain.unanswered() == 0; });
     // The controller goes first (it closes its client), then the server.
     delete m_controller;
     pumpEvents(20);

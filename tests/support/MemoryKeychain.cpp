@@ -14,10 +14,15 @@ void MemoryKeychain::answer(std::function<void()> action) const
 
 void MemoryKeychain::request(const QString& kind, std::function<std::function<void()>()> serve)
 {
-    if (holdAnswers)
+    if (holdAnswers) {
         held.push_back({kind, [serve] { serve()(); }});
-    else
-        answer(serve());
+        return;
+    }
+    ++*m_unanswered;
+    answer([count = m_unanswered, deliver = serve()] {
+        --*count;
+        deliver();
+    });
 }
 
 bool MemoryKeychain::answerHeld(size_t index)

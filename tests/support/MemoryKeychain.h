@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quillane::test {
@@ -37,6 +38,10 @@ public:
     int reads = 0;
     int writes = 0;
     int removes = 0;
+    // Requests asked and not answered yet, held ones aside. A test waits
+    // for none before it ends, so that no request is left waiting when the
+    // program exits.
+    int unanswered() const { return *m_unanswered; }
 
     // Answers the held request at `index` (oldest first) now; false when
     // there is none.
@@ -49,6 +54,8 @@ public:
     void remove(const QString& key, std::function<void(Status)> done) override;
 
 private:
+    // Shared with the answers on their way, which may outlive the keychain.
+    std::shared_ptr<int> m_unanswered = std::make_shared<int>(0);
     // `serve` reads or changes the items and gives the answer to deliver.
     void request(const QString& kind, std::function<std::function<void()>()> serve);
     void answer(std::function<void()> action) const;

@@ -53,8 +53,9 @@ TEST_F(SessionEndTest, SignOutLogsOutAtTheIssuer)
         EXPECT_FALSE(controller->signedIn());
         EXPECT_FALSE(controller->viaIdentity());
         EXPECT_EQ(controller->notice(), std::nullopt);
-        EXPECT_EQ(saved(), std::nullopt);
         EXPECT_TRUE(settledAfterEnd(api));
+        // The keychain answers on later turns, the removal after any write.
+        EXPECT_TRUE(waitUntil([&] { return !saved(); })) << "no session is left saved";
         EXPECT_FALSE(controller->permissions().manageUsers());
         EXPECT_EQ(controller->username(), "ana") << "kept for the sign-in screen";
     }
@@ -84,8 +85,9 @@ TEST_F(SessionEndTest, SignOutIgnoresFailures)
 
         EXPECT_FALSE(controller->signedIn());
         EXPECT_EQ(controller->notice(), std::nullopt);
-        EXPECT_EQ(saved(), std::nullopt);
         EXPECT_TRUE(settledAfterEnd(api));
+        // The keychain answers on later turns, the removal after any write.
+        EXPECT_TRUE(waitUntil([&] { return !saved(); })) << "no session is left saved";
         EXPECT_EQ(api.count("logout"), c.viaIdentity ? 0 : 1);
         replies.stopFailing("logout");
     }
