@@ -41,9 +41,23 @@ ClampedLabel::ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* pare
     setSizePolicy(policy);
 }
 
+namespace {
+
+qsizetype shownLength(int maxLines, int width)
+{
+    return qsizetype(std::max(1, maxLines)) * (lineWidthFor(width) / narrowestGlyph + 1) + 1;
+}
+
+} // namespace
+
+qsizetype ClampedLabel::mostShown(int maxLines)
+{
+    return shownLength(maxLines, widestLine);
+}
+
 QString ClampedLabel::shownPart(int width) const
 {
-    const qsizetype bound = qsizetype(m_maxLines) * (lineWidthFor(width) / narrowestGlyph + 1) + 1;
+    const qsizetype bound = shownLength(m_maxLines, width);
     QString part = text().left(bound);
     part.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return part;

@@ -17,6 +17,11 @@ class ClampedLabel : public VelmoraLabel {
 public:
     ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* parent = nullptr);
 
+    // The most characters of its text that a label of `maxLines` lines
+    // shows at any width: a text built from many parts may stop past them.
+    static qsizetype mostShown(int maxLines);
+    int maxLines() const { return m_maxLines; }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
