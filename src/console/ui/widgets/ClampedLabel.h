@@ -40,6 +40,7 @@ private:
     // The lines the text takes at `width` (contents), at most maxLines.
     const Lines& linesAt(int width) const;
     Lines layOutLines(int width) const;
+    Lines layOutLines(const QString& text, int width) const;
 
     int m_maxLines;
     // Layouts ask for the height at the same few widths many times over

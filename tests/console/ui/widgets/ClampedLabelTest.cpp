@@ -30,6 +30,10 @@ TEST_F(ClampedLabelTest, TakesTheLinesItsTextNeedsUpToItsLimit)
         {"one short line", QStringLiteral("News, Sports"), 200, 1},
         {"a line break", QStringLiteral("News\nSports"), 2000, 2},
         {"thousands of names", names.join(QStringLiteral(", ")), 200, 4},
+        // Glyphs far narrower than the font's average, and a word longer
+        // than any line, which never breaks.
+        {"narrow glyphs", QStringLiteral("i ").repeated(20000), 200, 4},
+        {"one long word", QStringLiteral("m").repeated(20000), 200, 1},
         // A layout may ask at any width, a row of hundreds of buttons wide.
         {"thousands of names, very wide", names.join(QStringLiteral(", ")), 60000, 4},
     };
