@@ -31,8 +31,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <string_view>
-#include <unordered_map>
 
 namespace quillane {
 
@@ -40,6 +38,27 @@ namespace {
 
 // The lines of names the summary of several channels shows at most.
 constexpr int summaryNameLines = 8;
+
+// The names (or ids) of `channels`, each isolated, joined with ", ": what
+// the summary's names line holds. The line never shows more than its first
+// characters, at any width; the names past those are left out, and not
+// read, and a "…" stands for them.
+QString summaryNames(const std::vector<ChannelRow>& channels)
+{
+    const qsizetype shown = ClampedLabel::mostShown(summaryNameLines);
+    const QString separator = QStringLiteral(", ");
+    QString names;
+    for (size_t i = 0; i < channels.size(); ++i) {
+        if (i > 0)
+            names += separator;
+        if (names.size() > shown) {
+            names += QChar(0x2026);
+            break;
+        }
+        names += isolatedNameOr(channels[i]->profile().display_name(), channels[i]->id());
+    }
+    return names;
+}
 
 // Whether `held` refers to `list` itself (not to a list since freed).
 bool isList(const std::weak_ptr<const std::vector<cv1::Channel>>& held, const ChannelList& list)
@@ -448,33 +467,11 @@ QCoro::Task<> ChannelsScreen::assign(QStringList ids, std::optional<cv1::Bundle>
         co_await showError(self, failure);
 }
 
-ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<ChannelRow>& channels,
-                                                              std::string& names) const
+ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<ChannelRow>& channels) const
 {
-    // One pass over the channels for both: reading thousands of messages
-    // costs more than what is done with them.
-    constexpr std::string_view open = "\u2068", close = "\u2069", separator = ", ";
-    // Room for ids and names of a usual length, guessed rather than
-    // counted: counting would read every message once more.
-    constexpr size_t usualLength = 32;
     SummaryContent content;
+    content.names = summaryNames(channels);
     content.count = channels.size();
-    content.channels.reserve((usualLength + 2 * sizeof(quint32)) * channels.size());
-    names.clear();
-    names.reserve((usualLength + open.size() + close.size() + separator.size()) * channels.size());
-    const auto append = [&](const std::string& text) {
-        const quint32 size = quint32(text.size());
-        content.channels.append(reinterpret_cast<const char*>(&size), sizeof size);
-        content.channels += text;
-    };
-    for (ChannelRow channel : channels) {
-        const std::string& name = channel->profile().display_name();
-        append(channel->id());
-        append(name);
-        if (!names.empty())
-            names += separator;
-        names.append(open).append(isBlankName(name) ? channel->id() : name).append(close);
-    }
     if (m_store) {
         for (const cv1::Bundle& bundle : *m_store->bundles())
             content.bundles.emplace_back(bundle.id(), bundle.label());
@@ -488,8 +485,6 @@ ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<
 
 bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
 {
-    // Compared in place: copying thousands of names on every notification
-    // would cost what the comparison saves.
     if (!m_summary || !m_store || m_summary->canEdit != rightsOf(m_session).editCatalogue() ||
         m_summary->count != channels.size() || m_summary->bundles.size() != m_store->bundles()->size())
         return false;
@@ -498,22 +493,8 @@ bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
     if (m_summary->lists == std::pair(m_store->channelsRevision(), m_store->bundlesRevision()) &&
         m_summary->selection == m_selectionRevision)
         return true;
-    const std::string_view shown = m_summary->channels;
-    size_t at = 0;
-    // Whether `text` comes next in what is shown.
-    const auto next = [&](std::string_view text) {
-        const quint32 size = quint32(text.size());
-        if (shown.size() - at < sizeof size + text.size() ||
-            shown.compare(at, sizeof size, std::string_view(reinterpret_cast<const char*>(&size), sizeof size)) != 0 ||
-            shown.compare(at + sizeof size, text.size(), text) != 0)
-            return false;
-        at += sizeof size + text.size();
-        return true;
-    };
-    for (ChannelRow channel : channels) {
-        if (!next(channel->id()) || !next(channel->profile().display_name()))
-            return false;
-    }
+    if (summaryNames(channels) != m_summary->names)
+        return false;
     const std::vector<cv1::Bundle>& bundles = *m_store->bundles();
     for (size_t i = 0; i < bundles.size(); ++i) {
         const auto& [id, label] = m_summary->bundles[i];
@@ -523,19 +504,25 @@ bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
     return true;
 }
 
-QWidget* ChannelsScreen::makeSummary(const SummaryContent& content, const std::string& names)
+QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
 {
-    auto* summary = new VelmoraScaffold;
+    // Made inside the window: the bundle buttons then move from the last
+    // summary within it. Moving a widget out of a window walks every widget
+    // the window holds.
+    auto* summary = new VelmoraScaffold(this);
     summary->setObjectName(QStringLiteral("channel-summary"));
     summary->setNavBar(new VelmoraNavBar({.title = formatCount(content.count) + " channels selected"}));
-    auto* body = new QWidget;
+    // Hundreds of bundles scroll.
+    auto* scroll = new VelmoraScrollArea;
+    summary->setBody(scroll);
+    auto* body = new QWidget(summary);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(tokens::screen::pane);
     column->setSpacing(tokens::screen::blockGap);
     // Thousands of names would fill the pane many times over: the label
     // shows the lines that fit and lays out no more than those.
     auto* namesLabel = new ClampedLabel(summaryNameLines, {VelmoraTextRole::secondary});
-    namesLabel->setText(qs(names));
+    namesLabel->setText(content.names);
     namesLabel->setObjectName(QStringLiteral("summary-names"));
     column->addWidget(namesLabel);
     if (content.canEdit) {
@@ -550,10 +537,7 @@ QWidget* ChannelsScreen::makeSummary(const SummaryContent& content, const std::s
         column->addWidget(new VelmoraLabel(QStringLiteral("Your role cannot change bundles.")));
     }
     column->addStretch(1);
-    // Hundreds of bundles scroll.
-    auto* scroll = new VelmoraScrollArea;
     scroll->setContent(body);
-    summary->setBody(scroll);
     return summary;
 }
 
@@ -644,9 +628,8 @@ void ChannelsScreen::showDetail()
     if (m_detail && m_detailKey == QLatin1String("summary") && summaryShows(channels))
         return;
     parkBundleButtons();
-    std::string names;
-    m_summary = summaryContent(channels, names);
-    setDetail(makeSummary(*m_summary, names), QStringLiteral("summary"));
+    m_summary = summaryContent(channels);
+    setDetail(makeSummary(*m_summary), QStringLiteral("summary"));
 }
 
 } // namespace quillane

@@ -67,12 +67,10 @@ private:
     void revealPending();
     void focusSearch();
     void reload();
-    // What the summary of several channels shows: their ids and names, the
-    // bundles' ids and labels and whether the user may move them.
+    // What the summary of several channels shows: their number and names,
+    // the bundles' ids and labels and whether the user may move them.
     struct SummaryContent {
-        // Each channel's id and name, each after its length (4 bytes): one
-        // string for thousands of channels.
-        std::string channels;
+        QString names; // as many names as the line can show, then "…" for the rest
         size_t count = 0;
         std::vector<std::pair<std::string, std::string>> bundles;
         bool canEdit = false;
@@ -96,12 +94,10 @@ private:
     // channelsFor(the selection), looked up again only when the selection or
     // the store's channel list changed.
     const std::vector<ChannelRow>& selectedChannels();
-    // What the summary of `channels` shows, and in `names` their names (or
-    // ids), each isolated, joined with ", ".
-    SummaryContent summaryContent(const std::vector<ChannelRow>& channels, std::string& names) const;
+    SummaryContent summaryContent(const std::vector<ChannelRow>& channels) const;
     // Whether the summary shown holds what `channels` would give.
     bool summaryShows(const std::vector<ChannelRow>& channels) const;
-    QWidget* makeSummary(const SummaryContent& content, const std::string& names);
+    QWidget* makeSummary(const SummaryContent& content);
     // A button per bundle and "Remove from bundle", painted by one widget:
     // made once and moved from one summary to the next, and given new
     // buttons only when the bundles change.

@@ -30,6 +30,9 @@ constexpr int preferredChars = 60;
 
 constexpr qsizetype maxCountedWidths = 16;
 
+// Characters past a line's end that may still decide where it breaks.
+constexpr qsizetype breakContext = 32;
+
 } // namespace
 
 ClampedLabel::ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* parent)
@@ -41,9 +44,23 @@ ClampedLabel::ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* pare
     setSizePolicy(policy);
 }
 
+namespace {
+
+qsizetype shownLength(int maxLines, int width)
+{
+    return qsizetype(std::max(1, maxLines)) * (lineWidthFor(width) / narrowestGlyph + 1) + 1;
+}
+
+} // namespace
+
+qsizetype ClampedLabel::mostShown(int maxLines)
+{
+    return shownLength(maxLines, widestLine);
+}
+
 QString ClampedLabel::shownPart(int width) const
 {
-    const qsizetype bound = qsizetype(m_maxLines) * (lineWidthFor(width) / narrowestGlyph + 1) + 1;
+    const qsizetype bound = shownLength(m_maxLines, width);
     QString part = text().left(bound);
     part.replace(QLatin1Char('\n'), QChar::LineSeparator);
     return part;
@@ -68,10 +85,26 @@ const ClampedLabel::Lines& ClampedLabel::linesAt(int width) const
 
 ClampedLabel::Lines ClampedLabel::layOutLines(int width) const
 {
-    Lines lines;
     if (text().isEmpty())
-        return lines;
-    QTextLayout layout(shownPart(width), font());
+        return {};
+    const QString shown = shownPart(width);
+    // Laying out costs what the text is long, and the bound above holds for
+    // the narrowest glyphs: text of twice the average width is tried
+    // first. Its lines are the whole text's when they stop well before its
+    // end; otherwise the whole bound is laid out.
+    const qsizetype tried = qsizetype(m_maxLines) * 2 * (lineWidthFor(width) / std::max(1, fontMetrics().averageCharWidth()) + 1) + breakContext;
+    if (tried < shown.size()) {
+        Lines lines = layOutLines(shown.left(tried), width);
+        if (lines.size() == m_maxLines && lines.back().first + lines.back().second + breakContext <= tried)
+            return lines;
+    }
+    return layOutLines(shown, width);
+}
+
+ClampedLabel::Lines ClampedLabel::layOutLines(const QString& text, int width) const
+{
+    Lines lines;
+    QTextLayout layout(text, font());
     layout.beginLayout();
     while (lines.size() < m_maxLines) {
         QTextLine line = layout.createLine();
@@ -128,13 +161,15 @@ void ClampedLabel::paintEvent(QPaintEvent*)
     for (qsizetype line = 0; line < lines.size(); ++line) {
         const auto [from, length] = lines[line];
         const bool last = line == m_maxLines - 1;
-        // The last line shown takes the rest of the text, cut with "…" (a
-        // rest that was left out before the layout is cut in any case).
-        QString part = last ? shown.mid(from) : shown.mid(from, length);
+        // The last line shown takes the rest of the text, up to what a line
+        // can hold, cut with "…" (a rest that was left out is cut in any
+        // case).
+        const qsizetype lineMost = lineWidthFor(area.width()) / narrowestGlyph + 1;
+        QString part = last ? shown.mid(from, lineMost) : shown.mid(from, length);
         if (last) {
             const QString whole = part;
             part = metrics.elidedText(whole, Qt::ElideRight, area.width());
-            if (cut && part == whole)
+            if ((cut || from + whole.size() < shown.size()) && part == whole)
                 part = metrics.elidedText(whole + QChar(0x2026), Qt::ElideRight, area.width());
         }
         part.replace(QChar::LineSeparator, QLatin1Char(' '));

@@ -17,6 +17,11 @@ class ClampedLabel : public VelmoraLabel {
 public:
     ClampedLabel(int maxLines, VelmoraTextRecipe recipe, QWidget* parent = nullptr);
 
+    // The most characters of its text that a label of `maxLines` lines
+    // shows at any width: a text built from many parts may stop past them.
+    static qsizetype mostShown(int maxLines);
+    int maxLines() const { return m_maxLines; }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -35,6 +40,7 @@ private:
     // The lines the text takes at `width` (contents), at most maxLines.
     const Lines& linesAt(int width) const;
     Lines layOutLines(int width) const;
+    Lines layOutLines(const QString& text, int width) const;
 
     int m_maxLines;
     // Layouts ask for the height at the same few widths many times over

@@ -4,7 +4,9 @@
 #include "console/state/Navigation.h"
 #include "console/ui/admin/ScreenProbe.h"
 #include "console/ui/admin/SignedInFixture.h"
+#include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/ServerText.h"
 #include "console/state/CatalogQueries.h"
 #include "kit/Button.h"
@@ -342,6 +344,50 @@ TEST_F(ChannelsScreenTest, SummaryIsMadeAgainOnlyWhenWhatItShowsChanges)
         EXPECT_EQ(namesShown(), change.names);
         EXPECT_EQ(bundleButtonsShown(), change.buttons);
     }
+}
+
+// Thousands of selected channels: the names line holds, in selection order,
+// as many names as it shows at any width and then a "…"; a change to a
+// channel past them leaves the summary as it is.
+TEST_F(ChannelsScreenTest, SummaryOfThousandsHoldsTheNamesItCanShow)
+{
+    constexpr int count = 3000;
+    served.clear_channels();
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        *served.add_channels() = channel(id.c_str(), ("Name " + id).c_str(), 0, "", i + 1);
+    }
+    served.set_total(count);
+    replies.set("listChannels", served);
+    await(catalog().reloadAll());
+    open();
+    screen->table()->setFocus();
+    QTest::keyClick(screen->table(), Qt::Key_A, Qt::ControlModifier);
+    pumpEvents();
+    ASSERT_EQ(screen->selection().size(), count);
+    ASSERT_EQ(screen->detail()->objectName(), "channel-summary");
+    EXPECT_EQ(screen->detail()->findChild<VelmoraNavBar*>()->config().title, formatCount(count) + " channels selected");
+    auto* line = screen->detail()->findChild<ClampedLabel*>("summary-names");
+    ASSERT_NE(line, nullptr);
+    const QStringList names = namesShown();
+    ASSERT_GT(names.size(), 1);
+    EXPECT_EQ(names.last(), QString(QChar(0x2026)));
+    EXPECT_LT(names.size(), count) << "every name is held";
+    EXPECT_GT(line->text().size() - names.last().size() - 2, ClampedLabel::mostShown(line->maxLines()));
+    for (qsizetype i = 0; i + 1 < names.size(); ++i)
+        ASSERT_EQ(names[i], isolate(QStringLiteral("Name m%1").arg(i))) << i;
+
+    QPointer<QWidget> summary = screen->detail();
+    const std::string past = "m" + std::to_string(count - 1);
+    renameOnServer(past.c_str(), "Renamed");
+    await(catalog().reloadAll());
+    pumpEvents();
+    EXPECT_EQ(screen->detail(), summary.data()) << "a name it does not show changed";
+    renameOnServer("m0", "Renamed");
+    await(catalog().reloadAll());
+    pumpEvents();
+    EXPECT_NE(screen->detail(), summary.data());
+    EXPECT_EQ(namesShown().value(0), isolate("Renamed"));
 }
 
 // The summary's buttons are kept from one summary to the next: they must

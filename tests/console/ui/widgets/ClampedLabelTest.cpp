@@ -30,6 +30,10 @@ TEST_F(ClampedLabelTest, TakesTheLinesItsTextNeedsUpToItsLimit)
         {"one short line", QStringLiteral("News, Sports"), 200, 1},
         {"a line break", QStringLiteral("News\nSports"), 2000, 2},
         {"thousands of names", names.join(QStringLiteral(", ")), 200, 4},
+        // Glyphs far narrower than the font's average, and a word longer
+        // than any line, which never breaks.
+        {"narrow glyphs", QStringLiteral("i ").repeated(20000), 200, 4},
+        {"one long word", QStringLiteral("m").repeated(20000), 200, 1},
         // A layout may ask at any width, a row of hundreds of buttons wide.
         {"thousands of names, very wide", names.join(QStringLiteral(", ")), 60000, 4},
     };
@@ -108,6 +112,14 @@ int inkedLines(const QImage& image, int lineSpacing)
     return lines;
 }
 
+// `label` as it draws at `width`, four lines high.
+QImage drawnAt(ClampedLabel& label, int width)
+{
+    label.resize(width, 4 * label.fontMetrics().lineSpacing());
+    label.heightForWidth(width);
+    return label.grab().toImage();
+}
+
 // Painting uses the lines found for the height: after the text or the font
 // changes it draws what a label made afresh draws, never the lines of before.
 TEST_F(ClampedLabelTest, DrawsTheLinesOfItsTextNow)
@@ -118,11 +130,7 @@ TEST_F(ClampedLabelTest, DrawsTheLinesOfItsTextNow)
     for (int i = 0; i < 200; ++i)
         names << QStringLiteral("Channel %1").arg(i);
     const int width = 240;
-    const auto drawn = [width](ClampedLabel& shown) {
-        shown.resize(width, 4 * shown.fontMetrics().lineSpacing());
-        shown.heightForWidth(width);
-        return shown.grab().toImage();
-    };
+    const auto drawn = [width](ClampedLabel& shown) { return drawnAt(shown, width); };
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -152,6 +160,26 @@ TEST_F(ClampedLabelTest, DrawsTheLinesOfItsTextNow)
         fresh.setFont(label.font());
         fresh.setText(label.text());
         EXPECT_EQ(image, drawn(fresh));
+    }
+}
+
+// A caller may leave out the text past mostShown characters: at no width
+// does the label draw any of it, and the cut text ends in "…" as the whole
+// one does.
+TEST_F(ClampedLabelTest, DrawsNothingPastWhatItShowsAtAnyWidth)
+{
+    QStringList names;
+    for (int i = 0; i < 20000; ++i)
+        names << QStringLiteral("Channel %1").arg(i);
+    const QString whole = names.join(QStringLiteral(", "));
+    const QString cut = whole.left(ClampedLabel::mostShown(4)) + QChar(0x2026);
+    for (const int width : {120, 480, 4096, 6000}) {
+        SCOPED_TRACE(width);
+        ClampedLabel wholeLabel(4, VelmoraTextRole::secondary), cutLabel(4, VelmoraTextRole::secondary);
+        wholeLabel.setText(whole);
+        cutLabel.setText(cut);
+        EXPECT_EQ(cutLabel.heightForWidth(width), wholeLabel.heightForWidth(width));
+        EXPECT_EQ(drawnAt(cutLabel, width), drawnAt(wholeLabel, width));
     }
 }
 
