@@ -58,6 +58,9 @@ EndToEndTest::~EndToEndTest()
     delete m_controller;
     pumpEvents(20);
     m_server->stop();
+    // Calls still on their way end with the server; their endings are
+    // handed to this thread, which takes them before the test ends.
+    pumpEvents(200);
 }
 
 QString EndToEndTest::caPath() const
