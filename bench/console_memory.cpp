@@ -1,0 +1,154 @@
+// The whole console's memory on the largest catalogue beside a bare Qt
+// window: the development server with the large seed (20,000 channels, 500
+// bundles) runs in this process; each round starts, in turn,
+//   - a bare Qt window of the same size (bare_window), the yardstick,
+//   - the console (console_memory_child) with the C library's allocator,
+//   - the same console with the console's allocator (jemalloc),
+// and the console's resident set size after it has opened every section
+// and settled is divided by the bare window's after the same settling.
+//
+// Run by hand from a Release build:
+//   <build>/bench/console_memory [--runs N]
+
+#include "console/api/GrpcConsoleApi.h"
+#include "support/TestPki.h"
+#include "support/Wait.h"
+#include "tools/devserver/DevServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+using namespace quillane;
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// A child's RESULT line, read into name → value; empty when it gave none.
+std::map<QString, double> runChild(const QString& program, const QStringList& args, const QByteArray& token)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, args);
+    if (!token.isEmpty())
+        child.write(token);
+    child.closeWriteChannel();
+    std::map<QString, double> values;
+    // The server answers from this process's event loop.
+    if (!test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 300000)) {
+        child.kill();
+        child.waitForFinished();
+        return values;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("RESULT"))
+            continue;
+        for (const QByteArray& field : line.split(' ').mid(1)) {
+            const QList<QByteArray> parts = field.split('=');
+            if (parts.size() == 2)
+                values[QString::fromUtf8(parts[0])] = parts[1].toDouble();
+        }
+    }
+    return values;
+}
+
+devserver::KeyPair keyPair(const test::PemPair& pem)
+{
+    return {pem.certificatePem.toStdString(), pem.privateKeyPem.toStdString()};
+}
+
+QByteArray ownerToken(const QByteArray& ca, const devserver::DevServer& server)
+{
+    std::string password;
+    for (const devserver::SeededAccount& account : devserver::seededAccounts()) {
+        if (account.username == "olivia")
+            password = account.password;
+    }
+    GrpcConsoleApi api(ca, server.consoleEndpoint(), [] {});
+    const cv1::LoginResponse reply = test::await(api.login("olivia", QString::fromStdString(password), {}), 20000);
+    return QByteArray::fromStdString(reply.token()) + "\n";
+}
+
+struct Figures {
+    std::vector<double> bare;
+    std::map<QString, std::vector<double>> rss, hwm;
+};
+
+void report(const Figures& figures, const QStringList& consoles)
+{
+    const double bare = median(figures.bare);
+    std::printf("\nmedians of %zu rounds\n", figures.bare.size());
+    std::printf("  %-34s %8.1f MiB\n", "bare Qt window", bare);
+    for (const QString& name : consoles) {
+        const double rss = median(figures.rss.at(name));
+        const double hwm = median(figures.hwm.at(name));
+        std::printf("  %-34s %8.1f MiB (peak %.1f)   / bare window = %.2f\n",
+                    qPrintable("console, every section, " + name), rss, hwm, bare > 0 ? rss / bare : 0.0);
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const qsizetype runsAt = args.indexOf("--runs");
+    const int runs = runsAt >= 0 ? std::max(1, args.value(runsAt + 1).toInt()) : 5;
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+
+    const test::TestPki& pki = test::TestPki::shared();
+    auto config = devserver::DevServer::Config::forTests(keyPair(pki.server("console.quillane.test")),
+                                                         keyPair(pki.server("identity.quillane.test")));
+    config.seed = devserver::SeedSize::large();
+    devserver::DevServer server(config);
+    server.start();
+    QTemporaryDir dir;
+    const QString caPath = dir.filePath("ca.crt");
+    QFile caFile(caPath);
+    if (!caFile.open(QIODevice::WriteOnly) || caFile.write(pki.caPem()) != pki.caPem().size())
+        return 2;
+    caFile.close();
+    const QByteArray token = ownerToken(pki.caPem(), server);
+    const QStringList childArgs{caPath, QString::number(server.consolePort()), QString::number(server.identityPort())};
+    const std::map<QString, QString> consoles{{"glibc", CONSOLE_MEMORY_CHILD_EXE},
+                                              {"jemalloc", CONSOLE_MEMORY_CHILD_JEMALLOC_EXE}};
+
+    Figures figures;
+    for (int round = 0; round < runs; ++round) {
+        const std::map<QString, double> bare = runChild(BARE_WINDOW_EXE, {}, {});
+        if (bare.count("rss_mib"))
+            figures.bare.push_back(bare.at("rss_mib"));
+        for (const auto& [name, program] : consoles) {
+            const std::map<QString, double> values = runChild(program, childArgs, token);
+            if (!values.count("rss_mib") || values.at("channels") < 20000) {
+                std::fprintf(stderr, "round %d: the %s console gave no figure\n", round + 1, qPrintable(name));
+                continue;
+            }
+            figures.rss[name].push_back(values.at("rss_mib"));
+            figures.hwm[name].push_back(values.at("hwm_mib"));
+            std::printf("round %d: %-8s rss %.1f MiB, peak %.1f MiB\n", round + 1, qPrintable(name),
+                        values.at("rss_mib"), values.at("hwm_mib"));
+            std::fflush(stdout);
+        }
+    }
+    if (figures.rss.size() != consoles.size())
+        return 3;
+    report(figures, {"glibc", "jemalloc"});
+    return 0;
+}
