@@ -2,7 +2,7 @@
 // console's size, shown and left to settle as long as the console is before
 // it is measured; prints its resident set size and quits.
 //
-//   RESULT rss_mib=<now> hwm_mib=<peak>
+//   RESULT rss_mib=<now> hwm_mib=<peak> anon_mib=<heap, stacks> file_mib=<mapped files>
 
 #include "ProcessMemory.h"
 
@@ -21,7 +21,9 @@ int main(int argc, char** argv)
     window.setCentralWidget(new QLabel("Quillane"));
     window.show();
     QTimer::singleShot(3000, [] {
-        std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f\n", quillane::bench::statusMiB("VmRSS"), quillane::bench::statusMiB("VmHWM"));
+        using quillane::bench::statusMiB;
+        std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f anon_mib=%.1f file_mib=%.1f\n", statusMiB("VmRSS"), statusMiB("VmHWM"),
+                    statusMiB("RssAnon"), statusMiB("RssFile"));
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });

@@ -9,6 +9,9 @@
 //
 // Run by hand from a Release build:
 //   <build>/bench/console_memory [--runs N]
+//   <build>/bench/console_memory --profile-with PROFILER [PROFILER-ARGS...]
+//                                       runs the glibc console once under a
+//                                       profiler (heaptrack, valgrind ...)
 
 #include "console/api/GrpcConsoleApi.h"
 #include "support/TestPki.h"
@@ -83,21 +86,31 @@ QByteArray ownerToken(const QByteArray& ca, const devserver::DevServer& server)
     return QByteArray::fromStdString(reply.token()) + "\n";
 }
 
-struct Figures {
-    std::vector<double> bare;
-    std::map<QString, std::vector<double>> rss, hwm;
-};
+// Each figure of each process kind ("bare", "glibc", "jemalloc"), by round.
+using Figures = std::map<QString, std::map<QString, std::vector<double>>>;
 
-void report(const Figures& figures, const QStringList& consoles)
+const QStringList figureNames{"rss_mib", "hwm_mib", "anon_mib", "file_mib"};
+
+void keep(Figures& figures, const QString& kind, const std::map<QString, double>& values, int round)
 {
-    const double bare = median(figures.bare);
-    std::printf("\nmedians of %zu rounds\n", figures.bare.size());
-    std::printf("  %-34s %8.1f MiB\n", "bare Qt window", bare);
-    for (const QString& name : consoles) {
-        const double rss = median(figures.rss.at(name));
-        const double hwm = median(figures.hwm.at(name));
-        std::printf("  %-34s %8.1f MiB (peak %.1f)   / bare window = %.2f\n",
-                    qPrintable("console, every section, " + name), rss, hwm, bare > 0 ? rss / bare : 0.0);
+    std::printf("round %d: %-8s", round, qPrintable(kind));
+    for (const QString& name : figureNames) {
+        figures[kind][name].push_back(values.count(name) ? values.at(name) : 0);
+        std::printf(" %s=%.1f", qPrintable(name), values.count(name) ? values.at(name) : 0);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void report(const Figures& figures)
+{
+    const double bare = median(figures.at("bare").at("rss_mib"));
+    std::printf("\nmedians of %zu rounds, MiB        rss    peak    anon    file   rss / bare window\n",
+                figures.at("bare").at("rss_mib").size());
+    for (const auto& [kind, values] : figures) {
+        const double rss = median(values.at("rss_mib"));
+        std::printf("  %-28s %7.1f %7.1f %7.1f %7.1f   %.2f\n", qPrintable(kind), rss, median(values.at("hwm_mib")),
+                    median(values.at("anon_mib")), median(values.at("file_mib")), bare > 0 ? rss / bare : 0.0);
     }
     std::fflush(stdout);
 }
@@ -129,26 +142,30 @@ int main(int argc, char** argv)
     const std::map<QString, QString> consoles{{"glibc", CONSOLE_MEMORY_CHILD_EXE},
                                               {"jemalloc", CONSOLE_MEMORY_CHILD_JEMALLOC_EXE}};
 
+    const qsizetype profilerAt = args.indexOf("--profile-with");
+    if (profilerAt >= 0) {
+        const QStringList profiler = args.mid(profilerAt + 1);
+        if (profiler.isEmpty())
+            return 2;
+        runChild(profiler[0], profiler.mid(1) + QStringList{CONSOLE_MEMORY_CHILD_EXE} + childArgs, token);
+        return 0;
+    }
+
     Figures figures;
-    for (int round = 0; round < runs; ++round) {
+    for (int round = 1; round <= runs; ++round) {
         const std::map<QString, double> bare = runChild(BARE_WINDOW_EXE, {}, {});
         if (bare.count("rss_mib"))
-            figures.bare.push_back(bare.at("rss_mib"));
+            keep(figures, "bare", bare, round);
         for (const auto& [name, program] : consoles) {
             const std::map<QString, double> values = runChild(program, childArgs, token);
-            if (!values.count("rss_mib") || values.at("channels") < 20000) {
-                std::fprintf(stderr, "round %d: the %s console gave no figure\n", round + 1, qPrintable(name));
-                continue;
-            }
-            figures.rss[name].push_back(values.at("rss_mib"));
-            figures.hwm[name].push_back(values.at("hwm_mib"));
-            std::printf("round %d: %-8s rss %.1f MiB, peak %.1f MiB\n", round + 1, qPrintable(name),
-                        values.at("rss_mib"), values.at("hwm_mib"));
-            std::fflush(stdout);
+            if (values.count("rss_mib") && values.at("channels") >= 20000)
+                keep(figures, name, values, round);
+            else
+                std::fprintf(stderr, "round %d: the %s console gave no figure\n", round, qPrintable(name));
         }
     }
-    if (figures.rss.size() != consoles.size())
+    if (figures.size() != consoles.size() + 1)
         return 3;
-    report(figures, {"glibc", "jemalloc"});
+    report(figures);
     return 0;
 }

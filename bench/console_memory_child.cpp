@@ -4,7 +4,8 @@
 // catalogue, opens every section in turn, lets the allocator settle, and
 // prints its resident set size:
 //
-//   RESULT rss_mib=<now> hwm_mib=<peak> channels=<count>
+//   RESULT rss_mib=<now> hwm_mib=<peak> anon_mib=<heap, stacks> file_mib=<mapped files>
+//          channels=<count>
 //
 // Arguments: CA path, console port, identity port; the token on stdin.
 // Built twice, with the C library's allocator and with the console's.
@@ -107,7 +108,8 @@ int main(int argc, char** argv)
         return 5;
     // Freed pages go back to the system a little after they were last used.
     test::pumpEvents(3000);
-    std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f channels=%d\n", bench::statusMiB("VmRSS"), bench::statusMiB("VmHWM"),
+    std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f anon_mib=%.1f file_mib=%.1f channels=%d\n", bench::statusMiB("VmRSS"),
+                bench::statusMiB("VmHWM"), bench::statusMiB("RssAnon"), bench::statusMiB("RssFile"),
                 int(app->session()->workspace()->catalog().channels()->size()));
     std::fflush(stdout);
     return 0;
