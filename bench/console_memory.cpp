@@ -18,6 +18,8 @@
 #include "support/Wait.h"
 #include "tools/devserver/DevServer.h"
 
+#include "Median.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -29,17 +31,9 @@
 #include <vector>
 
 using namespace quillane;
+using quillane::bench::median;
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // A child's RESULT line, read into name → value; empty when it gave none.
 std::map<QString, double> runChild(const QString& program, const QStringList& args, const QByteArray& token)
