@@ -37,6 +37,8 @@
 #include "support/Wait.h"
 #include "tools/devserver/DevServer.h"
 
+#include "Median.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,6 +62,7 @@
 #include <vector>
 
 using namespace quillane;
+using quillane::bench::median;
 using namespace std::chrono_literals;
 
 namespace {
@@ -68,15 +71,6 @@ qint64 steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 void line(const char* what, const std::vector<double>& ms)

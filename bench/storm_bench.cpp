@@ -8,7 +8,7 @@
 //    and after it, until the reloads have settled;
 //  - the main-thread cost of applying one channel list alone;
 //  - the resident set size (RSS) of a bare process holding the server's
-//    data, after the first load and after 20 more channel-list reloads.
+//    data, after the first load and after 5 and 20 more channel-list reloads.
 //
 // Two clients: the fake client, answering with the encoded catalogue decoded
 // on a worker thread (as gRPC decodes on its own threads), and the real
@@ -45,6 +45,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,7 @@ using bench::bundleCount;
 constexpr int packageCount = 200;
 constexpr int stormEvents = 10000;
 constexpr int stormMs = 1000;
+constexpr int fewReloads = 5;
 constexpr int extraReloads = 20;
 const QStringList objectTypes = {"channel", "bundle", "package", "export", "export_request", "user"};
 const QStringList listOperations = {"listChannels", "listBundles", "listPackages", "listExports",
@@ -140,6 +142,17 @@ size_t residentBytes()
     const int read = std::fscanf(f, "%lu %lu", &size, &resident);
     std::fclose(f);
     return read == 2 ? resident * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Gives what the process has freed back to the system now, with either
+// allocator: glibc's trim, or a purge of every jemalloc arena (which would
+// otherwise keep it for its decay time).
+void returnFreedMemory()
+{
+    malloc_trim(0);
+    using Mallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+    if (auto mallctl = reinterpret_cast<Mallctl>(dlsym(RTLD_DEFAULT, "mallctl")))
+        mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0); // 4096: every arena
 }
 
 // --- measuring the event loop -------------------------------------------------------
@@ -370,7 +383,7 @@ struct RunResult {
     double aloneLatenessMs = 0;
     double aloneHandOverMs = -1; // fake only
     double worstHandOverMs = -1; // fake only: any reply, from the first load to the end of the storm
-    double bareMiB = 0, firstLoadMiB = 0, afterReloadsMiB = 0, wireMiB = 0;
+    double bareMiB = 0, firstLoadMiB = 0, afterFewReloadsMiB = 0, afterReloadsMiB = 0, wireMiB = 0;
 };
 
 void sendChange(Backend& backend, const QString& type, int n)
@@ -400,7 +413,7 @@ RunResult runOnce(const QString& clientKind)
         backend = std::make_unique<FakeBackend>(data);
     result.wireMiB = double(data.wireBytes) / mib;
     // What building the server's data left behind is not the client's.
-    malloc_trim(0);
+    returnFreedMemory();
     spin(200);
     result.bareMiB = double(residentBytes()) / mib;
 
@@ -485,16 +498,20 @@ RunResult runOnce(const QString& clientKind)
     if (auto handOver = backend->lastChannelHandOverMs())
         result.aloneHandOverMs = *handOver;
 
-    // Twenty more reloads, one after the other.
-    bool reloaded = false;
-    [](CatalogStore& c, bool& done) -> QCoro::Task<> {
-        co_await reloadChannelsTimes(c, extraReloads);
-        done = true;
-    }(catalog, reloaded);
-    spinUntil([&] { return reloaded; }, 120000);
-    // Freed lists go back to the system once reloads have stopped for a second.
-    spin(2000);
-    result.afterReloadsMiB = double(residentBytes()) / mib;
+    // Five more reloads, one after the other, then fifteen more. Freed lists
+    // go back to the system once reloads have stopped for a second.
+    const auto reload = [&](int times) {
+        bool reloaded = false;
+        [](CatalogStore& c, int n, bool& done) -> QCoro::Task<> {
+            co_await reloadChannelsTimes(c, n);
+            done = true;
+        }(catalog, times, reloaded);
+        spinUntil([&] { return reloaded; }, 120000);
+        spin(2000);
+        return double(residentBytes()) / mib;
+    };
+    result.afterFewReloadsMiB = reload(fewReloads);
+    result.afterReloadsMiB = reload(extraReloads - fewReloads);
 
     bool disposed = false;
     [](Workspace& w, bool& done) -> QCoro::Task<> {
@@ -510,9 +527,9 @@ RunResult runOnce(const QString& clientKind)
 void printResult(const RunResult& r)
 {
     std::printf("RESULT windows=%d storm_late_ms=%.2f after_late_ms=%.2f alone_late_ms=%.2f alone_handover_ms=%.2f "
-                "worst_handover_ms=%.2f bare_mib=%.1f first_mib=%.1f after20_mib=%.1f wire_mib=%.1f",
+                "worst_handover_ms=%.2f bare_mib=%.1f first_mib=%.1f after5_mib=%.1f after20_mib=%.1f wire_mib=%.1f",
                 r.windows, r.stormLatenessMs, r.afterLatenessMs, r.aloneLatenessMs, r.aloneHandOverMs, r.worstHandOverMs, r.bareMiB,
-                r.firstLoadMiB, r.afterReloadsMiB, r.wireMiB);
+                r.firstLoadMiB, r.afterFewReloadsMiB, r.afterReloadsMiB, r.wireMiB);
     for (const QString& operation : listOperations)
         std::printf(" %s=%d", qPrintable(operation), r.reloads.count(operation) ? r.reloads.at(operation) : 0);
     std::printf("\n");
@@ -565,8 +582,10 @@ void summarise(const QString& client, const std::vector<std::map<std::string, do
             v.push_back(run.at(key));
         return median(v);
     };
-    std::printf("  loaded RSS / (bare + 3 x wire) = %.2f;  RSS after 20 reloads / after first load = %.2f\n",
-                pick("first_mib") / (bare + 3 * pick("wire_mib")), pick("after20_mib") / pick("first_mib"));
+    std::printf("  loaded RSS / (bare + 3 x wire) = %.2f;  RSS after 5 and after 20 reloads / after first load = "
+                "%.2f, %.2f\n",
+                pick("first_mib") / (bare + 3 * pick("wire_mib")), pick("after5_mib") / pick("first_mib"),
+                pick("after20_mib") / pick("first_mib"));
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+// The whole console's memory on the largest catalogue beside a bare Qt
+// window: the development server with the large seed (20,000 channels, 500
+// bundles) runs in this process; each round starts, in turn,
+//   - a bare Qt window of the same size (bare_window), the yardstick,
+//   - the console (console_memory_child) with the C library's allocator,
+//   - the same console with the console's allocator (jemalloc),
+// and the console's resident set size after it has opened every section
+// and settled is divided by the bare window's after the same settling.
+//
+// Run by hand from a Release build:
+//   <build>/bench/console_memory [--runs N]
+//   <build>/bench/console_memory --profile-with PROFILER [PROFILER-ARGS...]
+//                                       runs the glibc console once under a
+//                                       profiler (heaptrack, valgrind ...)
+
+#include "console/api/GrpcConsoleApi.h"
+#include "support/TestPki.h"
+#include "support/Wait.h"
+#include "tools/devserver/DevServer.h"
+
+#include "Median.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+using namespace quillane;
+using quillane::bench::median;
+
+namespace {
+
+// A child's RESULT line, read into name → value; empty when it gave none.
+std::map<QString, double> runChild(const QString& program, const QStringList& args, const QByteArray& token)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, args);
+    if (!token.isEmpty())
+        child.write(token);
+    child.closeWriteChannel();
+    std::map<QString, double> values;
+    // The server answers from this process's event loop.
+    if (!test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 300000)) {
+        child.kill();
+        child.waitForFinished();
+        return values;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("RESULT"))
+            continue;
+        for (const QByteArray& field : line.split(' ').mid(1)) {
+            const QList<QByteArray> parts = field.split('=');
+            if (parts.size() == 2)
+                values[QString::fromUtf8(parts[0])] = parts[1].toDouble();
+        }
+    }
+    return values;
+}
+
+devserver::KeyPair keyPair(const test::PemPair& pem)
+{
+    return {pem.certificatePem.toStdString(), pem.privateKeyPem.toStdString()};
+}
+
+QByteArray ownerToken(const QByteArray& ca, const devserver::DevServer& server)
+{
+    std::string password;
+    for (const devserver::SeededAccount& account : devserver::seededAccounts()) {
+        if (account.username == "olivia")
+            password = account.password;
+    }
+    GrpcConsoleApi api(ca, server.consoleEndpoint(), [] {});
+    const cv1::LoginResponse reply = test::await(api.login("olivia", QString::fromStdString(password), {}), 20000);
+    return QByteArray::fromStdString(reply.token()) + "\n";
+}
+
+// Each figure of each process kind ("bare", "glibc", "jemalloc"), by round.
+using Figures = std::map<QString, std::map<QString, std::vector<double>>>;
+
+const QStringList figureNames{"rss_mib", "hwm_mib", "anon_mib", "file_mib"};
+
+void keep(Figures& figures, const QString& kind, const std::map<QString, double>& values, int round)
+{
+    std::printf("round %d: %-8s", round, qPrintable(kind));
+    for (const QString& name : figureNames) {
+        figures[kind][name].push_back(values.count(name) ? values.at(name) : 0);
+        std::printf(" %s=%.1f", qPrintable(name), values.count(name) ? values.at(name) : 0);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void report(const Figures& figures)
+{
+    const double bare = median(figures.at("bare").at("rss_mib"));
+    std::printf("\nmedians of %zu rounds, MiB        rss    peak    anon    file   rss / bare window\n",
+                figures.at("bare").at("rss_mib").size());
+    for (const auto& [kind, values] : figures) {
+        const double rss = median(values.at("rss_mib"));
+        std::printf("  %-28s %7.1f %7.1f %7.1f %7.1f   %.2f\n", qPrintable(kind), rss, median(values.at("hwm_mib")),
+                    median(values.at("anon_mib")), median(values.at("file_mib")), bare > 0 ? rss / bare : 0.0);
+    }
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    const qsizetype runsAt = args.indexOf("--runs");
+    const int runs = runsAt >= 0 ? std::max(1, args.value(runsAt + 1).toInt()) : 5;
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+
+    const test::TestPki& pki = test::TestPki::shared();
+    auto config = devserver::DevServer::Config::forTests(keyPair(pki.server("console.quillane.test")),
+                                                         keyPair(pki.server("identity.quillane.test")));
+    config.seed = devserver::SeedSize::large();
+    devserver::DevServer server(config);
+    server.start();
+    QTemporaryDir dir;
+    const QString caPath = dir.filePath("ca.crt");
+    QFile caFile(caPath);
+    if (!caFile.open(QIODevice::WriteOnly) || caFile.write(pki.caPem()) != pki.caPem().size())
+        return 2;
+    caFile.close();
+    const QByteArray token = ownerToken(pki.caPem(), server);
+    const QStringList childArgs{caPath, QString::number(server.consolePort()), QString::number(server.identityPort())};
+    const std::map<QString, QString> consoles{{"glibc", CONSOLE_MEMORY_CHILD_EXE},
+                                              {"jemalloc", CONSOLE_MEMORY_CHILD_JEMALLOC_EXE}};
+
+    const qsizetype profilerAt = args.indexOf("--profile-with");
+    if (profilerAt >= 0) {
+        const QStringList profiler = args.mid(profilerAt + 1);
+        if (profiler.isEmpty())
+            return 2;
+        runChild(profiler[0], profiler.mid(1) + QStringList{CONSOLE_MEMORY_CHILD_EXE} + childArgs, token);
+        return 0;
+    }
+
+    Figures figures;
+    for (int round = 1; round <= runs; ++round) {
+        const std::map<QString, double> bare = runChild(BARE_WINDOW_EXE, {}, {});
+        if (bare.count("rss_mib"))
+            keep(figures, "bare", bare, round);
+        for (const auto& [name, program] : consoles) {
+            const std::map<QString, double> values = runChild(program, childArgs, token);
+            if (values.count("rss_mib") && values.at("channels") >= 20000)
+                keep(figures, name, values, round);
+            else
+                std::fprintf(stderr, "round %d: the %s console gave no figure\n", round, qPrintable(name));
+        }
+    }
+    if (figures.size() != consoles.size() + 1)
+        return 3;
+    report(figures);
+    return 0;
+}

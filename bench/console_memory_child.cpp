@@ -1,0 +1,116 @@
+// The console of the memory benchmark (see console_memory.cpp): the window
+// as the executable makes it, with the console root inside, restored from a
+// saved session against the driver's development server. It waits for the
+// catalogue, opens every section in turn, lets the allocator settle, and
+// prints its resident set size:
+//
+//   RESULT rss_mib=<now> hwm_mib=<peak> anon_mib=<heap, stacks> file_mib=<mapped files>
+//          channels=<count>
+//
+// Arguments: CA path, console port, identity port; the token on stdin.
+// Built twice, with the C library's allocator and with the console's.
+
+#include "console/Startup.h"
+#include "console/state/SavedSession.h"
+#include "console/state/Navigation.h"
+#include "console/ui/ConsoleApp.h"
+#include "console/ui/Root.h"
+#include "console/ui/Shell.h"
+#include "core/Async.h"
+#include "support/MemoryKeychain.h"
+#include "support/Wait.h"
+
+#include "ProcessMemory.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTest>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+using namespace quillane;
+
+namespace {
+
+QCoro::Task<> openConsole(QPointer<QMainWindow> window, test::MemoryKeychain* keychain, StartupSettings settings,
+                          ConsoleApp** app)
+{
+    SessionController* controller = co_await startSession(window, keychain, std::move(settings));
+    if (!controller || !window)
+        co_return;
+    *app = new ConsoleApp(controller, window->centralWidget());
+    window->centralWidget()->layout()->addWidget(*app);
+}
+
+Shell* shellOf(ConsoleApp* app)
+{
+    return app ? qobject_cast<Shell*>(app->root()->currentPage()) : nullptr;
+}
+
+// Shows each section, leaving it time to load what it lists.
+bool openEverySection(ConsoleApp* app)
+{
+    for (Section section : {Section::channels, Section::bundles, Section::packages, Section::publish,
+                            Section::audit, Section::users}) {
+        app->navigation()->go(section);
+        if (!test::waitUntil([&] { return shellOf(app) && shellOf(app)->screenSection() == section; }, 20000)) {
+            std::fprintf(stderr, "section %s did not open\n", qPrintable(sectionName(section)));
+            return false;
+        }
+        test::pumpEvents(1500);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication qtApp(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() < 3) {
+        std::fprintf(stderr, "usage: console_memory_child CA-PATH CONSOLE-PORT IDENTITY-PORT < token\n");
+        return 2;
+    }
+    QTextStream in(stdin);
+    const QString token = in.readLine().trimmed();
+    test::MemoryKeychain keychain;
+    keychain.items.insert(KeychainSessionStore::key, SavedSession{"olivia", token, false}.toJson());
+
+    QMainWindow window;
+    window.resize(1320, 820);
+    window.setCentralWidget(new QWidget);
+    window.centralWidget()->setLayout(new QVBoxLayout);
+    window.centralWidget()->layout()->setContentsMargins(0, 0, 0, 0);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 3;
+
+    StartupSettings settings;
+    settings.caPath = args[0];
+    settings.session.endpoint = Endpoint{"127.0.0.1", args[1].toInt(), "console.quillane.test"};
+    settings.identityEndpoint = Endpoint{"127.0.0.1", args[2].toInt(), "identity.quillane.test"};
+    settings.installUpdater = nullptr;
+    ConsoleApp* app = nullptr;
+    detach(openConsole(&window, &keychain, std::move(settings), &app));
+
+    const auto catalogLoaded = [&] {
+        Workspace* workspace = shellOf(app) ? app->session()->workspace() : nullptr;
+        return workspace && workspace->catalog().loaded();
+    };
+    if (!test::waitUntil(catalogLoaded, 120000)) {
+        std::fprintf(stderr, "the catalogue did not load\n");
+        return 4;
+    }
+    if (!openEverySection(app))
+        return 5;
+    // Freed pages go back to the system a little after they were last used.
+    test::pumpEvents(3000);
+    std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f anon_mib=%.1f file_mib=%.1f channels=%d\n", bench::statusMiB("VmRSS"),
+                bench::statusMiB("VmHWM"), bench::statusMiB("RssAnon"), bench::statusMiB("RssFile"),
+                int(app->session()->workspace()->catalog().channels()->size()));
+    std::fflush(stdout);
+    return 0;
+}
