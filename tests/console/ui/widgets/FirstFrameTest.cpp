@@ -3,7 +3,6 @@
 #include "kit/KitTestSupport.h"
 #include "support/Wait.h"
 
-#include <QEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -15,21 +14,6 @@ namespace quillane::test {
 namespace {
 
 using FirstPaintTest = KitTest;
-
-// Counts the paint events of the widget it watches.
-class PaintCounter final : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 // A container drawn over entirely by an opaque child, which is what a
 // console page is: the action waits for the child's first frame, runs once,
@@ -43,7 +27,7 @@ TEST_F(FirstPaintTest, RunsOnceAfterTheFirstFrameOfTheWidgetOrWhatCoversIt)
     (new QVBoxLayout(container))->addWidget(cover);
     container->layout()->setContentsMargins(0, 0, 0, 0);
     (new QVBoxLayout(&window))->addWidget(container);
-    PaintCounter coverPaints(cover);
+    PaintCount coverPaints(cover);
     int runs = 0;
     int paintsAtRun = -1;
     runAfterFirstPaint(container, [&] {
