@@ -24,7 +24,9 @@ QCoro::Task<SessionController*> startSession(QObject* owner, KeychainPlugin* key
         settings.installUpdater(owner);
 
     // Read once, before anything talks to a server; kept for the whole run.
-    const QByteArray ca = co_await loadPilotCa(settings.caPath);
+    // Its certificates are decoded when the first connection is made, not
+    // before the first frame.
+    const QByteArray ca = readPilotCa(settings.caPath);
     if (!guard)
         co_return nullptr;
 

@@ -27,9 +27,11 @@ struct StartupSettings {
 // Reads the pinned certificate authority, builds the identity sign-in
 // client on it, the saved-session store on `keychain` and the session
 // controller (a child of `owner`) whose clients trust that same authority.
-// Fails with PilotCaError when the certificate authority cannot be used;
-// yields null when `owner` went away meanwhile. The caller shows the
-// application root, which restores the saved session.
+// Fails with PilotCaError when the certificate authority cannot be read or
+// is empty; a connection checks its certificates before it is made (the
+// caller may check them sooner with loadPilotCa). Yields null when `owner`
+// went away meanwhile. The caller shows the application root, which
+// restores the saved session.
 //
 // No default for `settings`: the compiler in use destroys a braced default
 // argument of a coroutine twice when the call sits in a co_await.

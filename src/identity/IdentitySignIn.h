@@ -21,7 +21,9 @@ public:
 
     // The product's client: the identity connection that trusts only
     // `caCertificate`, to the built-in identity endpoint unless given.
-    // Throws PilotCaError for an empty certificate authority.
+    // Its connection is made at the first call; with an unusable certificate
+    // authority (see checkPilotCa) none is made and every sign-in ends as
+    // unavailable.
     static std::unique_ptr<IdentitySignIn> grpc(const QByteArray& caCertificate);
     static std::unique_ptr<IdentitySignIn> grpc(const QByteArray& caCertificate, const Endpoint& endpoint);
 

@@ -16,9 +16,8 @@ GrpcIdentityTransport::GrpcIdentityTransport(std::function<std::shared_ptr<grpc:
     : m_channel(std::move(makeChannel))
     , m_deadline(deadline)
 {
-    // Made now (a channel sends nothing before its first call), so that an
-    // unusable certificate authority fails here and not at the first sign-in.
-    m_channel.current();
+    // The channel is made at the first call: making it starts the library's
+    // threads, which start-up does not need.
 }
 
 namespace {

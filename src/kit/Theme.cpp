@@ -4,10 +4,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quillane {
 
@@ -22,6 +27,45 @@ QColor flatten(const QColor& base, const QColor& over)
                             base.greenF() * (1 - a) + over.greenF() * a,
                             base.blueF() * (1 - a) + over.blueF() * a);
 }
+
+// An icon that is made when it is first drawn or measured.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    const QIcon& icon()
+    {
+        if (m_make)
+            m_icon = std::exchange(m_make, {})();
+        return m_icon;
+    }
+
+    std::function<QIcon()> m_make;
+    QIcon m_icon;
+};
 
 // Fusion with the kit's few platform choices: bullets for hidden
 // characters and a 2 px text cursor.
@@ -42,6 +86,21 @@ public:
         if (metric == PM_TextCursorWidth)
             return 2;
         return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    // Every menu bar asks for its overflow button's icon when it is made,
+    // and reading the icon's image files loads the image-format plug-ins:
+    // that waits until the button is drawn, which is rarely.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon != SP_ToolBarHorizontalExtensionButton && icon != SP_ToolBarVerticalExtensionButton)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        QStyleOption kept;
+        kept.direction = option ? option->direction : QGuiApplication::layoutDirection();
+        QPointer<QStyle> base(baseStyle());
+        return QIcon(new DeferredIconEngine([base, icon, kept] {
+            return base ? base->standardIcon(icon, &kept) : QIcon();
+        }));
     }
 };
 

@@ -16,6 +16,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <mutex>
+
 #if !defined(QUILLANE_CONSOLE_HOST) || !defined(QUILLANE_CONSOLE_PORT) || !defined(QUILLANE_CONSOLE_TLS_NAME) \
     || !defined(QUILLANE_IDENTITY_HOST) || !defined(QUILLANE_IDENTITY_PORT) || !defined(QUILLANE_IDENTITY_TLS_NAME)
 #error "The server endpoints are build settings (rpc/build_settings.cmake)."
@@ -49,7 +51,7 @@ void checkPilotCa(const QByteArray& pem)
         throw PilotCaError("The certificate authority of the servers cannot be read.");
 }
 
-QCoro::Task<QByteArray> loadPilotCa(QString path)
+QByteArray readPilotCa(const QString& path)
 {
     // A small local file: read in one go.
     QFile file(path);
@@ -57,6 +59,14 @@ QCoro::Task<QByteArray> loadPilotCa(QString path)
         throw PilotCaError("The certificate authority of the servers cannot be read (" + path.toStdString()
                            + ": " + file.errorString().toStdString() + ").");
     QByteArray pem = file.readAll();
+    if (pem.trimmed().isEmpty())
+        throw PilotCaError("The certificate authority of the servers is empty.");
+    return pem;
+}
+
+QCoro::Task<QByteArray> loadPilotCa(QString path)
+{
+    QByteArray pem = readPilotCa(path);
     checkPilotCa(pem);
     co_return pem;
 }
@@ -118,11 +128,23 @@ grpc::ChannelArguments connectionArguments(const Endpoint& endpoint, const QStri
 
 namespace {
 
+// checkPilotCa, decoding each authority once however many connections are
+// made with it (a process has one).
+void checkOnce(const QByteArray& caPem)
+{
+    static std::mutex mutex;
+    static QByteArray lastAccepted;
+    const std::lock_guard lock(mutex);
+    if (!lastAccepted.isEmpty() && caPem == lastAccepted)
+        return;
+    checkPilotCa(caPem);
+    lastAccepted = caPem;
+}
+
 std::shared_ptr<grpc::ChannelCredentials> pinnedCredentials(const QByteArray& caPem)
 {
-    // An empty root string would mean the system's roots.
-    if (caPem.trimmed().isEmpty())
-        throw PilotCaError("The certificate authority of the servers is empty.");
+    // Also refuses an empty root string, which would mean the system's roots.
+    checkOnce(caPem);
     grpc::SslCredentialsOptions options;
     options.pem_root_certs = caPem.toStdString();
     return grpc::SslCredentials(options);

@@ -31,8 +31,13 @@ public:
 QString pilotCaPath();
 
 // Reads the certificate authority asset whole. Fails with PilotCaError when
-// the file cannot be read, is empty, or holds anything but PEM certificates:
-// an empty root set would silently mean the system's roots.
+// the file cannot be read or is empty (an empty root set would silently mean
+// the system's roots). Its certificates are not decoded here: every
+// connection checks them before it is made.
+QByteArray readPilotCa(const QString& path = pilotCaPath());
+
+// readPilotCa, and fails with PilotCaError as well when the asset holds
+// anything but PEM certificates.
 QCoro::Task<QByteArray> loadPilotCa(QString path = pilotCaPath());
 
 // Throws PilotCaError unless `pem` holds one or more PEM certificates and
@@ -66,12 +71,14 @@ grpc::ChannelArguments connectionArguments(const Endpoint& endpoint, const QStri
                                            const ConnectionTimings& timings = {});
 
 // A new console connection to `endpoint` that trusts only `caPem`. Lazy:
-// nothing is sent before the first call. Throws PilotCaError for an empty CA.
+// nothing is sent before the first call. Throws PilotCaError unless `caPem`
+// passes checkPilotCa.
 std::shared_ptr<grpc::Channel> createConsoleChannel(const Endpoint& endpoint, const QByteArray& caPem,
                                                     const ConnectionTimings& timings = {});
 
 // The identity connection (identityEndpoint() unless given), user agent
-// identityUserAgent(). Lazy; throws PilotCaError for an empty CA.
+// identityUserAgent(). Lazy; throws PilotCaError unless `caPem` passes
+// checkPilotCa.
 std::shared_ptr<grpc::Channel> createIdentityChannel(const QByteArray& caPem,
                                                      const Endpoint& endpoint = identityEndpoint(),
                                                      const ConnectionTimings& timings = {});

@@ -19,10 +19,8 @@ UpdateHost::UpdateHost(QWidget* child, QWidget* parent, Updater* updater)
         m_child->show();
     }
     if (m_updater) {
-        m_card = new UpdateCard(this);
-        m_screen = new UpdateBlockingScreen(this);
-        m_card->hide();
-        m_screen->hide();
+        // The card and the blocking screen are made when first shown: most
+        // runs never show either.
         connect(m_updater, &Updater::changed, this, &UpdateHost::refresh);
         // Recolour together with the console, not at the updater's next word.
         connect(SystemAppearance::instance(), &SystemAppearance::changed, this, &UpdateHost::refresh);
@@ -33,21 +31,27 @@ UpdateHost::UpdateHost(QWidget* child, QWidget* parent, Updater* updater)
 
 void UpdateHost::refresh()
 {
-    if (!m_updater || !m_card || !m_screen)
+    if (!m_updater)
         return;
     Updater& updater = *m_updater;
-    const UpdatePalette& palette = UpdatePalette::current();
     const bool blocked = updater.decision().need == UpdateNeed::mandatory;
-
     const bool card = updateCardShown(updater);
-    if (card)
-        m_card->present(updater, palette);
-    m_card->setVisible(card);
-    if (blocked)
-        m_screen->present(updater, palette);
-    m_screen->setVisible(blocked);
+    if (card || m_card)
+        presentLayer(m_card, card, updater);
+    if (blocked || m_screen)
+        presentLayer(m_screen, blocked, updater);
     blockConsole(blocked);
     placeLayers();
+}
+
+template <typename Layer>
+void UpdateHost::presentLayer(Layer*& layer, bool shown, Updater& updater)
+{
+    if (!layer)
+        layer = new Layer(this);
+    if (shown)
+        layer->present(updater, UpdatePalette::current());
+    layer->setVisible(shown);
 }
 
 // While blocked the console takes no pointer input, no keyboard focus and

@@ -35,6 +35,9 @@ protected:
 
 private:
     void placeLayers();
+    // Makes `layer` if it is not there yet; fills it when it is `shown`.
+    template <typename Layer>
+    void presentLayer(Layer*& layer, bool shown, Updater& updater);
     void blockConsole(bool blocked);
 
     QPointer<QWidget> m_child;

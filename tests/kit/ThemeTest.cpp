@@ -5,8 +5,15 @@
 #include "kit/Scaffold.h"
 #include "kit/Text.h"
 
+#include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace quillane::test {
 namespace {
@@ -161,6 +168,32 @@ TEST_F(Appearance, switchingRecoloursWidgetsThatAreAlreadyShown)
     EXPECT_EQ(plain->palette().color(QPalette::Base), dark().control);
     EXPECT_EQ(plain->palette().color(QPalette::Text), dark().text);
     EXPECT_EQ(plain->palette().color(QPalette::Disabled, QPalette::Text), dark().textTertiary);
+}
+
+using KitStyle = KitTest;
+
+// The toolbar and menu bar overflow icons, read only when drawn, come out
+// as Fusion's own in both directions, as a copy and at any size.
+TEST_F(KitStyle, drawsTheOverflowIconsAsFusionDoes)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QStyleOption option;
+            option.direction = direction;
+            const QIcon ours = QApplication::style()->standardIcon(which, &option);
+            const QIcon copy = ours; // shares the engine, made once
+            const QIcon theirs = fusion->standardIcon(which, &option);
+            for (const int size : {16, 32}) {
+                const QImage expected = theirs.pixmap(size).toImage();
+                ASSERT_FALSE(expected.isNull());
+                EXPECT_EQ(ours.actualSize(QSize(size, size)), theirs.actualSize(QSize(size, size)));
+                EXPECT_EQ(copy.pixmap(size).toImage(), expected) << which << " " << direction << " " << size;
+                EXPECT_EQ(ours.pixmap(size).toImage(), expected) << which << " " << direction << " " << size;
+            }
+        }
+    }
 }
 
 using ThemeScope = KitTest;

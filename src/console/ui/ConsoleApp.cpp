@@ -36,10 +36,12 @@ ConsoleApp::ConsoleApp(SessionController* controller, QWidget* parent)
     m_menuBar->setEditGuard(m_edits);
     m_menuBar->hide();
 
-    // Everything is in place: the first page can find its surroundings.
-    m_root->refresh();
+    // Everything is in place: the first page can find its surroundings. The
+    // restore goes first, so that the first page is the one it asks for
+    // ("Signing in…") and not a sign-in screen made only to be replaced.
     if (controller)
         detach(controller->restore());
+    m_root->refresh();
 }
 
 ConsoleApp::~ConsoleApp()

@@ -96,12 +96,22 @@ TEST(Connections, IdentityConnectionRefusesAForeignServer)
     EXPECT_TRUE(server.calls().empty());
 }
 
-TEST(Connections, AnEmptyCaIsRefusedBeforeAnyConnection)
+TEST(Connections, AnUnusableCaIsRefusedBeforeAnyConnection)
 {
     for (const QByteArray& ca : {QByteArray(), QByteArray(" \n")}) {
         EXPECT_THROW(createConsoleChannel(Endpoint{"127.0.0.1", 1, "x"}, ca), PilotCaError);
         EXPECT_THROW(createIdentityChannel(ca), PilotCaError);
         EXPECT_THROW(GrpcConsoleApi(ca, Endpoint{"127.0.0.1", 1, "x"}, [] {}), PilotCaError);
+    }
+    // Start-up reads the asset without decoding it: the connections decode
+    // it, also after a good one was accepted.
+    const QByteArray good = TestPki::shared().caPem();
+    EXPECT_NO_THROW(createIdentityChannel(good));
+    for (const QByteArray& ca : {QByteArray("hello"), TestPki::shared().server("x.test").privateKeyPem,
+                                 good + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n",
+                                 good.left(good.size() / 2)}) {
+        EXPECT_THROW(createConsoleChannel(Endpoint{"127.0.0.1", 1, "x"}, ca), PilotCaError) << ca.constData();
+        EXPECT_THROW(createIdentityChannel(ca), PilotCaError) << ca.constData();
     }
 }
 
@@ -143,6 +153,26 @@ TEST(PilotCa, LoadsOnlyCertificates)
         else
             EXPECT_THROW(await(loadPilotCa(path)), PilotCaError);
     }
+}
+
+// Start-up's read refuses only what it can tell without decoding.
+TEST(PilotCa, ReadsAnyContentButNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ca.crt");
+    EXPECT_THROW(readPilotCa(path), PilotCaError) << "missing file";
+    for (const QByteArray& content : {QByteArray(), QByteArray("\n \n")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        EXPECT_THROW(readPilotCa(path), PilotCaError) << "blank file";
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    EXPECT_EQ(readPilotCa(path), QByteArray("hello"));
 }
 
 TEST(PilotCa, TheBundleShipsAUsableCa)

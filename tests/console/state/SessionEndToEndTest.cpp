@@ -3,6 +3,7 @@
 // the session when the server refuses the token.
 
 #include "console/Startup.h"
+#include "rpc/ApiError.h"
 #include "rpc/RpcMethods.h"
 #include "support/MemoryKeychain.h"
 #include "support/SessionPrinting.h"
@@ -172,6 +173,38 @@ TEST_F(SessionEndToEndTest, StartUpStopsWithoutAUsableCertificateAuthority)
     settings.caPath = dir.filePath("missing.crt");
     EXPECT_THROW(test::await(startSession(&owner, &keychain, settings)), PilotCaError);
     EXPECT_TRUE(owner.children().isEmpty());
+}
+
+// Start-up reads the asset but leaves decoding it to the connections: with
+// certificates that cannot be used it still goes on, and then neither the
+// restore nor a sign-in reaches a server.
+TEST_F(SessionEndToEndTest, CertificatesThatCannotBeUsedReachNoServer)
+{
+    const QByteArray ca = test::TestPki::shared().caPem();
+    for (const QByteArray& unusable : {QByteArray("hello"), ca.left(ca.size() / 2)}) {
+        QFile file(settings.caPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(unusable);
+        file.close();
+        keychain.items.insert(KeychainSessionStore::key, SavedSession{"ana", "tok-saved", false}.toJson());
+        SessionController* controller = start();
+        ASSERT_NE(controller, nullptr);
+
+        test::await(controller->restore(), networkWaitMs);
+        EXPECT_FALSE(controller->signedIn());
+        ASSERT_TRUE(controller->restoreError());
+        EXPECT_EQ(controller->restoreError()->toStdString(), "The certificate authority of the servers cannot be read.");
+
+        try {
+            test::await(controller->signIn("ana", "pw", ""), networkWaitMs);
+            ADD_FAILURE() << "signed in";
+        } catch (const ApiError& error) {
+            EXPECT_EQ(error.message().toStdString(), "The certificate authority of the servers cannot be read.");
+        }
+        EXPECT_TRUE(console.calls().empty());
+        EXPECT_TRUE(identityServer.calls().empty());
+        delete controller;
+    }
 }
 
 } // namespace

@@ -34,6 +34,21 @@ TEST_F(SignInTest, RestoringShowsSigningInUntilTheServerAnswers)
     EXPECT_EQ(page(), RootPage::shell);
 }
 
+// Start-up makes only the page the restore asks for: no sign-in screen
+// while the keychain has not answered, then one.
+TEST_F(SignInTest, StartUpMakesNoSignInScreenBeforeTheKeychainAnswers)
+{
+    keychain.holdAnswers = true;
+    QWidget content; // looked at before a page replaced on the way is deleted
+    auto* console = new ConsoleApp(controller.get(), &content);
+    EXPECT_EQ(console->root()->page(), RootPage::restoring);
+    EXPECT_TRUE(console->findChildren<LoginScreen*>().isEmpty());
+    ASSERT_TRUE(keychain.answerHeld());
+    settle();
+    EXPECT_EQ(console->root()->page(), RootPage::signIn);
+    EXPECT_EQ(console->findChildren<LoginScreen*>().size(), 1);
+}
+
 TEST_F(SignInTest, RefusedSavedTokenFillsTheNameAndFocusesThePassword)
 {
     keep({"ana", "tok-stale", false});
