@@ -3,6 +3,8 @@
 // it is measured; prints its resident set size and quits.
 //
 //   RESULT rss_mib=<now> hwm_mib=<peak> anon_mib=<heap, stacks> file_mib=<mapped files>
+//
+// With --map it also prints its resident set by mapping to stderr.
 
 #include "ProcessMemory.h"
 
@@ -20,8 +22,11 @@ int main(int argc, char** argv)
     window.resize(1320, 820);
     window.setCentralWidget(new QLabel("Quillane"));
     window.show();
-    QTimer::singleShot(3000, [] {
+    const bool map = QCoreApplication::arguments().contains("--map");
+    QTimer::singleShot(3000, [map] {
         using quillane::bench::statusMiB;
+        if (map)
+            quillane::bench::printMappings();
         std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f anon_mib=%.1f file_mib=%.1f\n", statusMiB("VmRSS"), statusMiB("VmHWM"),
                     statusMiB("RssAnon"), statusMiB("RssFile"));
         std::fflush(stdout);

@@ -11,7 +11,12 @@
 //   <build>/bench/console_memory [--runs N]
 //   <build>/bench/console_memory --profile-with PROFILER [PROFILER-ARGS...]
 //                                       runs the glibc console once under a
-//                                       profiler (heaptrack, valgrind ...)
+//                                       profiler (heaptrack, valgrind ...);
+//                                       it ends without tearing down, so what
+//                                       the profiler finds left at the end
+//                                       was live when the figures were taken
+//   <build>/bench/console_memory --map  one round, each process also printing
+//                                       its resident set by mapping
 
 #include "console/api/GrpcConsoleApi.h"
 #include "support/TestPki.h"
@@ -141,17 +146,19 @@ int main(int argc, char** argv)
         const QStringList profiler = args.mid(profilerAt + 1);
         if (profiler.isEmpty())
             return 2;
-        runChild(profiler[0], profiler.mid(1) + QStringList{CONSOLE_MEMORY_CHILD_EXE} + childArgs, token);
+        runChild(profiler[0], profiler.mid(1) + QStringList{CONSOLE_MEMORY_CHILD_EXE} + childArgs + QStringList{"--no-teardown"},
+                 token);
         return 0;
     }
 
+    const QStringList map = args.contains("--map") ? QStringList{"--map"} : QStringList{};
     Figures figures;
-    for (int round = 1; round <= runs; ++round) {
-        const std::map<QString, double> bare = runChild(BARE_WINDOW_EXE, {}, {});
+    for (int round = 1; round <= (map.isEmpty() ? runs : 1); ++round) {
+        const std::map<QString, double> bare = runChild(BARE_WINDOW_EXE, map, {});
         if (bare.count("rss_mib"))
             keep(figures, "bare", bare, round);
         for (const auto& [name, program] : consoles) {
-            const std::map<QString, double> values = runChild(program, childArgs, token);
+            const std::map<QString, double> values = runChild(program, childArgs + map, token);
             if (values.count("rss_mib") && values.at("channels") >= 20000)
                 keep(figures, name, values, round);
             else

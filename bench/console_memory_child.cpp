@@ -7,7 +7,10 @@
 //   RESULT rss_mib=<now> hwm_mib=<peak> anon_mib=<heap, stacks> file_mib=<mapped files>
 //          channels=<count>
 //
-// Arguments: CA path, console port, identity port; the token on stdin.
+// Arguments: CA path, console port, identity port; --map to print the
+// resident set by mapping to stderr as well, --no-teardown to end at once
+// after the figures, so that a heap profiler reports what was live when they
+// were taken as left at the end; the token on stdin.
 // Built twice, with the C library's allocator and with the console's.
 
 #include "console/Startup.h"
@@ -29,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace quillane;
 
@@ -49,6 +53,15 @@ Shell* shellOf(ConsoleApp* app)
     return app ? qobject_cast<Shell*>(app->root()->currentPage()) : nullptr;
 }
 
+// Deletes what was left to deleteLater(), such as the screen of the section
+// shown before. The executable's event loop does that when control returns
+// to it; this program waits in processEvents(), which never does, so every
+// screen it opened would otherwise stay alive and count.
+void deleteLeftScreens()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Shows each section, leaving it time to load what it lists.
 bool openEverySection(ConsoleApp* app)
 {
@@ -60,6 +73,7 @@ bool openEverySection(ConsoleApp* app)
             return false;
         }
         test::pumpEvents(1500);
+        deleteLeftScreens();
     }
     return true;
 }
@@ -108,9 +122,14 @@ int main(int argc, char** argv)
         return 5;
     // Freed pages go back to the system a little after they were last used.
     test::pumpEvents(3000);
+    deleteLeftScreens();
+    if (args.contains("--map"))
+        bench::printMappings();
     std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f anon_mib=%.1f file_mib=%.1f channels=%d\n", bench::statusMiB("VmRSS"),
                 bench::statusMiB("VmHWM"), bench::statusMiB("RssAnon"), bench::statusMiB("RssFile"),
                 int(app->session()->workspace()->catalog().channels()->size()));
     std::fflush(stdout);
+    if (args.contains("--no-teardown"))
+        std::_Exit(0);
     return 0;
 }
