@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dlfcn.h>
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -29,9 +32,9 @@ inline double statusMiB(const QByteArray& field)
 
 // What a mapping of /proc/self/smaps is counted as: a file by its name
 // (a shared library's code and its relocated data both count under it),
-// the main heap and stack, or anonymous memory by the size of its mapping,
-// which tells thread stacks (8 MiB), glibc's thread arenas (64 MiB
-// reservations) and the allocators' other extents apart.
+// the main heap and stack, or anonymous memory by the size of its mapping:
+// threads' stacks are 8 MiB mappings (so are some of jemalloc's extents),
+// glibc's thread arenas and jemalloc's extents are the other large ones.
 inline QByteArray mappingKind(const QByteArray& path, qulonglong sizeKiB)
 {
     if (path.startsWith('/'))
@@ -39,20 +42,25 @@ inline QByteArray mappingKind(const QByteArray& path, qulonglong sizeKiB)
     if (!path.isEmpty())
         return path;
     if (sizeKiB == 8192)
-        return "anon: 8 MiB (thread stack)";
-    if (sizeKiB >= 60 * 1024 && sizeKiB <= 64 * 1024)
-        return "anon: 64 MiB reservation (thread arena)";
-    return sizeKiB >= 1024 ? "anon: 1 MiB or more" : "anon: under 1 MiB";
+        return "anon: 8 MiB (thread stacks, allocator extents)";
+    return sizeKiB >= 1024 ? "anon: 1 MiB or more (arenas, extents, images)" : "anon: under 1 MiB";
 }
 
 // Prints to stderr the resident set of this process by kind of mapping,
-// largest first, one "MAP <MiB> <mappings> <kind>" line each.
+// largest first, one "MAP <MiB> <written MiB> <mappings> <kind>" line each;
+// the written part (Private_Dirty) of a library is its relocated and written
+// data, the rest its code and read-only data as read from the file.
 inline void printMappings()
 {
     QFile smaps("/proc/self/smaps");
     if (!smaps.open(QIODevice::ReadOnly))
         return;
-    std::map<QByteArray, std::pair<double, int>> byKind;
+    struct Figures {
+        double rss = 0;
+        double written = 0;
+        int mappings = 0;
+    };
+    std::map<QByteArray, Figures> byKind;
     QByteArray kind;
     for (const QByteArray& line : smaps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -60,17 +68,53 @@ inline void printMappings()
             const QList<QByteArray> range = fields[0].split('-');
             const qulonglong sizeKiB = (range[1].toULongLong(nullptr, 16) - range[0].toULongLong(nullptr, 16)) / 1024;
             kind = mappingKind(fields.size() >= 6 ? fields.mid(5).join(' ') : QByteArray(), sizeKiB);
-            ++byKind[kind].second;
+            ++byKind[kind].mappings;
         } else if (fields.size() >= 2 && fields[0] == "Rss:") {
-            byKind[kind].first += fields[1].toDouble() / 1024.0;
+            byKind[kind].rss += fields[1].toDouble() / 1024.0;
+        } else if (fields.size() >= 2 && fields[0] == "Private_Dirty:") {
+            byKind[kind].written += fields[1].toDouble() / 1024.0;
         }
     }
-    std::vector<std::pair<QByteArray, std::pair<double, int>>> sorted(byKind.begin(), byKind.end());
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.first > b.second.first; });
+    std::vector<std::pair<QByteArray, Figures>> sorted(byKind.begin(), byKind.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
     for (const auto& [name, figures] : sorted) {
-        if (figures.first >= 0.05)
-            std::fprintf(stderr, "MAP %7.2f %4d %s\n", figures.first, figures.second, name.constData());
+        if (figures.rss >= 0.05)
+            std::fprintf(stderr, "MAP %7.2f %7.2f %4d %s\n", figures.rss, figures.written, figures.mappings,
+                         name.constData());
     }
+}
+
+// Prints to stderr what the allocator holds, in MiB, on one "ALLOC" line:
+// jemalloc's figures when it is linked in (looked up at run time, so that
+// the same source serves both builds), else glibc's.
+inline void printAllocator()
+{
+    using Mallctl = int (*)(const char*, void*, size_t*, void*, size_t);
+    const auto mallctl = reinterpret_cast<Mallctl>(dlsym(RTLD_DEFAULT, "mallctl"));
+    constexpr double mib = 1024.0 * 1024.0;
+    if (!mallctl) {
+        const struct mallinfo2 info = mallinfo2();
+        std::fprintf(stderr, "ALLOC glibc in_use=%.2f free_in_heap=%.2f mmapped=%.2f\n", double(info.uordblks) / mib,
+                     double(info.fordblks) / mib, double(info.hblkhd) / mib);
+        return;
+    }
+    uint64_t epoch = 1;
+    size_t length = sizeof(epoch);
+    mallctl("epoch", &epoch, &length, &epoch, length);
+    const auto value = [&](const char* name) {
+        size_t v = 0;
+        size_t size = sizeof(v);
+        return mallctl(name, &v, &size, nullptr, 0) == 0 ? double(v) : -1.0;
+    };
+    // Dirty and muzzy pages are counted over all arenas (4096 is jemalloc's
+    // MALLCTL_ARENAS_ALL).
+    const double page = value("arenas.page");
+    std::fprintf(stderr,
+                 "ALLOC jemalloc allocated=%.2f active=%.2f metadata=%.2f resident=%.2f mapped=%.2f "
+                 "retained=%.2f dirty=%.2f muzzy=%.2f\n",
+                 value("stats.allocated") / mib, value("stats.active") / mib, value("stats.metadata") / mib,
+                 value("stats.resident") / mib, value("stats.mapped") / mib, value("stats.retained") / mib,
+                 value("stats.arenas.4096.pdirty") * page / mib, value("stats.arenas.4096.pmuzzy") * page / mib);
 }
 
 } // namespace quillane::bench

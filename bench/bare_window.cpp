@@ -4,7 +4,8 @@
 //
 //   RESULT rss_mib=<now> hwm_mib=<peak> anon_mib=<heap, stacks> file_mib=<mapped files>
 //
-// With --map it also prints its resident set by mapping to stderr.
+// With --map it also prints its resident set by mapping, and what the
+// allocator holds, to stderr.
 
 #include "ProcessMemory.h"
 
@@ -25,8 +26,10 @@ int main(int argc, char** argv)
     const bool map = QCoreApplication::arguments().contains("--map");
     QTimer::singleShot(3000, [map] {
         using quillane::bench::statusMiB;
-        if (map)
+        if (map) {
             quillane::bench::printMappings();
+            quillane::bench::printAllocator();
+        }
         std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f anon_mib=%.1f file_mib=%.1f\n", statusMiB("VmRSS"), statusMiB("VmHWM"),
                     statusMiB("RssAnon"), statusMiB("RssFile"));
         std::fflush(stdout);

@@ -8,9 +8,10 @@
 //          channels=<count>
 //
 // Arguments: CA path, console port, identity port; --map to print the
-// resident set by mapping to stderr as well, --no-teardown to end at once
-// after the figures, so that a heap profiler reports what was live when they
-// were taken as left at the end; the token on stdin.
+// resident set by mapping, and what the allocator holds, to stderr as well;
+// --no-teardown to end at once after the figures, so that a heap profiler
+// reports what was live when they were taken as left at the end; the token
+// on stdin.
 // Built twice, with the C library's allocator and with the console's.
 
 #include "console/Startup.h"
@@ -123,8 +124,10 @@ int main(int argc, char** argv)
     // Freed pages go back to the system a little after they were last used.
     test::pumpEvents(3000);
     deleteLeftScreens();
-    if (args.contains("--map"))
+    if (args.contains("--map")) {
         bench::printMappings();
+        bench::printAllocator();
+    }
     std::printf("RESULT rss_mib=%.1f hwm_mib=%.1f anon_mib=%.1f file_mib=%.1f channels=%d\n", bench::statusMiB("VmRSS"),
                 bench::statusMiB("VmHWM"), bench::statusMiB("RssAnon"), bench::statusMiB("RssFile"),
                 int(app->session()->workspace()->catalog().channels()->size()));
