@@ -46,8 +46,8 @@ inline QByteArray mappingKind(const QByteArray& path, qulonglong sizeKiB)
     return sizeKiB >= 1024 ? "anon: 1 MiB or more (arenas, extents, images)" : "anon: under 1 MiB";
 }
 
-// Prints to stderr the resident set of this process by kind of mapping,
-// largest first, one "MAP <MiB> <written MiB> <mappings> <kind>" line each;
+// Prints the resident set of this process by kind of mapping, largest
+// first, one "MAP <MiB> <written MiB> <mappings> <kind>" line each;
 // the written part (Private_Dirty) of a library is its relocated and written
 // data, the rest its code and read-only data as read from the file.
 inline void printMappings()
@@ -79,12 +79,12 @@ inline void printMappings()
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
     for (const auto& [name, figures] : sorted) {
         if (figures.rss >= 0.05)
-            std::fprintf(stderr, "MAP %7.2f %7.2f %4d %s\n", figures.rss, figures.written, figures.mappings,
+            std::printf("MAP %7.2f %7.2f %4d %s\n", figures.rss, figures.written, figures.mappings,
                          name.constData());
     }
 }
 
-// Prints to stderr what the allocator holds, in MiB, on one "ALLOC" line:
+// Prints what the allocator holds, in MiB, on one "ALLOC" line:
 // jemalloc's figures when it is linked in (looked up at run time, so that
 // the same source serves both builds), else glibc's.
 inline void printAllocator()
@@ -94,7 +94,7 @@ inline void printAllocator()
     constexpr double mib = 1024.0 * 1024.0;
     if (!mallctl) {
         const struct mallinfo2 info = mallinfo2();
-        std::fprintf(stderr, "ALLOC glibc in_use=%.2f free_in_heap=%.2f mmapped=%.2f\n", double(info.uordblks) / mib,
+        std::printf("ALLOC glibc in_use=%.2f free_in_heap=%.2f mmapped=%.2f\n", double(info.uordblks) / mib,
                      double(info.fordblks) / mib, double(info.hblkhd) / mib);
         return;
     }
@@ -109,8 +109,7 @@ inline void printAllocator()
     // Dirty and muzzy pages are counted over all arenas (4096 is jemalloc's
     // MALLCTL_ARENAS_ALL).
     const double page = value("arenas.page");
-    std::fprintf(stderr,
-                 "ALLOC jemalloc allocated=%.2f active=%.2f metadata=%.2f resident=%.2f mapped=%.2f "
+    std::printf("ALLOC jemalloc allocated=%.2f active=%.2f metadata=%.2f resident=%.2f mapped=%.2f "
                  "retained=%.2f dirty=%.2f muzzy=%.2f\n",
                  value("stats.allocated") / mib, value("stats.active") / mib, value("stats.metadata") / mib,
                  value("stats.resident") / mib, value("stats.mapped") / mib, value("stats.retained") / mib,

@@ -15,8 +15,9 @@
 //                                       it ends without tearing down, so what
 //                                       the profiler finds left at the end
 //                                       was live when the figures were taken
-//   <build>/bench/console_memory --map  one round, each process also printing
-//                                       its resident set by mapping
+//   <build>/bench/console_memory --map  one round, then each process's
+//                                       resident set by kind of mapping side
+//                                       by side, and what its allocator holds
 
 #include "console/api/GrpcConsoleApi.h"
 #include "support/TestPki.h"
@@ -40,8 +41,33 @@ using quillane::bench::median;
 
 namespace {
 
-// A child's RESULT line, read into name → value; empty when it gave none.
-std::map<QString, double> runChild(const QString& program, const QStringList& args, const QByteArray& token)
+// What a child printed: its RESULT line as name → value (empty when it gave
+// none), and with --map its resident set by kind of mapping and what its
+// allocator holds.
+struct ChildReport {
+    std::map<QString, double> values;
+    std::map<QString, std::pair<double, double>> mappings; // kind → (MiB, written MiB)
+    QString allocator;
+};
+
+void readLine(const QByteArray& line, ChildReport& report)
+{
+    if (line.startsWith("RESULT")) {
+        for (const QByteArray& field : line.split(' ').mid(1)) {
+            const QList<QByteArray> parts = field.split('=');
+            if (parts.size() == 2)
+                report.values[QString::fromUtf8(parts[0])] = parts[1].toDouble();
+        }
+    } else if (line.startsWith("MAP")) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5)
+            report.mappings[QString::fromUtf8(fields.mid(4).join(' '))] = {fields[1].toDouble(), fields[2].toDouble()};
+    } else if (line.startsWith("ALLOC")) {
+        report.allocator = QString::fromUtf8(line.mid(6));
+    }
+}
+
+ChildReport runChild(const QString& program, const QStringList& args, const QByteArray& token)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -49,23 +75,47 @@ std::map<QString, double> runChild(const QString& program, const QStringList& ar
     if (!token.isEmpty())
         child.write(token);
     child.closeWriteChannel();
-    std::map<QString, double> values;
+    ChildReport report;
     // The server answers from this process's event loop.
     if (!test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 300000)) {
         child.kill();
         child.waitForFinished();
-        return values;
+        return report;
     }
-    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-        if (!line.startsWith("RESULT"))
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
+        readLine(line, report);
+    return report;
+}
+
+// The resident set of each process by kind of mapping, side by side, the
+// kinds the console adds most first: "MiB (written MiB)".
+void reportMappings(const std::map<QString, ChildReport>& reports)
+{
+    const QStringList kinds{"bare", "glibc", "jemalloc"};
+    std::map<QString, std::map<QString, std::pair<double, double>>> byMapping;
+    for (const auto& [kind, report] : reports) {
+        for (const auto& [mapping, figures] : report.mappings)
+            byMapping[mapping][kind] = figures;
+    }
+    const auto rss = [](const std::map<QString, std::pair<double, double>>& row, const QString& kind) {
+        return row.count(kind) ? row.at(kind).first : 0.0;
+    };
+    std::vector<std::pair<QString, std::map<QString, std::pair<double, double>>>> rows(byMapping.begin(), byMapping.end());
+    std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        return rss(a.second, "jemalloc") - rss(a.second, "bare") > rss(b.second, "jemalloc") - rss(b.second, "bare");
+    });
+    std::printf("\nresident MiB (written) by mapping %30s %16s %16s %16s\n", "", "bare", "glibc", "jemalloc");
+    for (const auto& [mapping, row] : rows) {
+        if (std::max({rss(row, "bare"), rss(row, "glibc"), rss(row, "jemalloc")}) < 0.1)
             continue;
-        for (const QByteArray& field : line.split(' ').mid(1)) {
-            const QList<QByteArray> parts = field.split('=');
-            if (parts.size() == 2)
-                values[QString::fromUtf8(parts[0])] = parts[1].toDouble();
-        }
+        std::printf("  %-62s", qPrintable(mapping.left(62)));
+        for (const QString& kind : kinds)
+            std::printf(" %7.2f (%5.2f)", rss(row, kind), row.count(kind) ? row.at(kind).second : 0.0);
+        std::printf("\n");
     }
-    return values;
+    for (const auto& [kind, report] : reports)
+        std::printf("allocator of %-8s %s\n", qPrintable(kind), qPrintable(report.allocator));
+    std::fflush(stdout);
 }
 
 devserver::KeyPair keyPair(const test::PemPair& pem)
@@ -153,12 +203,14 @@ int main(int argc, char** argv)
 
     const QStringList map = args.contains("--map") ? QStringList{"--map"} : QStringList{};
     Figures figures;
+    std::map<QString, ChildReport> lastRound;
     for (int round = 1; round <= (map.isEmpty() ? runs : 1); ++round) {
-        const std::map<QString, double> bare = runChild(BARE_WINDOW_EXE, map, {});
-        if (bare.count("rss_mib"))
-            keep(figures, "bare", bare, round);
+        lastRound["bare"] = runChild(BARE_WINDOW_EXE, map, {});
+        if (lastRound["bare"].values.count("rss_mib"))
+            keep(figures, "bare", lastRound["bare"].values, round);
         for (const auto& [name, program] : consoles) {
-            const std::map<QString, double> values = runChild(program, childArgs + map, token);
+            lastRound[name] = runChild(program, childArgs + map, token);
+            const std::map<QString, double>& values = lastRound[name].values;
             if (values.count("rss_mib") && values.at("channels") >= 20000)
                 keep(figures, name, values, round);
             else
@@ -168,5 +220,7 @@ int main(int argc, char** argv)
     if (figures.size() != consoles.size() + 1)
         return 3;
     report(figures);
+    if (!map.isEmpty())
+        reportMappings(lastRound);
     return 0;
 }
