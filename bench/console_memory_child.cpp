@@ -8,7 +8,8 @@
 //          channels=<count>
 //
 // Arguments: CA path, console port, identity port; --map to print the
-// resident set by mapping, and what the allocator holds, to stderr as well;
+// resident set by mapping and what the allocator holds as well, and each
+// section's time to appear;
 // --no-teardown to end at once after the figures, so that a heap profiler
 // reports what was live when they were taken as left at the end; the token
 // on stdin.
@@ -27,6 +28,7 @@
 #include "ProcessMemory.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTest>
 #include <QTextStream>
@@ -63,18 +65,35 @@ void deleteLeftScreens()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Shows each section, leaving it time to load what it lists.
-bool openEverySection(ConsoleApp* app)
+// Shows `section`, leaving it time to load what it lists. With `report`,
+// prints to stderr how long its screen took to appear and the resident set
+// while it is shown: what keeping it built would hold, against what making
+// it again costs.
+bool showSection(ConsoleApp* app, Section section, bool report)
+{
+    QElapsedTimer shown;
+    shown.start();
+    app->navigation()->go(section);
+    if (!test::waitUntil([&] { return shellOf(app) && shellOf(app)->screenSection() == section; }, 20000)) {
+        std::fprintf(stderr, "section %s did not open\n", qPrintable(sectionName(section)));
+        return false;
+    }
+    const qint64 shownMs = shown.elapsed();
+    test::pumpEvents(1500);
+    deleteLeftScreens();
+    if (report)
+        std::fprintf(stderr, "section %-9s shown in %4lld ms, resident set %.1f MiB\n", qPrintable(sectionName(section)),
+                     shownMs, bench::statusMiB("VmRSS"));
+    return true;
+}
+
+// Shows every section in turn.
+bool openEverySection(ConsoleApp* app, bool report)
 {
     for (Section section : {Section::channels, Section::bundles, Section::packages, Section::publish,
                             Section::audit, Section::users}) {
-        app->navigation()->go(section);
-        if (!test::waitUntil([&] { return shellOf(app) && shellOf(app)->screenSection() == section; }, 20000)) {
-            std::fprintf(stderr, "section %s did not open\n", qPrintable(sectionName(section)));
+        if (!showSection(app, section, report))
             return false;
-        }
-        test::pumpEvents(1500);
-        deleteLeftScreens();
     }
     return true;
 }
@@ -119,7 +138,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the catalogue did not load\n");
         return 4;
     }
-    if (!openEverySection(app))
+    if (!openEverySection(app, args.contains("--map")))
         return 5;
     // Freed pages go back to the system a little after they were last used.
     test::pumpEvents(3000);
@@ -132,6 +151,9 @@ int main(int argc, char** argv)
                 bench::statusMiB("VmHWM"), bench::statusMiB("RssAnon"), bench::statusMiB("RssFile"),
                 int(app->session()->workspace()->catalog().channels()->size()));
     std::fflush(stdout);
+    // The first section was shown at sign-in: how long showing it again takes.
+    if (args.contains("--map") && !showSection(app, Section::channels, true))
+        return 5;
     if (args.contains("--no-teardown"))
         std::_Exit(0);
     return 0;
