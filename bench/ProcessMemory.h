@@ -79,8 +79,7 @@ inline void printMappings()
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second.rss > b.second.rss; });
     for (const auto& [name, figures] : sorted) {
         if (figures.rss >= 0.05)
-            std::printf("MAP %7.2f %7.2f %4d %s\n", figures.rss, figures.written, figures.mappings,
-                         name.constData());
+            std::printf("MAP %7.2f %7.2f %4d %s\n", figures.rss, figures.written, figures.mappings, name.constData());
     }
 }
 
@@ -95,7 +94,7 @@ inline void printAllocator()
     if (!mallctl) {
         const struct mallinfo2 info = mallinfo2();
         std::printf("ALLOC glibc in_use=%.2f free_in_heap=%.2f mmapped=%.2f\n", double(info.uordblks) / mib,
-                     double(info.fordblks) / mib, double(info.hblkhd) / mib);
+                    double(info.fordblks) / mib, double(info.hblkhd) / mib);
         return;
     }
     uint64_t epoch = 1;
@@ -110,10 +109,10 @@ inline void printAllocator()
     // MALLCTL_ARENAS_ALL).
     const double page = value("arenas.page");
     std::printf("ALLOC jemalloc allocated=%.2f active=%.2f metadata=%.2f resident=%.2f mapped=%.2f "
-                 "retained=%.2f dirty=%.2f muzzy=%.2f\n",
-                 value("stats.allocated") / mib, value("stats.active") / mib, value("stats.metadata") / mib,
-                 value("stats.resident") / mib, value("stats.mapped") / mib, value("stats.retained") / mib,
-                 value("stats.arenas.4096.pdirty") * page / mib, value("stats.arenas.4096.pmuzzy") * page / mib);
+                "retained=%.2f dirty=%.2f muzzy=%.2f\n",
+                value("stats.allocated") / mib, value("stats.active") / mib, value("stats.metadata") / mib,
+                value("stats.resident") / mib, value("stats.mapped") / mib, value("stats.retained") / mib,
+                value("stats.arenas.4096.pdirty") * page / mib, value("stats.arenas.4096.pmuzzy") * page / mib);
 }
 
 } // namespace quillane::bench

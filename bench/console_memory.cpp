@@ -92,15 +92,14 @@ ChildReport runChild(const QString& program, const QStringList& args, const QByt
 void reportMappings(const std::map<QString, ChildReport>& reports)
 {
     const QStringList kinds{"bare", "glibc", "jemalloc"};
-    std::map<QString, std::map<QString, std::pair<double, double>>> byMapping;
+    using Row = std::map<QString, std::pair<double, double>>; // process kind → (MiB, written MiB)
+    std::map<QString, Row> byMapping;
     for (const auto& [kind, report] : reports) {
         for (const auto& [mapping, figures] : report.mappings)
             byMapping[mapping][kind] = figures;
     }
-    const auto rss = [](const std::map<QString, std::pair<double, double>>& row, const QString& kind) {
-        return row.count(kind) ? row.at(kind).first : 0.0;
-    };
-    std::vector<std::pair<QString, std::map<QString, std::pair<double, double>>>> rows(byMapping.begin(), byMapping.end());
+    const auto rss = [](const Row& row, const QString& kind) { return row.count(kind) ? row.at(kind).first : 0.0; };
+    std::vector<std::pair<QString, Row>> rows(byMapping.begin(), byMapping.end());
     std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
         return rss(a.second, "jemalloc") - rss(a.second, "bare") > rss(b.second, "jemalloc") - rss(b.second, "bare");
     });
@@ -196,8 +195,8 @@ int main(int argc, char** argv)
         const QStringList profiler = args.mid(profilerAt + 1);
         if (profiler.isEmpty())
             return 2;
-        runChild(profiler[0], profiler.mid(1) + QStringList{CONSOLE_MEMORY_CHILD_EXE} + childArgs + QStringList{"--no-teardown"},
-                 token);
+        const QStringList child = QStringList{CONSOLE_MEMORY_CHILD_EXE} + childArgs + QStringList{"--no-teardown"};
+        runChild(profiler[0], profiler.mid(1) + child, token);
         return 0;
     }
 

@@ -7,12 +7,13 @@
 //   RESULT rss_mib=<now> hwm_mib=<peak> anon_mib=<heap, stacks> file_mib=<mapped files>
 //          channels=<count>
 //
-// Arguments: CA path, console port, identity port; --map to print the
-// resident set by mapping and what the allocator holds as well, and each
-// section's time to appear;
-// --no-teardown to end at once after the figures, so that a heap profiler
-// reports what was live when they were taken as left at the end; the token
-// on stdin.
+// Arguments: CA path, console port, identity port, then
+//   --map          to print the resident set by mapping and what the
+//                  allocator holds as well, and each section's time to appear
+//   --no-teardown  to end at once after the figures, so that a heap profiler
+//                  reports what was live when they were taken as left at the
+//                  end
+// and the token on stdin.
 // Built twice, with the C library's allocator and with the console's.
 
 #include "console/Startup.h"
@@ -82,8 +83,8 @@ bool showSection(ConsoleApp* app, Section section, bool report)
     test::pumpEvents(1500);
     deleteLeftScreens();
     if (report)
-        std::fprintf(stderr, "section %-9s shown in %4lld ms, resident set %.1f MiB\n", qPrintable(sectionName(section)),
-                     shownMs, bench::statusMiB("VmRSS"));
+        std::fprintf(stderr, "section %-9s shown in %4lld ms, resident set %.1f MiB\n",
+                     qPrintable(sectionName(section)), shownMs, bench::statusMiB("VmRSS"));
     return true;
 }
 
@@ -141,8 +142,8 @@ int main(int argc, char** argv)
     if (!openEverySection(app, args.contains("--map")))
         return 5;
     // Freed pages go back to the system a little after they were last used.
-    test::pumpEvents(3000);
     deleteLeftScreens();
+    test::pumpEvents(3000);
     if (args.contains("--map")) {
         bench::printMappings();
         bench::printAllocator();
