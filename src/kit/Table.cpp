@@ -53,14 +53,18 @@ int textWidth(const QFont& font, const QString& text)
 }
 
 // A cell's text keeps at least its first printed letter and "…" ahead of
-// its marks (a name may start with an invisible direction mark).
-int leastTextWidth(const QFont& font, const QString& text)
+// its marks (a name may start with an invisible direction mark): what
+// `width` measures, plus one.
+int leastTextWidth(const QString& text, const auto& width)
 {
     const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
     if (first == text.cend())
         return 0;
-    return textWidth(font, QString(*first) + QChar(0x2026)) + 1;
+    return width(QString(*first) + QChar(0x2026)) + 1;
 }
+
+// The most texts whose widths a table keeps: many screens of rows.
+constexpr qsizetype keptWidths = 4096;
 
 } // namespace
 
@@ -310,7 +314,7 @@ QColor VelmoraTableView::rowFill(int position) const
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (position < 0 || position >= int(m_core.shown().size()))
         return {};
-    if (m_core.selection().contains(m_core.shown().at(position)))
+    if (m_core.isSelected(position))
         return hasFocus() ? p.selection : p.selectionInactive;
     if (position == m_hovered)
         return p.hover;
@@ -541,6 +545,20 @@ QSize VelmoraTableView::minimumSizeHint() const
     return {120, headerHeight + headerLine + m_config.rowHeight};
 }
 
+int VelmoraTableView::keptTextWidth(const QFont& font, const QString& text)
+{
+    if (font != m_widthsFont || m_textWidths.size() >= keptWidths) {
+        m_textWidths.clear();
+        m_widthsFont = font;
+    }
+    const auto kept = m_textWidths.constFind(text);
+    if (kept != m_textWidths.cend())
+        return *kept;
+    const int width = textWidth(font, text);
+    m_textWidths.insert(text, width);
+    return width;
+}
+
 //   │8│ [text or badge, …] 8 [mark] 8 [mark] │8│   aligned by the column
 QList<VelmoraMarkPlace> velmoraPlaceMarks(const QList<VelmoraCellMark>& marks, const QList<int>& widths, int x,
                                           int right, const QFontMetrics& metrics)
@@ -608,8 +626,9 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
             marks += tokens::gap::tableMark + w;
         }
         const QSize badge = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}) : QSize();
-        const int natural = cell.badge ? badge.width() : textWidth(body.font, cell.text);
-        const int least = cell.badge ? 0 : std::min(natural, leastTextWidth(body.font, cell.text));
+        const auto measured = [&](const QString& text) { return keptTextWidth(body.font, text); };
+        const int natural = cell.badge ? badge.width() : measured(cell.text);
+        const int least = cell.badge ? 0 : std::min(natural, leastTextWidth(cell.text, measured));
         const int textW = std::clamp(space.width() - marks, least, natural);
         int x = alignedLeft(space, textW + marks, m_config.columns.at(c).align);
         painter.save();

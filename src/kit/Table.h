@@ -206,6 +206,10 @@ private:
     int positionAt(QPoint viewportPoint) const;
     QList<VelmoraColumnSize> columnSizes() const;
     void setHovered(int position);
+    // The width of `text` in `font`, measured once and kept while the font
+    // stays: painting the rows again (a new selection, a hover) measures
+    // none of their texts again.
+    int keptTextWidth(const QFont& font, const QString& text);
     void paintRow(QPainter& painter, int position, const QRect& rect, const QList<int>& widths);
     void paintMarks(QPainter& painter, const QList<VelmoraCellMark>& marks, const QList<VelmoraMarkPlace>& places,
                     const QRect& row) const;
@@ -220,6 +224,8 @@ private:
     int m_lastPainted = 0;
     std::function<qint64()> m_clock;
     quint64 m_shownRevision = 0;
+    QFont m_widthsFont;
+    QHash<QString, int> m_textWidths;
     VelmoraPaintedLife m_life;
 };
 

@@ -235,6 +235,41 @@ TEST(TableKeys, keySetFromAListKeepsTheFirstOfDuplicates)
     }
 }
 
+// A set of keys known to be distinct answers as one made from the same
+// list, and its copies stay apart however their look-ups were shared.
+TEST(TableKeys, keySetOfDistinctKeysAnswersAsOneMadeFromTheList)
+{
+    const QStringList list{"c", "a", "b"};
+    VelmoraKeySet distinct = VelmoraKeySet::ofDistinct(list);
+    EXPECT_EQ(distinct, VelmoraKeySet(list));
+    EXPECT_TRUE(distinct.isAllOf(list));
+    EXPECT_FALSE(VelmoraKeySet({"c", "a", "b"}).isAllOf(list)) << "the same keys in a list of its own";
+    EXPECT_FALSE(VelmoraKeySet::ofDistinct(list.mid(0, 2)).isAllOf(list));
+
+    // A copy made before any look-up, and one made after.
+    VelmoraKeySet early = distinct;
+    EXPECT_TRUE(distinct.contains("a"));
+    EXPECT_FALSE(distinct.contains("z"));
+    VelmoraKeySet late = distinct;
+    EXPECT_TRUE(early.remove("a"));
+    EXPECT_TRUE(late.insert("z"));
+    EXPECT_FALSE(late.isAllOf(list));
+
+    EXPECT_EQ(distinct.keys(), list);
+    EXPECT_TRUE(distinct.contains("a"));
+    EXPECT_FALSE(distinct.contains("z"));
+    EXPECT_EQ(early.keys(), (QStringList{"c", "b"}));
+    EXPECT_FALSE(early.contains("a"));
+    EXPECT_FALSE(early.contains("z"));
+    EXPECT_EQ(late.keys(), (QStringList{"c", "a", "b", "z"}));
+    EXPECT_TRUE(late.contains("a"));
+    EXPECT_TRUE(late.contains("z"));
+
+    const VelmoraKeySet none;
+    EXPECT_FALSE(none.contains(QString()));
+    EXPECT_TRUE(none.isAllOf({}));
+}
+
 // One input to a core in a given state, and what it answers.
 struct Step {
     const char* name;
@@ -388,6 +423,44 @@ TEST(TableCore, shiftDownTwiceThenACommandClick)
     step(core.click(7, command, 1000));
     EXPECT_EQ(core.selection(), keys({2, 3, 4, 7}));
     EXPECT_EQ(core.anchor, "r7");
+}
+
+// Ctrl+A reports every shown row; each reads as selected, with the rows
+// shown or by key. Rows that repeat a key report it once.
+TEST(TableCore, selectAllSelectsEveryShownRowOnce)
+{
+    struct Case {
+        const char* name;
+        QStringList shown;
+        QStringList reported;
+    };
+    const Case cases[] = {
+        {"distinct keys", {"r0", "r1", "r2"}, {"r0", "r1", "r2"}},
+        {"a repeated key", {"r0", "r1", "r0", "r2"}, {"r0", "r1", "r2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelmoraTableCore core;
+        core.setShown(c.shown);
+        core.setMultiSelect(true);
+        const VelmoraTableCore::Effect e = core.key(Qt::Key_A, command);
+        ASSERT_TRUE(e.report);
+        EXPECT_EQ(e.report->keys(), c.reported);
+        core.setSelection(*e.report);
+        for (int at = 0; at < int(c.shown.size()); ++at)
+            EXPECT_TRUE(core.isSelected(at)) << at;
+        EXPECT_TRUE(core.isSelected("r1"));
+        EXPECT_FALSE(core.isSelected(int(c.shown.size())));
+        EXPECT_FALSE(core.isSelected(-1));
+        EXPECT_FALSE(core.isSelected("gone"));
+
+        // Other rows shown under the same selection: those it holds.
+        core.setShown({"r1", "r9"});
+        EXPECT_TRUE(core.isSelected(0));
+        EXPECT_FALSE(core.isSelected(1));
+        EXPECT_FALSE(core.isSelected("r9"));
+        EXPECT_TRUE(core.isSelected("r2")) << "selected, though not shown";
+    }
 }
 
 } // namespace
