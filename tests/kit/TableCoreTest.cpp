@@ -36,6 +36,13 @@ VelmoraKeySet keys(std::initializer_list<int> positions)
     return out;
 }
 
+// A list of row keys and the keys a set keeps from it, in order.
+struct KeysCase {
+    const char* name;
+    QStringList list;
+    QStringList keys;
+};
+
 VelmoraKeySet span(int from, int to)
 {
     VelmoraKeySet out;
@@ -205,19 +212,14 @@ TEST(TableKeys, keySetKeepsItsOrder)
 // answers for exactly its keys.
 TEST(TableKeys, keySetFromAListKeepsTheFirstOfDuplicates)
 {
-    struct Case {
-        const char* name;
-        QStringList list;
-        QStringList keys;
-    };
-    const Case cases[] = {
+    const KeysCase cases[] = {
         {"empty", {}, {}},
         {"distinct", {"c", "a", "b"}, {"c", "a", "b"}},
         {"a duplicate later", {"c", "a", "c", "b"}, {"c", "a", "b"}},
         {"all the same", {"a", "a", "a"}, {"a"}},
         {"duplicates next to each other", {"b", "b", "a", "a", "c"}, {"b", "a", "c"}},
     };
-    for (const Case& c : cases) {
+    for (const KeysCase& c : cases) {
         SCOPED_TRACE(c.name);
         VelmoraKeySet set(c.list);
         EXPECT_EQ(set.keys(), c.keys);
@@ -429,28 +431,23 @@ TEST(TableCore, shiftDownTwiceThenACommandClick)
 // shown or by key. Rows that repeat a key report it once.
 TEST(TableCore, selectAllSelectsEveryShownRowOnce)
 {
-    struct Case {
-        const char* name;
-        QStringList shown;
-        QStringList reported;
-    };
-    const Case cases[] = {
+    const KeysCase cases[] = {
         {"distinct keys", {"r0", "r1", "r2"}, {"r0", "r1", "r2"}},
         {"a repeated key", {"r0", "r1", "r0", "r2"}, {"r0", "r1", "r2"}},
     };
-    for (const Case& c : cases) {
+    for (const KeysCase& c : cases) {
         SCOPED_TRACE(c.name);
         VelmoraTableCore core;
-        core.setShown(c.shown);
+        core.setShown(c.list);
         core.setMultiSelect(true);
         const VelmoraTableCore::Effect e = core.key(Qt::Key_A, command);
         ASSERT_TRUE(e.report);
-        EXPECT_EQ(e.report->keys(), c.reported);
+        EXPECT_EQ(e.report->keys(), c.keys);
         core.setSelection(*e.report);
-        for (int at = 0; at < int(c.shown.size()); ++at)
+        for (int at = 0; at < int(c.list.size()); ++at)
             EXPECT_TRUE(core.isSelected(at)) << at;
         EXPECT_TRUE(core.isSelected("r1"));
-        EXPECT_FALSE(core.isSelected(int(c.shown.size())));
+        EXPECT_FALSE(core.isSelected(int(c.list.size())));
         EXPECT_FALSE(core.isSelected(-1));
         EXPECT_FALSE(core.isSelected("gone"));
 
