@@ -545,18 +545,26 @@ QSize VelmoraTableView::minimumSizeHint() const
     return {120, headerHeight + headerLine + m_config.rowHeight};
 }
 
-int VelmoraTableView::keptTextWidth(const QFont& font, const QString& text)
+VelmoraTableView::KeptText& VelmoraTableView::keptText(const QFont& font, const QString& text)
 {
-    if (font != m_widthsFont || m_textWidths.size() >= keptWidths) {
-        m_textWidths.clear();
-        m_widthsFont = font;
+    if (font != m_keptFont || m_keptTexts.size() >= keptWidths) {
+        m_keptTexts.clear();
+        m_keptFont = font;
     }
-    const auto kept = m_textWidths.constFind(text);
-    if (kept != m_textWidths.cend())
-        return *kept;
-    const int width = textWidth(font, text);
-    m_textWidths.insert(text, width);
-    return width;
+    auto kept = m_keptTexts.find(text);
+    if (kept == m_keptTexts.end())
+        kept = m_keptTexts.insert(text, {.width = textWidth(font, text)});
+    return *kept;
+}
+
+const QString& VelmoraTableView::keptCut(const QFont& font, const QString& text, int width)
+{
+    KeptText& kept = keptText(font, text);
+    if (kept.cutTo != width) {
+        kept.cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+        kept.cutTo = width;
+    }
+    return kept.cut;
 }
 
 //   │8│ [text or badge, …] 8 [mark] 8 [mark] │8│   aligned by the column
@@ -607,7 +615,6 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
         painter.fillRect(rect, fill);
     const VelmoraTextStyle body = VelmoraText::body(this);
     const VelmoraTextStyle secondary = VelmoraText::secondary(this);
-    const QFontMetrics bodyMetrics(body.font);
     const QFontMetrics markMetrics(secondary.font);
     int left = rect.left();
     for (int c = 0; c < int(widths.size()); ++c) {
@@ -626,7 +633,7 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
             marks += tokens::gap::tableMark + w;
         }
         const QSize badge = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}) : QSize();
-        const auto measured = [&](const QString& text) { return keptTextWidth(body.font, text); };
+        const auto measured = [&](const QString& text) { return keptText(body.font, text).width; };
         const int natural = cell.badge ? badge.width() : measured(cell.text);
         const int least = cell.badge ? 0 : std::min(natural, leastTextWidth(cell.text, measured));
         const int textW = std::clamp(space.width() - marks, least, natural);
@@ -639,9 +646,9 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
         } else if (!cell.text.isEmpty()) {
             painter.setFont(body.font);
             painter.setPen(body.color);
-            // Only text wider than its room is cut: cutting measures it again.
+            // Only text wider than its room is cut, once for its width.
             painter.drawText(QRect(x, rect.top(), textW, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             textW < natural ? bodyMetrics.elidedText(cell.text, Qt::ElideRight, textW) : cell.text);
+                             textW < natural ? keptCut(body.font, cell.text, textW) : cell.text);
         }
         paintMarks(painter, cell.marks,
                    velmoraPlaceMarks(cell.marks, markWidths, x + textW, space.right() + 1, markMetrics), rect);
