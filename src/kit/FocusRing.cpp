@@ -196,9 +196,15 @@ private:
             return;
         }
         auto* ring = static_cast<RingWidget*>(m_ring.data());
+        const QRectF edge = outer.translated(-QPointF(shown.topLeft()));
+        const qreal radius = shape.radius > 0 ? shape.radius + VelmoraFocusRing::reach : 0;
+        // A layout pass that leaves the ring where it is paints nothing
+        // again: the ring spans its control, which would be painted anew.
+        if (ring->isVisible() && ring->geometry() == shown && ring->outer == edge && ring->outerRadius == radius)
+            return;
         ring->setGeometry(shown);
-        ring->outer = outer.translated(-QPointF(shown.topLeft()));
-        ring->outerRadius = shape.radius > 0 ? shape.radius + VelmoraFocusRing::reach : 0;
+        ring->outer = edge;
+        ring->outerRadius = radius;
         ring->show();
         ring->update();
     }

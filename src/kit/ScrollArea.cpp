@@ -37,6 +37,10 @@ void VelmoraScrollArea::setContent(QWidget* content)
     }
     m_content = content;
     if (content) {
+        // QScrollArea gives content that was never sized its size hint,
+        // which measures all of it; fit() sizes it for the viewport instead.
+        if (!content->testAttribute(Qt::WA_Resized))
+            content->resize(viewport()->width(), content->height());
         setWidget(content);
         content->setAutoFillBackground(false);
         content->installEventFilter(this);
@@ -89,6 +93,12 @@ void VelmoraScrollArea::fit()
 {
     if (!m_content)
         return;
+    // Laying out a form that nobody sees costs as much as one shown.
+    if (!isVisible()) {
+        m_fitWhenShown = true;
+        return;
+    }
+    m_fitWhenShown = false;
     int width = viewport()->width();
     if (m_sideways)
         width = std::max(width, m_content->minimumSizeHint().width());
@@ -105,6 +115,27 @@ void VelmoraScrollArea::reveal(QWidget* child, int margin)
     if (QLayout* layout = m_content->layout())
         layout->activate();
     ensureWidgetVisible(child, 0, margin);
+}
+
+bool VelmoraScrollArea::event(QEvent* event)
+{
+    // A hidden area's scroll bars wait for it to be shown, as its content
+    // does (QScrollArea measures the content for them).
+    if (event->type() == QEvent::LayoutRequest && !isVisible()) {
+        m_layOutWhenShown = true;
+        return true;
+    }
+    const bool handled = QScrollArea::event(event);
+    if (event->type() == QEvent::Show) {
+        if (m_fitWhenShown)
+            fit();
+        if (m_layOutWhenShown) {
+            m_layOutWhenShown = false;
+            QEvent request(QEvent::LayoutRequest);
+            QScrollArea::event(&request);
+        }
+    }
+    return handled;
 }
 
 bool VelmoraScrollArea::viewportEvent(QEvent* event)

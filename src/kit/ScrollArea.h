@@ -42,16 +42,21 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int contentHeight(int width) const;
+    // Sizes the content for the viewport's width; a hidden area (one not
+    // shown yet, or on its way out) does it when it is shown.
     void fit();
 
     QPointer<QWidget> m_content;
     int m_preferredWidth = 0;
     bool m_sideways = false;
+    bool m_fitWhenShown = false;
+    bool m_layOutWhenShown = false;
 };
 
 } // namespace quillane

@@ -19,12 +19,14 @@ constexpr double detailFloor = 320;
 constexpr double detailCap = 1200;
 constexpr double mainReserve = 280;
 
-// Takes a pane over as a plain child; the split lays it out itself.
-void replaceChild(QPointer<QWidget>& slot, QWidget* next, QWidget* parent)
+// Takes a pane over as a plain child, beneath the divider (which a pane
+// may reach beneath, so it stays on top and is not painted again); the
+// split places it and then shows it.
+void replaceChild(QPointer<QWidget>& slot, QWidget* next, QWidget* parent, QWidget* divider)
 {
-    kitchildren::replaceOne<QWidget>(slot, next, nullptr, [parent](QWidget* w) {
+    kitchildren::replaceOne<QWidget>(slot, next, nullptr, [parent, divider](QWidget* w) {
         w->setParent(parent);
-        w->show();
+        w->stackUnder(divider);
     });
 }
 
@@ -122,18 +124,16 @@ VelmoraSplit::VelmoraSplit(Side side, double initialWidth, Bounds bounds, QWidge
 
 void VelmoraSplit::setSizedPane(QWidget* pane)
 {
-    replaceChild(m_sized, pane, this);
-    // A pane taken over lies above the divider; the divider, which a pane
-    // may reach beneath, stays on top.
-    m_divider->raise();
+    replaceChild(m_sized, pane, this, m_divider);
     relayout();
 }
 
 void VelmoraSplit::setRestPane(QWidget* pane)
 {
-    replaceChild(m_rest, pane, this);
-    m_divider->raise();
+    replaceChild(m_rest, pane, this, m_divider);
     relayout();
+    if (pane)
+        pane->show();
 }
 
 void VelmoraSplit::setRestReachesLine(bool reaches)
@@ -162,9 +162,9 @@ void VelmoraSplit::relayout()
     const int divider = tokens::size::divider;
     const int sized = shownWidth();
     m_divider->setVisible(m_sizedShown);
-    if (m_sized)
-        m_sized->setVisible(m_sizedShown);
     if (!m_sizedShown) {
+        if (m_sized)
+            m_sized->hide();
         if (m_rest)
             m_rest->setGeometry(0, 0, w, h);
         return;
@@ -185,6 +185,10 @@ void VelmoraSplit::relayout()
     m_divider->setGeometry(dividerX, 0, divider, h);
     if (m_rest)
         m_rest->setGeometry(restX, 0, rest + under, h);
+    // Shown once it has its place: a pane shown first would lay its
+    // content out for a size it never keeps.
+    if (m_sized)
+        m_sized->show();
 }
 
 void VelmoraSplit::dragged(double dx)

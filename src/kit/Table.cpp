@@ -53,14 +53,18 @@ int textWidth(const QFont& font, const QString& text)
 }
 
 // A cell's text keeps at least its first printed letter and "…" ahead of
-// its marks (a name may start with an invisible direction mark).
-int leastTextWidth(const QFont& font, const QString& text)
+// its marks (a name may start with an invisible direction mark): what
+// `width` measures, plus one.
+int leastTextWidth(const QString& text, const auto& width)
 {
     const auto first = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
     if (first == text.cend())
         return 0;
-    return textWidth(font, QString(*first) + QChar(0x2026)) + 1;
+    return width(QString(*first) + QChar(0x2026)) + 1;
 }
+
+// The most texts whose widths a table keeps: many screens of rows.
+constexpr qsizetype keptWidths = 4096;
 
 } // namespace
 
@@ -310,7 +314,7 @@ QColor VelmoraTableView::rowFill(int position) const
     const VelmoraPalette& p = VelmoraTheme::of(this);
     if (position < 0 || position >= int(m_core.shown().size()))
         return {};
-    if (m_core.selection().contains(m_core.shown().at(position)))
+    if (m_core.isSelected(position))
         return hasFocus() ? p.selection : p.selectionInactive;
     if (position == m_hovered)
         return p.hover;
@@ -541,6 +545,28 @@ QSize VelmoraTableView::minimumSizeHint() const
     return {120, headerHeight + headerLine + m_config.rowHeight};
 }
 
+VelmoraTableView::KeptText& VelmoraTableView::keptText(const QFont& font, const QString& text)
+{
+    if (font != m_keptFont || m_keptTexts.size() >= keptWidths) {
+        m_keptTexts.clear();
+        m_keptFont = font;
+    }
+    auto kept = m_keptTexts.find(text);
+    if (kept == m_keptTexts.end())
+        kept = m_keptTexts.insert(text, {.width = textWidth(font, text)});
+    return *kept;
+}
+
+const QString& VelmoraTableView::keptCut(const QFont& font, const QString& text, int width)
+{
+    KeptText& kept = keptText(font, text);
+    if (kept.cutTo != width) {
+        kept.cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+        kept.cutTo = width;
+    }
+    return kept.cut;
+}
+
 //   │8│ [text or badge, …] 8 [mark] 8 [mark] │8│   aligned by the column
 QList<VelmoraMarkPlace> velmoraPlaceMarks(const QList<VelmoraCellMark>& marks, const QList<int>& widths, int x,
                                           int right, const QFontMetrics& metrics)
@@ -589,7 +615,6 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
         painter.fillRect(rect, fill);
     const VelmoraTextStyle body = VelmoraText::body(this);
     const VelmoraTextStyle secondary = VelmoraText::secondary(this);
-    const QFontMetrics bodyMetrics(body.font);
     const QFontMetrics markMetrics(secondary.font);
     int left = rect.left();
     for (int c = 0; c < int(widths.size()); ++c) {
@@ -608,8 +633,9 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
             marks += tokens::gap::tableMark + w;
         }
         const QSize badge = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}) : QSize();
-        const int natural = cell.badge ? badge.width() : textWidth(body.font, cell.text);
-        const int least = cell.badge ? 0 : std::min(natural, leastTextWidth(body.font, cell.text));
+        const auto measured = [&](const QString& text) { return keptText(body.font, text).width; };
+        const int natural = cell.badge ? badge.width() : measured(cell.text);
+        const int least = cell.badge ? 0 : std::min(natural, leastTextWidth(cell.text, measured));
         const int textW = std::clamp(space.width() - marks, least, natural);
         int x = alignedLeft(space, textW + marks, m_config.columns.at(c).align);
         painter.save();
@@ -620,9 +646,9 @@ void VelmoraTableView::paintRow(QPainter& painter, int position, const QRect& re
         } else if (!cell.text.isEmpty()) {
             painter.setFont(body.font);
             painter.setPen(body.color);
-            // Only text wider than its room is cut: cutting measures it again.
+            // Only text wider than its room is cut, once for its width.
             painter.drawText(QRect(x, rect.top(), textW, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                             textW < natural ? bodyMetrics.elidedText(cell.text, Qt::ElideRight, textW) : cell.text);
+                             textW < natural ? keptCut(body.font, cell.text, textW) : cell.text);
         }
         paintMarks(painter, cell.marks,
                    velmoraPlaceMarks(cell.marks, markWidths, x + textW, space.right() + 1, markMetrics), rect);

@@ -206,6 +206,18 @@ private:
     int positionAt(QPoint viewportPoint) const;
     QList<VelmoraColumnSize> columnSizes() const;
     void setHovered(int position);
+    // A text the rows show, measured in the body font: its whole width and
+    // the last cut of it ("…" ending) asked for, with the width it fits.
+    struct KeptText {
+        int width = 0;
+        int cutTo = -1;
+        QString cut{};
+    };
+    // `text` in `font` as measured once and kept while the font stays:
+    // painting the rows again (a new selection, a hover) measures and cuts
+    // none of their texts again.
+    KeptText& keptText(const QFont& font, const QString& text);
+    const QString& keptCut(const QFont& font, const QString& text, int width);
     void paintRow(QPainter& painter, int position, const QRect& rect, const QList<int>& widths);
     void paintMarks(QPainter& painter, const QList<VelmoraCellMark>& marks, const QList<VelmoraMarkPlace>& places,
                     const QRect& row) const;
@@ -220,6 +232,8 @@ private:
     int m_lastPainted = 0;
     std::function<qint64()> m_clock;
     quint64 m_shownRevision = 0;
+    QFont m_keptFont;
+    QHash<QString, KeptText> m_keptTexts;
     VelmoraPaintedLife m_life;
 };
 

@@ -180,7 +180,7 @@ protected:
     {
         QAccessible::State s;
         s.selectable = true;
-        s.selected = view()->core().selection().contains(m_key);
+        s.selected = view()->core().isSelected(m_key);
         s.offscreen = offscreen(view(), local);
         return s;
     }
@@ -204,7 +204,7 @@ public:
         return type == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
     }
 
-    bool isSelected() const override { return isValid() && view()->core().selection().contains(key()); }
+    bool isSelected() const override { return isValid() && view()->core().isSelected(key()); }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
     QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
     int columnIndex() const override { return isValid() ? column() : -1; }
@@ -416,7 +416,7 @@ public:
 
     bool isRowSelected(int row) const override
     {
-        return isValid() && view()->core().selection().contains(view()->shownKeys().value(row));
+        return isValid() && view()->core().isSelected(row);
     }
 
     bool selectRow(int row) override { return chooseRow(row, true); }

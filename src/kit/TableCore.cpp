@@ -16,20 +16,22 @@ VelmoraKeySet::VelmoraKeySet(std::initializer_list<QString> keys)
         insert(key);
 }
 
-VelmoraKeySet::VelmoraKeySet(const QStringList& keys)
+VelmoraKeySet::VelmoraKeySet(const QStringList& keys) : m_lookup(std::make_shared<Lookup>())
 {
-    m_lookup.reserve(keys.size());
+    QSet<QString>& lookup = m_lookup->keys;
+    m_lookup->made = true;
+    lookup.reserve(keys.size());
     for (const QString& key : keys)
-        m_lookup.insert(key);
+        lookup.insert(key);
     // Distinct keys (every row of a table) share the list as it is; only
     // duplicates make a list of their own.
-    if (m_lookup.size() == keys.size()) {
+    if (lookup.size() == keys.size()) {
         m_keys = keys;
         return;
     }
     QSet<QString> seen;
-    seen.reserve(m_lookup.size());
-    m_keys.reserve(m_lookup.size());
+    seen.reserve(lookup.size());
+    m_keys.reserve(lookup.size());
     for (const QString& key : keys) {
         const qsizetype before = seen.size();
         seen.insert(key);
@@ -38,19 +40,60 @@ VelmoraKeySet::VelmoraKeySet(const QStringList& keys)
     }
 }
 
+VelmoraKeySet VelmoraKeySet::ofDistinct(const QStringList& keys)
+{
+    VelmoraKeySet set;
+    set.m_keys = keys;
+    set.m_lookup = std::make_shared<Lookup>();
+    return set;
+}
+
+const QSet<QString>& VelmoraKeySet::lookup() const
+{
+    static const QSet<QString> none;
+    if (!m_lookup)
+        return none;
+    if (!m_lookup->made) {
+        m_lookup->keys.reserve(m_keys.size());
+        for (const QString& key : m_keys)
+            m_lookup->keys.insert(key);
+        m_lookup->made = true;
+    }
+    return m_lookup->keys;
+}
+
+QSet<QString>& VelmoraKeySet::ownLookup()
+{
+    if (!m_lookup || m_lookup.use_count() > 1) {
+        auto own = std::make_shared<Lookup>();
+        own->keys = lookup();
+        own->made = true;
+        m_lookup = std::move(own);
+    } else {
+        lookup();
+    }
+    return m_lookup->keys;
+}
+
+bool VelmoraKeySet::contains(const QString& key) const
+{
+    return !m_keys.isEmpty() && lookup().contains(key);
+}
+
 bool VelmoraKeySet::insert(const QString& key)
 {
-    if (m_lookup.contains(key))
+    if (contains(key))
         return false;
-    m_lookup.insert(key);
+    ownLookup().insert(key);
     m_keys.append(key);
     return true;
 }
 
 bool VelmoraKeySet::remove(const QString& key)
 {
-    if (!m_lookup.remove(key))
+    if (!contains(key))
         return false;
+    ownLookup().remove(key);
     m_keys.removeOne(key);
     return true;
 }
@@ -327,7 +370,7 @@ void VelmoraTableCore::setShown(const QStringList& keys)
     m_positionsMade = false;
 }
 
-int VelmoraTableCore::position(const QString& key) const
+const QHash<QString, int>& VelmoraTableCore::positions() const
 {
     if (!m_positionsMade) {
         m_positions.reserve(m_shown.size());
@@ -335,7 +378,24 @@ int VelmoraTableCore::position(const QString& key) const
             m_positions.insert(m_shown.at(i), i);
         m_positionsMade = true;
     }
-    return m_positions.value(key, -1);
+    return m_positions;
+}
+
+int VelmoraTableCore::position(const QString& key) const
+{
+    return positions().value(key, -1);
+}
+
+bool VelmoraTableCore::isSelected(int position) const
+{
+    if (position < 0 || position >= int(m_shown.size()))
+        return false;
+    return m_selection.isAllOf(m_shown) || m_selection.contains(m_shown.at(position));
+}
+
+bool VelmoraTableCore::isSelected(const QString& key) const
+{
+    return m_selection.isAllOf(m_shown) ? position(key) >= 0 : m_selection.contains(key);
 }
 
 int VelmoraTableCore::current() const
@@ -356,7 +416,11 @@ int VelmoraTableCore::current() const
 
 VelmoraKeySet VelmoraTableCore::range(int from, int to) const
 {
-    return VelmoraKeySet(m_shown.mid(from, to - from + 1));
+    // Rows with distinct keys (as the position of each tells, once made)
+    // give a set that hashes nothing until asked: Ctrl+A on thousands of
+    // rows then shares the shown list as it is.
+    const QStringList keys = m_shown.mid(from, to - from + 1);
+    return positions().size() == m_shown.size() ? VelmoraKeySet::ofDistinct(keys) : VelmoraKeySet(keys);
 }
 
 VelmoraTableCore::Effect VelmoraTableCore::click(int index, Modifiers modifiers, qint64 timeMs)

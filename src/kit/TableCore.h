@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -16,19 +17,31 @@
 namespace quillane {
 
 // A set of row keys that remembers its order: a toggle appends or removes,
-// a range lists rows in shown order. Lookups are hashed. Copies are cheap
-// (implicitly shared).
+// a range lists rows in shown order. Lookups are hashed, by a table made on
+// the first look-up and shared by the copies made before it, so that a
+// selection of every row that nothing looks into costs no hashing. Copies
+// are cheap (implicitly shared).
 class VelmoraKeySet {
 public:
     VelmoraKeySet() = default;
     VelmoraKeySet(std::initializer_list<QString> keys);
     // Keeps the first of duplicate keys.
     explicit VelmoraKeySet(const QStringList& keys);
+    // `keys`, which the caller knows to be distinct (a table's shown rows):
+    // the list is shared as it is and nothing is hashed until a look-up.
+    static VelmoraKeySet ofDistinct(const QStringList& keys);
 
-    bool contains(const QString& key) const { return m_lookup.contains(key); }
+    bool contains(const QString& key) const;
     bool isEmpty() const { return m_keys.isEmpty(); }
     qsizetype size() const { return m_keys.size(); }
     const QStringList& keys() const { return m_keys; }
+    // Whether the set holds the very list `keys` (made from it with its
+    // order, and sharing it): then it holds every key of `keys`, answered
+    // without a look-up.
+    bool isAllOf(const QStringList& keys) const
+    {
+        return m_keys.size() == keys.size() && m_keys.constData() == keys.constData();
+    }
 
     // Appends `key` when absent; returns whether it was added.
     bool insert(const QString& key);
@@ -38,8 +51,18 @@ public:
     friend bool operator==(const VelmoraKeySet& a, const VelmoraKeySet& b) { return a.m_keys == b.m_keys; }
 
 private:
+    struct Lookup {
+        QSet<QString> keys;
+        bool made = false;
+    };
+    // The lookup made when absent, for this set's own changes: a copy
+    // that shares it gets one of its own first.
+    QSet<QString>& ownLookup();
+    const QSet<QString>& lookup() const;
+
     QStringList m_keys;
-    QSet<QString> m_lookup;
+    // Null for an empty set that was never changed.
+    std::shared_ptr<Lookup> m_lookup;
 };
 
 // A record's sort key. Numbers compare numerically (64-bit integers never
@@ -125,6 +148,10 @@ public:
     const VelmoraKeySet& selection() const { return m_selection; }
     // Position of `key` among the shown rows, or -1.
     int position(const QString& key) const;
+    // Whether the row at `position`, or of `key`, is selected. With every
+    // shown row selected (Ctrl+A) no key is looked up in the selection.
+    bool isSelected(int position) const;
+    bool isSelected(const QString& key) const;
 
     std::optional<QString> anchor;
     std::optional<QString> cursor;
@@ -143,6 +170,7 @@ public:
 
 private:
     VelmoraKeySet range(int from, int to) const;
+    const QHash<QString, int>& positions() const;
 
     QStringList m_shown;
     // Made on the first look-up after setShown: a search keystroke that

@@ -182,6 +182,35 @@ TEST_F(FocusRingTest, isClippedByTheScrollingViewThatHoldsTheControl)
                                           << shown.height();
 }
 
+// The ring lies over its control: a layout pass around the control that
+// leaves it in place paints the control no more (a table would paint all
+// its rows again), while one that moves the control takes the ring along.
+TEST_F(FocusRingTest, aLayoutPassRepaintsTheRingedControlOnlyWhenItMoves)
+{
+    auto* column = new QVBoxLayout(window.home());
+    auto* control = button(VelmoraButtonKind::primary);
+    column->addWidget(control);
+    column->addStretch(1);
+    pumpEvents();
+    control->setFocus(Qt::TabFocusReason);
+    pumpEvents();
+    ASSERT_EQ(VelmoraFocusRing::ringedControl(), control);
+    QWidget* ring = window.window->findChild<QWidget*>(QStringLiteral("velmora-focus-ring"));
+    ASSERT_NE(ring, nullptr);
+    const QRect placed = ring->geometry();
+
+    PaintCount paints(control);
+    QCoreApplication::postEvent(control, new QEvent(QEvent::LayoutRequest));
+    QCoreApplication::postEvent(window.home(), new QEvent(QEvent::LayoutRequest));
+    pumpEvents();
+    EXPECT_EQ(paints.paints, 0);
+
+    column->insertSpacing(0, 40);
+    pumpEvents();
+    EXPECT_EQ(ring->geometry(), placed.translated(0, 40));
+    EXPECT_TRUE(ring->isVisible());
+}
+
 // Rows and sidebar entries with an action are reached by Tab and run their
 // action from the keyboard, as a click does; without one they take no focus.
 TEST_F(FocusRingTest, rowsAndEntriesActivateFromTheKeyboard)

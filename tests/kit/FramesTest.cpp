@@ -5,6 +5,7 @@
 #include "kit/Sidebar.h"
 #include "kit/SplitView.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -177,6 +178,54 @@ TEST_F(SplitBounds, theDetailGivesWayToTheMainMinimum)
         EXPECT_EQ(pane.shownDetailWidth(), c.detail) << c.width;
         EXPECT_EQ(pane.chosenDetailWidth(), 480) << "the chosen width comes back when there is room";
     }
+}
+
+// A widget that notes each size it is given.
+class SizeLog : public QWidget {
+public:
+    QList<QSize> sizes;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override { sizes.append(event->size()); }
+};
+
+using SplitPanes = KitTest;
+
+// A pane given to a shown split is shown once it has its place, so that it
+// lays itself out once, at its size, and it goes beneath the divider, which
+// is neither painted again nor covered where the other pane reaches under
+// its strip.
+TEST_F(SplitPanes, aNewPaneIsShownInItsPlaceBeneathTheDivider)
+{
+    VelmoraSplitPane pane({480, 320});
+    pane.setMain(new QWidget);
+    pane.setDetail(new QWidget);
+    pane.resize(1200, 300);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    pumpEvents();
+    PaintCount dividerPaints(pane.divider());
+    auto* detail = new SizeLog;
+    pane.setDetail(detail);
+    pumpEvents();
+    EXPECT_EQ(detail->sizes, QList<QSize>{QSize(480, 300)});
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->geometry(), QRect(1200 - 480, 0, 480, 300));
+    EXPECT_EQ(dividerPaints.paints, 0);
+
+    VelmoraSplitView view({true, 200});
+    view.setSidebar(new QWidget);
+    view.resize(900, 300);
+    view.show();
+    auto* content = new SizeLog;
+    view.setContent(content);
+    pumpEvents();
+    EXPECT_EQ(content->sizes.size(), 1);
+    EXPECT_TRUE(content->isVisible());
+    // The content reaches beneath the strip's part after the line.
+    const QPoint underStrip(view.divider()->x() + view.divider()->lineX() + 2, 10);
+    ASSERT_TRUE(content->geometry().contains(underStrip));
+    EXPECT_EQ(view.childAt(underStrip), view.divider());
 }
 
 using NavBarTest = KitTest;

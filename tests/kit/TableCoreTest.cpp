@@ -36,6 +36,13 @@ VelmoraKeySet keys(std::initializer_list<int> positions)
     return out;
 }
 
+// A list of row keys and the keys a set keeps from it, in order.
+struct KeysCase {
+    const char* name;
+    QStringList list;
+    QStringList keys;
+};
+
 VelmoraKeySet span(int from, int to)
 {
     VelmoraKeySet out;
@@ -205,19 +212,14 @@ TEST(TableKeys, keySetKeepsItsOrder)
 // answers for exactly its keys.
 TEST(TableKeys, keySetFromAListKeepsTheFirstOfDuplicates)
 {
-    struct Case {
-        const char* name;
-        QStringList list;
-        QStringList keys;
-    };
-    const Case cases[] = {
+    const KeysCase cases[] = {
         {"empty", {}, {}},
         {"distinct", {"c", "a", "b"}, {"c", "a", "b"}},
         {"a duplicate later", {"c", "a", "c", "b"}, {"c", "a", "b"}},
         {"all the same", {"a", "a", "a"}, {"a"}},
         {"duplicates next to each other", {"b", "b", "a", "a", "c"}, {"b", "a", "c"}},
     };
-    for (const Case& c : cases) {
+    for (const KeysCase& c : cases) {
         SCOPED_TRACE(c.name);
         VelmoraKeySet set(c.list);
         EXPECT_EQ(set.keys(), c.keys);
@@ -233,6 +235,41 @@ TEST(TableKeys, keySetFromAListKeepsTheFirstOfDuplicates)
             EXPECT_EQ(set.size(), c.keys.size());
         }
     }
+}
+
+// A set of keys known to be distinct answers as one made from the same
+// list, and its copies stay apart however their look-ups were shared.
+TEST(TableKeys, keySetOfDistinctKeysAnswersAsOneMadeFromTheList)
+{
+    const QStringList list{"c", "a", "b"};
+    VelmoraKeySet distinct = VelmoraKeySet::ofDistinct(list);
+    EXPECT_EQ(distinct, VelmoraKeySet(list));
+    EXPECT_TRUE(distinct.isAllOf(list));
+    EXPECT_FALSE(VelmoraKeySet({"c", "a", "b"}).isAllOf(list)) << "the same keys in a list of its own";
+    EXPECT_FALSE(VelmoraKeySet::ofDistinct(list.mid(0, 2)).isAllOf(list));
+
+    // A copy made before any look-up, and one made after.
+    VelmoraKeySet early = distinct;
+    EXPECT_TRUE(distinct.contains("a"));
+    EXPECT_FALSE(distinct.contains("z"));
+    VelmoraKeySet late = distinct;
+    EXPECT_TRUE(early.remove("a"));
+    EXPECT_TRUE(late.insert("z"));
+    EXPECT_FALSE(late.isAllOf(list));
+
+    EXPECT_EQ(distinct.keys(), list);
+    EXPECT_TRUE(distinct.contains("a"));
+    EXPECT_FALSE(distinct.contains("z"));
+    EXPECT_EQ(early.keys(), (QStringList{"c", "b"}));
+    EXPECT_FALSE(early.contains("a"));
+    EXPECT_FALSE(early.contains("z"));
+    EXPECT_EQ(late.keys(), (QStringList{"c", "a", "b", "z"}));
+    EXPECT_TRUE(late.contains("a"));
+    EXPECT_TRUE(late.contains("z"));
+
+    const VelmoraKeySet none;
+    EXPECT_FALSE(none.contains(QString()));
+    EXPECT_TRUE(none.isAllOf({}));
 }
 
 // One input to a core in a given state, and what it answers.
@@ -388,6 +425,39 @@ TEST(TableCore, shiftDownTwiceThenACommandClick)
     step(core.click(7, command, 1000));
     EXPECT_EQ(core.selection(), keys({2, 3, 4, 7}));
     EXPECT_EQ(core.anchor, "r7");
+}
+
+// Ctrl+A reports every shown row; each reads as selected, with the rows
+// shown or by key. Rows that repeat a key report it once.
+TEST(TableCore, selectAllSelectsEveryShownRowOnce)
+{
+    const KeysCase cases[] = {
+        {"distinct keys", {"r0", "r1", "r2"}, {"r0", "r1", "r2"}},
+        {"a repeated key", {"r0", "r1", "r0", "r2"}, {"r0", "r1", "r2"}},
+    };
+    for (const KeysCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VelmoraTableCore core;
+        core.setShown(c.list);
+        core.setMultiSelect(true);
+        const VelmoraTableCore::Effect e = core.key(Qt::Key_A, command);
+        ASSERT_TRUE(e.report);
+        EXPECT_EQ(e.report->keys(), c.keys);
+        core.setSelection(*e.report);
+        for (int at = 0; at < int(c.list.size()); ++at)
+            EXPECT_TRUE(core.isSelected(at)) << at;
+        EXPECT_TRUE(core.isSelected("r1"));
+        EXPECT_FALSE(core.isSelected(int(c.list.size())));
+        EXPECT_FALSE(core.isSelected(-1));
+        EXPECT_FALSE(core.isSelected("gone"));
+
+        // Other rows shown under the same selection: those it holds.
+        core.setShown({"r1", "r9"});
+        EXPECT_TRUE(core.isSelected(0));
+        EXPECT_FALSE(core.isSelected(1));
+        EXPECT_FALSE(core.isSelected("r9"));
+        EXPECT_TRUE(core.isSelected("r2")) << "selected, though not shown";
+    }
 }
 
 } // namespace

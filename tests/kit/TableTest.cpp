@@ -302,6 +302,34 @@ TEST_F(TableTest, doubleClickUsesTheTablesOwnInterval)
     EXPECT_EQ(opened, QList<int>{5}) << "Qt's double-click event counts as the second press";
 }
 
+// The table keeps what it measured of its texts only while the font stays:
+// after the application's font changes, its rows (cut to a narrow column)
+// paint as those of a table made in the new font.
+TEST_F(TableTest, rowsPaintedAfterAFontChangeMatchATableMadeInThatFont)
+{
+    window.resize(QSize(230, 360));
+    pumpEvents();
+    (void)table->grab(); // measured and cut in the first font
+    const QFont first = QApplication::font();
+    QFont wide(QStringLiteral("DejaVu Sans Mono"));
+    wide.setPixelSize(13);
+    ASSERT_NE(QFontMetrics(wide).horizontalAdvance("Channel 000"), QFontMetrics(first).horizontalAdvance("Channel 000"));
+    const struct Restore {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{first};
+    QApplication::setFont(wide);
+    pumpEvents();
+    const QImage repainted = table->grab().toImage();
+
+    auto* made = new VelmoraTable<Record>(config());
+    delete parent->layout()->replaceWidget(table, made);
+    delete table;
+    table = made;
+    pumpEvents();
+    EXPECT_EQ(repainted, made->grab().toImage());
+}
+
 // A cell narrower than its marks: each mark fits whole or ends in "…",
 // a badge that does not fit becomes "…", and nothing follows a cut mark.
 TEST_F(TableTest, marksThatOutgrowTheirCellEndInAnEllipsis)
