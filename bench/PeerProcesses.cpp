@@ -67,20 +67,36 @@ void stop(QProcess& process)
 
 } // namespace
 
-ServerProcess::ServerProcess(const QString& program, const QString& tlsName)
+ServerProcess::ServerProcess(const QString& program, const QString& tlsName, const QStringList& arguments)
 {
     if (!m_pki.isValid())
         throw std::runtime_error("cannot make a folder for the server's certificate");
     const test::PemPair pair = test::TestPki::shared().server(tlsName);
     const QString certificate = writeFile(m_pki, "server.crt", pair.certificatePem);
     const QString key = writeFile(m_pki, "server.key", pair.privateKeyPem);
-    const int port = startAndWait(m_process, program, {certificate, key});
+    const int port = startAndWait(m_process, program, arguments + QStringList{certificate, key});
     m_endpoint = Endpoint{QStringLiteral("127.0.0.1"), port, tlsName};
 }
 
 ServerProcess::~ServerProcess()
 {
+    QObject::disconnect(&m_process, &QProcess::readyReadStandardOutput, nullptr, nullptr);
     stop(m_process);
+}
+
+void ServerProcess::send(const QByteArray& line)
+{
+    m_process.write(line + '\n');
+}
+
+void ServerProcess::onLine(std::function<void(const QByteArray&)> handler)
+{
+    const auto readLines = [this, handler = std::move(handler)] {
+        while (m_process.canReadLine())
+            handler(m_process.readLine().chopped(1));
+    };
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, readLines);
+    readLines(); // whatever came with the ready line
 }
 
 BareClientProcess::BareClientProcess(const QString& program, const Endpoint& endpoint)

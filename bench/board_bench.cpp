@@ -39,6 +39,7 @@
 #include "kit/ScrollArea.h"
 #include "kit/Theme.h"
 #include "support/FakeConsoleApi.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -120,7 +121,7 @@ struct LoadedStore {
             else
                 call.reply();
         });
-        detach(store.reloadAll());
+        test::await(store.reloadAll(), 60000);
     }
 };
 
@@ -223,7 +224,7 @@ void BM_ChangeToNextFrame(benchmark::State& state)
     double cpu = 0;
     for (auto _ : state) {
         loaded.changedList = !loaded.changedList;
-        detach(loaded.store.reloadAll({.quiet = true}));
+        test::await(loaded.store.reloadAll({.quiet = true}), 60000);
         Window::frame();
         record(state, watch, cpu);
     }

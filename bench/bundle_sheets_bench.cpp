@@ -28,6 +28,7 @@
 #include "kit/Text.h"
 #include "kit/Theme.h"
 #include "support/FakeConsoleApi.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 
@@ -118,7 +119,7 @@ struct LoadedStore {
             else
                 call.reply();
         });
-        detach(store.reloadAll());
+        test::await(store.reloadAll(), 60000);
     }
 };
 

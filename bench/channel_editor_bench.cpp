@@ -29,6 +29,7 @@
 #include "kit/TextField.h"
 #include "kit/Theme.h"
 #include "support/FakeConsoleApi.h"
+#include "support/Wait.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -118,7 +119,7 @@ struct Bench {
             else
                 call.reply();
         });
-        detach(store.reloadAll());
+        test::await(store.reloadAll(), 60000);
         auto* navigator = new VelmoraNavigator;
         navigator->setHome(pane);
         window->setChild(navigator);

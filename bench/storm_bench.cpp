@@ -12,9 +12,11 @@
 //
 // Two clients: the fake client, answering with the encoded catalogue decoded
 // on a worker thread (as gRPC decodes on its own threads), and the real
-// GrpcConsoleApi against the in-process TLS test server on 127.0.0.1.
+// GrpcConsoleApi against the TLS test server on 127.0.0.1, which runs in a
+// child process ("grpc"; the console's server is another machine) or, to
+// see what sharing the process with it costs, in this one ("grpc-inprocess").
 //
-//   storm_bench [--client fake|grpc|both] [--runs 5]
+//   storm_bench [--client fake|grpc|grpc-inprocess|both] [--runs 5]
 //
 // Each run is a process of its own (RSS is per process); the summary gives
 // the median of the runs. Run from a Release build.
@@ -28,20 +30,25 @@
 #include "support/TestPki.h"
 
 #include "BenchCatalogue.h"
+#include "PeerProcesses.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -328,50 +335,148 @@ private:
     double m_worstHandOverMs = 0;
 };
 
-class GrpcBackend : public Backend {
+// Scripts the server's answers: the list calls and the watch, whose events
+// the benchmark pushes on `stream`. `arrived` is told the operation of every
+// list call ("watch" for the watch) on the server's threads; `arrived` and
+// the reply are shared, not copied, while the server's call record is locked.
+void scriptServer(test::TestGrpcServer& server, const ServerData& data, std::shared_ptr<test::ServerStream> stream,
+                  std::function<void(const QString&)> arrived)
+{
+    namespace methods = rpc::console;
+    auto notify = std::make_shared<const std::function<void(const QString&)>>(std::move(arrived));
+    const auto serve = [&](const char* path, const QString& operation, test::ScriptedReply scripted) {
+        auto reply = std::make_shared<const test::ScriptedReply>(std::move(scripted));
+        server.handle(path, [reply, notify, operation](const test::RecordedCall&) {
+            (*notify)(operation);
+            return *reply;
+        });
+    };
+    const std::pair<const char*, const char*> answered[] = {
+        {"listChannels", methods::listChannels.path},
+        {"listBundles", methods::listBundles.path},
+        {"listPackages", methods::listPackages.path},
+        {"listExports", methods::listExports.path},
+        {"listExportRequests", methods::listExportRequests.path},
+        {"listUsers", methods::listUsers.path},
+        {"listAudit", methods::listAudit.path},
+        {"validate", methods::validate.path}};
+    for (const auto& [operation, path] : answered)
+        serve(path, operation, test::ScriptedReply::withRaw(*data.replyOf(operation)));
+    serve(methods::watch.path, "watch", test::ScriptedReply::streaming(std::move(stream)));
+}
+
+// The real client against the test server in this process: the server's
+// threads share the process (its allocator, its page faults) with the console.
+class InProcessGrpcBackend : public Backend {
 public:
-    explicit GrpcBackend(const ServerData& data)
+    explicit InProcessGrpcBackend(const ServerData& data)
     {
-        namespace methods = rpc::console;
-        m_server.reply(methods::listChannels.path, test::ScriptedReply::withRaw(data.channels));
-        m_server.reply(methods::listBundles.path, test::ScriptedReply::withRaw(data.bundles));
-        m_server.reply(methods::listPackages.path, test::ScriptedReply::withRaw(data.packages));
-        m_server.reply(methods::listExports.path, test::ScriptedReply::withRaw(data.exports));
-        m_server.reply(methods::listExportRequests.path, test::ScriptedReply::withRaw(data.requests));
-        m_server.reply(methods::listAudit.path, test::ScriptedReply::withRaw(data.audit));
-        m_server.reply(methods::listUsers.path, test::ScriptedReply::withRaw(data.users));
-        m_server.reply(methods::validate.path, test::ScriptedReply::withRaw(data.validation));
-        m_server.reply(methods::watch.path, test::ScriptedReply::streaming(m_stream));
-        m_paths = {{"listChannels", methods::listChannels.path},   {"listBundles", methods::listBundles.path},
-                   {"listPackages", methods::listPackages.path},   {"listExports", methods::listExports.path},
-                   {"listExportRequests", methods::listExportRequests.path},
-                   {"listUsers", methods::listUsers.path},         {"listAudit", methods::listAudit.path}};
+        for (const QString& operation : listOperations)
+            m_counts[operation] = std::make_unique<std::atomic<int>>(0);
+        scriptServer(m_server, data, m_stream, [this](const QString& operation) {
+            const auto it = m_counts.find(operation);
+            if (it != m_counts.end())
+                ++*it->second;
+        });
     }
 
-    std::unique_ptr<ConsoleClient> client() override
-    {
-        auto api = std::make_unique<GrpcConsoleApi>(test::TestPki::shared().caPem(), m_server.endpoint(), [] {});
-        api->setToken("bench-token");
-        m_api = api.get();
-        return api;
-    }
+    std::unique_ptr<ConsoleClient> client() override { return consoleClient(m_server.endpoint()); }
     void push(const cv1::ChangeEvent& event) override { m_stream->push(event); }
     bool streamOpen() override { return m_stream->waitUntilOpen(0); }
     std::map<QString, int> listCalls() override
     {
         std::map<QString, int> counts;
-        for (const auto& [operation, path] : m_paths)
-            counts[operation] = int(m_server.calls(path).size());
+        for (const auto& [operation, count] : m_counts)
+            counts[operation] = count->load();
         return counts;
     }
     int outstanding() override { return 0; }
 
+    static std::unique_ptr<ConsoleClient> consoleClient(const Endpoint& endpoint)
+    {
+        auto api = std::make_unique<GrpcConsoleApi>(test::TestPki::shared().caPem(), endpoint, [] {});
+        api->setToken("bench-token");
+        return api;
+    }
+
 private:
     test::TestConsoleServer m_server;
     std::shared_ptr<test::ServerStream> m_stream = std::make_shared<test::ServerStream>();
-    std::map<QString, std::string> m_paths;
-    GrpcConsoleApi* m_api = nullptr;
+    std::map<QString, std::unique_ptr<std::atomic<int>>> m_counts;
 };
+
+// The real client against the test server in a child process (serve()), as
+// the console's server is another machine: only the console runs here.
+class ChildGrpcBackend : public Backend {
+public:
+    ChildGrpcBackend()
+        : m_server(QCoreApplication::applicationFilePath(), test::TestConsoleServer::tlsName, {"--serve"})
+    {
+        m_server.onLine([this](const QByteArray& line) {
+            if (!line.startsWith("call "))
+                return;
+            const QString operation = QString::fromUtf8(line.mid(5));
+            if (operation == "watch")
+                m_open = true;
+            else if (listOperations.contains(operation))
+                ++m_calls[operation];
+        });
+    }
+
+    std::unique_ptr<ConsoleClient> client() override
+    {
+        return InProcessGrpcBackend::consoleClient(m_server.endpoint());
+    }
+    void push(const cv1::ChangeEvent& event) override
+    {
+        m_server.send("event " + QByteArray::fromStdString(event.SerializeAsString()).toBase64());
+    }
+    bool streamOpen() override { return m_open; }
+    std::map<QString, int> listCalls() override { return m_calls; }
+    int outstanding() override { return 0; }
+
+private:
+    bench::ServerProcess m_server;
+    bool m_open = false;
+    std::map<QString, int> m_calls;
+};
+
+// storm_bench --serve CERTIFICATE KEY: the test server of the real client in
+// a process of its own. Prints "storm_server ready <port>", then "call
+// <operation>" as each call arrives; sends every "event <base64>" line of its
+// input on the watch; ends when its input ends.
+int serve(const QStringList& args)
+{
+    const auto readAll = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const test::PemPair certificate{readAll(args.value(2)), readAll(args.value(3))};
+    if (certificate.certificatePem.isEmpty() || certificate.privateKeyPem.isEmpty()) {
+        std::fprintf(stderr, "storm_bench --serve: cannot read the certificate or its key\n");
+        return 2;
+    }
+    const ServerData data;
+    auto stream = std::make_shared<test::ServerStream>();
+    test::TestConsoleServer server(certificate);
+    std::mutex output;
+    scriptServer(server, data, stream, [&output](const QString& operation) {
+        std::lock_guard lock(output);
+        std::printf("call %s\n", qPrintable(operation));
+        std::fflush(stdout);
+    });
+    {
+        std::lock_guard lock(output);
+        std::printf("storm_server ready %d\n", server.port());
+        std::fflush(stdout);
+    }
+    for (std::string line; std::getline(std::cin, line);) {
+        if (line.rfind("event ", 0) == 0)
+            stream->pushRaw(QByteArray::fromBase64(QByteArray::fromStdString(line.substr(6))).toStdString());
+    }
+    server.shutdown();
+    return 0;
+}
 
 // --- one run ------------------------------------------------------------------------
 
@@ -408,7 +513,9 @@ RunResult runOnce(const QString& clientKind)
     ServerData data;
     std::unique_ptr<Backend> backend;
     if (clientKind == "grpc")
-        backend = std::make_unique<GrpcBackend>(data);
+        backend = std::make_unique<ChildGrpcBackend>();
+    else if (clientKind == "grpc-inprocess")
+        backend = std::make_unique<InProcessGrpcBackend>(data);
     else
         backend = std::make_unique<FakeBackend>(data);
     result.wireMiB = double(data.wireBytes) / mib;
@@ -594,6 +701,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
+    if (args.value(1) == "--serve")
+        return serve(args);
     QString client = "both";
     int runs = 5;
     for (int i = 1; i + 1 < args.size(); ++i) {

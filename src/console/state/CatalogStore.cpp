@@ -1,6 +1,9 @@
 #include "console/state/CatalogStore.h"
 
+#include "rpc/RpcCall.h"
+
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -11,11 +14,24 @@ namespace quillane {
 
 namespace {
 
+// The channels of `reply` as a list. A list long enough to be freed off the
+// event loop is also made off it, on a worker thread: filling the list of a
+// 20,000-channel catalogue writes megabytes of fresh memory, tens of
+// milliseconds of page faults that the event loop must not wait for.
+QCoro::Task<ChannelList> channelListOf(cv1::ListChannelsResponse reply)
+{
+    if (size_t(reply.channels_size()) < releaseElsewhereFrom)
+        co_return listFrom(std::move(*reply.mutable_channels()));
+    auto held = std::make_shared<cv1::ListChannelsResponse>(std::move(reply));
+    auto made = std::make_shared<rpc::Handoff<ChannelList>>();
+    QThreadPool::globalInstance()->start([held, made] { made->post(listFrom(std::move(*held->mutable_channels()))); });
+    co_return co_await made->wait();
+}
+
 QCoro::Task<ChannelList> loadChannels(ConsoleApi& api)
 {
     // The whole list at once, unfiltered; the console filters locally.
-    cv1::ListChannelsResponse reply = co_await api.listChannels(cv1::ListChannelsRequest());
-    co_return listFrom(std::move(*reply.mutable_channels()));
+    co_return co_await channelListOf(co_await api.listChannels(cv1::ListChannelsRequest()));
 }
 
 QCoro::Task<BundleList> loadBundles(ConsoleApi& api)

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 using namespace quillane;
 using quillane::test::await;
@@ -247,6 +248,34 @@ TEST_F(CatalogStoreTest, ChannelsAreLoadedWholeWithAnEmptyRequest)
     auto running = store.reloadAll();
     const auto& request = api.next("listChannels").requestAs<cv1::ListChannelsRequest>();
     EXPECT_EQ(request.ByteSizeLong(), 0u);
+}
+
+// A list long enough to be made off the event loop, "c0", "c1", ... at version 1.
+std::vector<cv1::Channel> longChannelList()
+{
+    std::vector<cv1::Channel> channels;
+    for (size_t i = 0; i < releaseElsewhereFrom + 50; ++i)
+        channels.push_back(channel(("c" + std::to_string(i)).c_str()));
+    return channels;
+}
+
+TEST_F(CatalogStoreTest, ALongListArrivesWholeInTheServersOrderAndKeepsAChangeAnsweredWhileItIsMade)
+{
+    const std::vector<cv1::Channel> channels = longChannelList();
+    load(channels);
+    ASSERT_EQ(idsOf(*store.channels()), idsOf(channels));
+
+    auto reloading = store.reloadObjectType("channel");
+    cv1::Channel edited = channels[7];
+    auto saving = store.saveProfile(edited, edited.profile());
+    // The list was read before the change: channel 7 still at version 1.
+    api.next("listChannels").reply(channelsReply(channels));
+    api.next("updateChannelProfile").reply(channel("c7", "", 0, 2, "Saved"));
+    await(std::move(saving));
+    await(std::move(reloading));
+    ASSERT_EQ(idsOf(*store.channels()), idsOf(channels));
+    EXPECT_EQ((*store.channels())[7].version(), 2);
+    EXPECT_EQ((*store.channels())[7].profile().display_name(), "Saved");
 }
 
 // --- putting a channel in place ----------------------------------------------
@@ -842,6 +871,16 @@ TEST(CatalogStoreLifetime, AnOperationWhoseStoreWentAwayEndsWithoutTouchingIt)
     api.next("updateChannelProfile").reply(channel("a"));
     EXPECT_EQ(failureOf(std::move(saving)).code(), grpc::StatusCode::CANCELLED);
     EXPECT_EQ(api.calls().size(), 4u) << "nothing more is asked for a store that is gone";
+}
+
+TEST(CatalogStoreLifetime, AStoreThatGoesAwayWhileALongListIsMadeIsNotTouched)
+{
+    FakeConsoleApi api;
+    auto store = std::make_unique<CatalogStore>(api);
+    auto reloading = store->reloadObjectType("channel");
+    api.next("listChannels").reply(channelsReply(longChannelList()));
+    store.reset();
+    await(std::move(reloading));
 }
 
 } // namespace
