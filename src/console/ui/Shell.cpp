@@ -7,6 +7,7 @@
 #include "kit/Navigator.h"
 #include "kit/SplitView.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 namespace quillane {
@@ -135,6 +136,14 @@ void Shell::refresh()
     if (m_screen) {
         if (auto* navigator = VelmoraNavigator::of(this))
             navigator->closeOpenedIn(m_screen);
+        // Hiding the screen that holds the focus would hand it to the next
+        // control in the chain, the sidebar's first entry: the focus goes to
+        // the entry chosen instead.
+        if (m_screen->isAncestorOf(QApplication::focusWidget())) {
+            QWidget* entry = m_sidebar->row(sectionName(section));
+            if (entry && entry->isVisible())
+                entry->setFocus(Qt::OtherFocusReason);
+        }
         // Later: the old screen may be running the action that changed the section.
         m_screen->hide();
         m_screen->deleteLater();

@@ -8,6 +8,7 @@
 #include "console/ui/SectionScreens.h"
 #include "kit/Navigator.h"
 #include "kit/SplitView.h"
+#include "kit/Table.h"
 
 using namespace quillane;
 using namespace quillane::test;
@@ -124,6 +125,22 @@ TEST_F(ShellTest, ASectionChangeMakesANewScreenAndOtherNotificationsKeepIt)
     settle();
     EXPECT_FALSE(commands->has(Cmd::refresh));
     EXPECT_FALSE(menuBar().action(MenuCommand::refresh)->isEnabled());
+}
+
+TEST_F(ShellTest, TheFocusOfALeftScreenGoesToTheEntryChosen)
+{
+    signedInAs({cv1::ROLE_OWNER});
+    feedReady();
+    auto* table = shell()->screen()->findChild<VelmoraTableView*>();
+    ASSERT_TRUE(table);
+    table->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), table);
+
+    click(shell()->sidebar()->row("packages"));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), shell()->sidebar()->row("packages"))
+        << "not the sidebar's first entry, which hiding the screen would pick";
 }
 
 TEST_F(ShellTest, SectionAndSidebarOutliveASignOut)
