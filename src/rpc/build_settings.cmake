@@ -31,17 +31,18 @@ endif()
 set(QUILLANE_CA_ASSET ${QUILLANE_CONTENTS_DIR}/Resources/assets/velmora-ca.crt)
 # A Release-type build is one that may be handed out: it ships the servers'
 # CA, or the development CA only when that is asked for by name.
-set(quillane_distribution_types Release RelWithDebInfo MinSizeRel)
+# Build types are names without case, as CMake picks their flags.
+set(quillane_distribution_types RELEASE RELWITHDEBINFO MINSIZEREL)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" quillane_build_type)
 if(QUILLANE_PILOT_CA AND QUILLANE_DEV_CA)
   message(FATAL_ERROR "QUILLANE_PILOT_CA and QUILLANE_DEV_CA are both set: ship one certificate authority.")
 endif()
 if(QUILLANE_PILOT_CA)
-  if(NOT EXISTS ${QUILLANE_PILOT_CA})
-    message(FATAL_ERROR "QUILLANE_PILOT_CA names no file: ${QUILLANE_PILOT_CA}")
-  endif()
+  include(${PROJECT_SOURCE_DIR}/cmake/PilotCa.cmake)
+  quillane_check_pilot_ca(${QUILLANE_PILOT_CA})
   set(quillane_ca_source ${QUILLANE_PILOT_CA})
 else()
-  if(CMAKE_BUILD_TYPE IN_LIST quillane_distribution_types AND NOT QUILLANE_DEV_CA)
+  if(quillane_build_type IN_LIST quillane_distribution_types AND NOT QUILLANE_DEV_CA)
     message(FATAL_ERROR
       "QUILLANE_PILOT_CA is not set: this ${CMAKE_BUILD_TYPE} build would ship a DEVELOPMENT certificate "
       "authority made in the build tree, which trusts only local development servers. A release sets "

@@ -1,6 +1,7 @@
 # Checks which certificate authority a Release build ships: the one given
 # in QUILLANE_PILOT_CA, byte for byte, and never a development CA made in a
-# build tree; without either setting, a Release build does not configure.
+# build tree; without either setting, a Release build does not configure,
+# nor with a QUILLANE_PILOT_CA that holds anything but certificates.
 #
 # cmake -DSOURCE=<source dir> -DWORK=<scratch dir> -DGENERATOR=<generator>
 #       -DDEV_CA=<a build tree's development CA> -P CheckShippedCa.cmake
@@ -34,13 +35,32 @@ function(configure_release name)
   set(configure_errors "${errors}" PARENT_SCOPE)
 endfunction()
 
-# Neither setting: refused, naming both ways out.
-configure_release(unset)
-if(configured EQUAL 0)
-  fail("a Release build without QUILLANE_PILOT_CA or QUILLANE_DEV_CA configured")
-elseif(NOT configure_errors MATCHES "QUILLANE_PILOT_CA is not set" OR NOT configure_errors MATCHES "QUILLANE_DEV_CA=ON")
-  fail("the refusal does not name QUILLANE_PILOT_CA and QUILLANE_DEV_CA:\n${configure_errors}")
-endif()
+# Neither setting: refused, naming both ways out, however the build type is
+# spelt (a later -D wins).
+foreach(type Release release RELEASE minsizerel)
+  configure_release(unset-${type} -DCMAKE_BUILD_TYPE=${type})
+  if(configured EQUAL 0)
+    fail("a ${type} build without QUILLANE_PILOT_CA or QUILLANE_DEV_CA configured")
+  elseif(NOT configure_errors MATCHES "QUILLANE_PILOT_CA is not set" OR NOT configure_errors MATCHES "QUILLANE_DEV_CA=ON")
+    fail("the refusal of a ${type} build does not name QUILLANE_PILOT_CA and QUILLANE_DEV_CA:\n${configure_errors}")
+  endif()
+endforeach()
+
+# A pilot CA that is anything but certificates: refused before it could be
+# copied into the bundle.
+file(READ ${pilot} pilot_text)
+file(READ ${WORK}/pilot-ca.key key_text)
+file(WRITE ${WORK}/ca-then-key.crt "${pilot_text}${key_text}")
+file(WRITE ${WORK}/empty.crt "")
+file(MAKE_DIRECTORY ${WORK}/folder.crt)
+foreach(case pilot-ca.key ca-then-key.crt empty.crt folder.crt)
+  configure_release(refused-${case} -DQUILLANE_PILOT_CA=${WORK}/${case})
+  if(configured EQUAL 0)
+    fail("a Release build configured with the pilot CA ${case}")
+  elseif(NOT configure_errors MATCHES "QUILLANE_PILOT_CA must name a file of one or more PEM certificates")
+    fail("the refusal of the pilot CA ${case} does not say what it must be:\n${configure_errors}")
+  endif()
+endforeach()
 
 # The development CA asked for by name: configures.
 configure_release(dev -DQUILLANE_DEV_CA=ON)
