@@ -30,6 +30,28 @@ QString pilotCaPath()
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Resources/assets/velmora-ca.crt");
 }
 
+namespace {
+
+// True when `pem` holds nothing but certificate blocks and blank lines. The
+// decoder alone passes over text and blocks of other types, such as a
+// private key after the certificate.
+bool onlyCertificateBlocks(const QByteArray& pem)
+{
+    bool inBlock = false;
+    for (const QByteArray& rawLine : pem.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (inBlock)
+            inBlock = line != "-----END CERTIFICATE-----";
+        else if (line == "-----BEGIN CERTIFICATE-----")
+            inBlock = true;
+        else if (!line.isEmpty())
+            return false;
+    }
+    return !inBlock;
+}
+
+} // namespace
+
 void checkPilotCa(const QByteArray& pem)
 {
     if (pem.trimmed().isEmpty())
@@ -47,7 +69,7 @@ void checkPilotCa(const QByteArray& pem)
     const bool cleanEnd = ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE;
     ERR_clear_error();
     BIO_free(bio);
-    if (certificates == 0 || !cleanEnd)
+    if (certificates == 0 || !cleanEnd || !onlyCertificateBlocks(pem))
         throw PilotCaError("The certificate authority of the servers cannot be read.");
 }
 

@@ -121,6 +121,9 @@ TEST(PilotCa, LoadsOnlyCertificates)
 {
     const QByteArray ca = TestPki::shared().caPem();
     const QByteArray both = ca + TestPki::shared().foreignCaPem();
+    const QByteArray key = TestPki::shared().server("x.test").privateKeyPem;
+    QByteArray crlf = both;
+    crlf.replace("\n", "\r\n");
     struct Case {
         const char* name;
         std::optional<QByteArray> content; // none: no file
@@ -129,11 +132,18 @@ TEST(PilotCa, LoadsOnlyCertificates)
     const Case cases[] = {
         {"the CA", ca, true},
         {"two CAs", both, true},
+        {"two CAs with CRLF line ends and blank lines", "\r\n" + crlf + "\r\n\r\n", true},
         {"missing file", std::nullopt, false},
         {"empty file", QByteArray(), false},
         {"blank file", QByteArray("\n \n"), false},
         {"not PEM", QByteArray("hello"), false},
-        {"a key, not a certificate", TestPki::shared().server("x.test").privateKeyPem, false},
+        {"a key, not a certificate", key, false},
+        // The decoder passes over blocks of other types and text.
+        {"the CA followed by a key", ca + key, false},
+        {"a key followed by the CA", key + ca, false},
+        {"a key between two CAs", ca + key + TestPki::shared().foreignCaPem(), false},
+        {"text before the CA", "Subject: CN=Pilot CA\n" + ca, false},
+        {"a NUL byte and a key after the CA", ca + QByteArray(1, '\0') + key, false},
         {"a broken block after the CA",
          ca + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n", false},
         {"a truncated CA", ca.left(ca.size() / 2), false},
