@@ -3,8 +3,9 @@
 //   ditto SRC DST              copies the folder SRC to DST (links kept)
 // Unpacking refuses absolute paths, ".." and links that lead out of DEST;
 // nothing is ever written outside DEST. It also refuses an archive that
-// unpacks to more than a release could ever hold (a "zip bomb"), and it
-// never hands out write access to others or set-id bits.
+// unpacks to more than a release could ever hold (a "zip bomb"), it never
+// hands out write access to others or set-id bits, and it always gives the
+// owner read and write (and search on folders).
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -38,6 +39,19 @@ constexpr std::uint64_t maxUnpackedEntries = 20000;
 // execute for others; never write for group or others, nor set-uid, set-gid
 // or sticky.
 constexpr mode_t keptModeBits = 0755;
+
+// What the owner always gets, whatever the archive says: an entry the owner
+// cannot read, change or search would be left behind in the staging folder
+// or the installed application, and an ordinary user could not delete it
+// before the next update.
+constexpr mode_t ownerFileBits = 0600;
+constexpr mode_t ownerFolderBits = 0700;
+
+mode_t unpackedMode(archive_entry* entry)
+{
+    const mode_t owner = archive_entry_filetype(entry) == AE_IFDIR ? ownerFolderBits : ownerFileBits;
+    return (archive_entry_perm(entry) & keptModeBits) | owner;
+}
 
 // Tests lower the limits through the environment so that they need not
 // write a gigabyte; a value can only ever lower a limit.
@@ -227,7 +241,7 @@ void unpack(const std::string& archivePath, const std::string& destination)
             throw std::runtime_error(archivePath + ": " + errorOf(in.get()));
         checkEntry(entry);
         budget.addEntry();
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & keptModeBits);
+        archive_entry_set_perm(entry, unpackedMode(entry));
         if (archive_write_header(out.get(), entry) < ARCHIVE_WARN)
             throw Refused(std::string(archive_entry_pathname(entry)) + ": " + errorOf(out.get()));
         copyData(in.get(), out.get(), budget);

@@ -12,8 +12,6 @@
 
 #include <functional>
 
-#include <sys/stat.h>
-
 using namespace quillane::test;
 
 namespace {
@@ -34,13 +32,7 @@ protected:
                           start);
     }
 
-    int modeOf(const QString& relative) const
-    {
-        struct stat info {};
-        if (::lstat(QFile::encodeName(staging() + QLatin1Char('/') + relative).constData(), &info) != 0)
-            return -1;
-        return static_cast<int>(info.st_mode & 07777);
-    }
+    int stagedMode(const QString& relative) const { return modeOf(staging() + QLatin1Char('/') + relative); }
 
     QTemporaryDir m_dir;
 };
@@ -126,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Tests run as root, where stored set-id bits would be restored as they are.
-TEST_F(DittoStandIn, UnpackedModesGiveNoWriteAccessToOthersAndNoSetIdBits)
+TEST_F(DittoStandIn, UnpackedModesGiveTheOwnerReadAndWriteAndOthersNoWriteNorSetIdBits)
 {
     const ToolRunResult result = unpack({
         ZipEntry{QStringLiteral("Quillane.app/"), ZipEntry::Kind::folder, {}, 01777},
@@ -136,6 +128,13 @@ TEST_F(DittoStandIn, UnpackedModesGiveNoWriteAccessToOthersAndNoSetIdBits)
         zipFile(QStringLiteral("Quillane.app/everyone-writes"), "data", 0666),
         zipFile(QStringLiteral("Quillane.app/private-tool"), "#!/bin/sh\n", 0700),
         zipFile(QStringLiteral("Quillane.app/plain"), "data", 0644),
+        // The owner always reads and writes, and searches folders: else an
+        // ordinary user could not delete them before the next update.
+        ZipEntry{QStringLiteral("Quillane.app/Locked/"), ZipEntry::Kind::folder, {}, 0},
+        zipFile(QStringLiteral("Quillane.app/Locked/locked"), "data", 0),
+        ZipEntry{QStringLiteral("Quillane.app/ReadOnly/"), ZipEntry::Kind::folder, {}, 0555},
+        zipFile(QStringLiteral("Quillane.app/ReadOnly/tool"), "#!/bin/sh\n", 0555),
+        zipFile(QStringLiteral("Quillane.app/others-only"), "data", 0044),
     });
 
     ASSERT_EQ(result.exitCode, 0) << result.error.toStdString();
@@ -145,9 +144,14 @@ TEST_F(DittoStandIn, UnpackedModesGiveNoWriteAccessToOthersAndNoSetIdBits)
                                               {QStringLiteral("Quillane.app/setgid"), 0711},
                                               {QStringLiteral("Quillane.app/everyone-writes"), 0644},
                                               {QStringLiteral("Quillane.app/private-tool"), 0700},
-                                              {QStringLiteral("Quillane.app/plain"), 0644}};
+                                              {QStringLiteral("Quillane.app/plain"), 0644},
+                                              {QStringLiteral("Quillane.app/Locked"), 0700},
+                                              {QStringLiteral("Quillane.app/Locked/locked"), 0600},
+                                              {QStringLiteral("Quillane.app/ReadOnly"), 0755},
+                                              {QStringLiteral("Quillane.app/ReadOnly/tool"), 0755},
+                                              {QStringLiteral("Quillane.app/others-only"), 0644}};
     for (const auto& [path, mode] : expected)
-        EXPECT_EQ(modeOf(path), mode) << path.toStdString();
+        EXPECT_EQ(stagedMode(path), mode) << path.toStdString();
 }
 
 // The limits are lowered through the environment here; the shipped ones

@@ -179,6 +179,9 @@ TEST_F(InstallerWithStandIns, HandOffSwapsTheBundleUsingToolsFromInsideIt)
     const QString started = m_dir.path() + QStringLiteral("/new-build-started");
     QList<ZipEntry> entries = releaseBundle(QStringLiteral("Quillane.app"));
     entries[1].content = QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(started).toUtf8();
+    // Stored without any rights: installed, the owner can still delete them.
+    entries.append(ZipEntry{QStringLiteral("Quillane.app/Contents/Resources/"), ZipEntry::Kind::folder, {}, 0});
+    entries.append(zipFile(QStringLiteral("Quillane.app/Contents/Resources/data"), "data", 0));
     const QString app = await(installer().unpack(archive(entries)), 20000);
 
     // The console's stand-in: a process that has ended and been reaped.
@@ -198,6 +201,8 @@ TEST_F(InstallerWithStandIns, HandOffSwapsTheBundleUsingToolsFromInsideIt)
         << readTestFile(log).toStdString();
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(started); }, 5000));
     EXPECT_EQ(readTestFile(current + QStringLiteral("/Contents/MacOS/Quillane")), entries[1].content);
+    EXPECT_EQ(modeOf(current + QStringLiteral("/Contents/Resources")), 0700);
+    EXPECT_EQ(modeOf(current + QStringLiteral("/Contents/Resources/data")), 0600);
     EXPECT_FALSE(QFile::exists(current + QStringLiteral("/Contents/Helpers")));
     EXPECT_TRUE(QFile::exists(m_dir.path() + QStringLiteral("/update/previous/Quillane.app/Contents/Helpers/ditto")));
     EXPECT_FALSE(QFile::exists(app));

@@ -48,6 +48,10 @@ void writeZip(const QString& archivePath, const QList<ZipEntry>& entries);
 void writeTestFile(const QString& path, const QByteArray& content, int mode = 0644);
 QByteArray readTestFile(const QString& path);
 
+// The permission bits of `path` (links not followed), or -1 when there is
+// nothing there. Tests run as root, where access checks would always pass.
+int modeOf(const QString& path);
+
 // An XML Info.plist naming `executable`, with more keys as given.
 QByteArray infoPlist(const QString& executable, const QString& identifier = QStringLiteral("com.velmora.quillane"),
                      const QString& version = QStringLiteral("12"));
