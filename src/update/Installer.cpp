@@ -295,7 +295,12 @@ QCoro::Task<QString> readPlistKey(QString plutil, QString appDir, QString key)
     const ToolResult result = co_await runTool(plutil, plistArguments(appDir, key));
     if (!result.succeeded())
         throw UpdateException(texts::missingPlistKey(key));
-    co_return QString::fromUtf8(result.standardOutput).trimmed();
+    // plutil ends the value with a line break of its own. The value is
+    // compared exactly: "com.velmora.quillane " is another identifier.
+    QByteArray value = result.standardOutput;
+    if (value.endsWith('\n'))
+        value.chop(1);
+    co_return QString::fromUtf8(value);
 }
 
 } // namespace

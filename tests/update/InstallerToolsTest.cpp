@@ -210,8 +210,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InstallerCheck,
     ::testing::Values(
         CheckCase{"AllPass", ownId, QStringLiteral("12"), "com.velmora.quillane", 12, "", {}, true},
-        CheckCase{"OutputIsTrimmed", QStringLiteral("  com.velmora.quillane \t"), QStringLiteral(" 12 "),
-                  "com.velmora.quillane", 12, "", {}, true},
+        // Only the line break that plutil adds ends the value; anything
+        // else around it is part of it, and compared.
+        CheckCase{"IdentifierWithATrailingBlank", QStringLiteral("com.velmora.quillane "), QStringLiteral("12"),
+                  "com.velmora.quillane", 12, "", texts::anotherApp(QStringLiteral("com.velmora.quillane ")), false},
+        CheckCase{"IdentifierWithATrailingLineBreak", QStringLiteral("com.velmora.quillane\n"), QStringLiteral("12"),
+                  "com.velmora.quillane", 12, "", texts::anotherApp(QStringLiteral("com.velmora.quillane\n")), false},
+        CheckCase{"IdentifierWithALeadingTab", QStringLiteral("\tcom.velmora.quillane"), QStringLiteral("12"),
+                  "com.velmora.quillane", 12, "", texts::anotherApp(QStringLiteral("\tcom.velmora.quillane")), false},
+        CheckCase{"BuildWithBlanks", ownId, QStringLiteral(" 12 "), "com.velmora.quillane", 12, "",
+                  texts::wrongBuild(QStringLiteral(" 12 "), 12), false},
         CheckCase{"UnpackedAppIsAnother", QStringLiteral("com.example.other"), QStringLiteral("12"),
                   "com.velmora.quillane", 12, "", texts::anotherApp(QStringLiteral("com.example.other")), false},
         // The unpacked app is right but the manifest names another one:
