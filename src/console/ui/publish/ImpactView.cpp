@@ -25,7 +25,14 @@ std::string fingerprint(const ImpactView::AccessChanges& accessChanges, const cv
         const std::string one = change.SerializeAsString();
         bytes += std::to_string(one.size()) + ':' + one;
     }
-    bytes += impact ? "|" + impact->SerializeAsString() : std::string("-");
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, falsely) about the
+    // copy that "|" + std::string makes when inlined.
+    if (impact) {
+        bytes += '|';
+        bytes += impact->SerializeAsString();
+    } else {
+        bytes += '-';
+    }
     return bytes;
 }
 
