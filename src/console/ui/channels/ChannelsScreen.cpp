@@ -281,13 +281,28 @@ void ChannelsScreen::refreshFilters()
 
 void ChannelsScreen::revealPending()
 {
-    if (!m_reveal)
+    // Kept until the table shows rows: the screen is made hidden, and laid
+    // out at its size only once shown.
+    if (!m_reveal || !m_table->isVisible() || m_table->viewport()->height() < m_table->config().rowHeight)
         return;
     const int position = int(m_table->shownKeys().indexOf(*m_reveal));
     if (position < 0)
         return;
     m_table->reveal(position);
     m_reveal.reset();
+}
+
+void ChannelsScreen::showEvent(QShowEvent* event)
+{
+    VelmoraScaffold::showEvent(event);
+    revealPending();
+}
+
+void ChannelsScreen::resizeEvent(QResizeEvent* event)
+{
+    // The layout has placed the table by now.
+    VelmoraScaffold::resizeEvent(event);
+    revealPending();
 }
 
 void ChannelsScreen::updateRowKeys()

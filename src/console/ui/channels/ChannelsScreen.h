@@ -55,6 +55,10 @@ public:
     // The row menu for `ids`, in their order.
     QList<VelmoraMenuItem> rowMenu(const QStringList& ids);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void dependenciesChanged();
     void takePending();
@@ -64,6 +68,8 @@ private:
     void configureTable(std::vector<ChannelRow> filtered, bool loaded);
     void refreshFilters();
     void showDetail();
+    // Scrolls the row of a channel opened from another screen into view,
+    // once the table shows rows.
     void revealPending();
     void focusSearch();
     void reload();
