@@ -9,6 +9,7 @@
 #include "console/ui/SectionScreens.h"
 #include "console/ui/bundles/BoardColumn.h"
 #include "console/ui/bundles/BundlesScreen.h"
+#include "console/ui/channels/ChannelsScreen.h"
 #include "console/ui/widgets/DialogProbe.h"
 #include "kit/Navigator.h"
 #include "kit/Sheet.h"
@@ -296,6 +297,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FocusCase{"dontSaveInTheQuestion", Path::discardInQuestion, Section::packages},
                       FocusCase{"aScreenSendsTheUserElsewhere", Path::screenSendsElsewhere, Section::channels}),
     [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, AChannelOpenedFromAnotherSectionIsSelectedAndInView)
+{
+    signedInAs({cv1::ROLE_OWNER});
+    cv1::ListChannelsResponse channels;
+    for (int i = 1; i <= 300; ++i) {
+        cv1::Channel* c = channels.add_channels();
+        c->set_id("ch-" + std::to_string(i));
+        c->mutable_technical()->set_row_index(i);
+    }
+    replies.set("listChannels", channels);
+    feedReady();
+    app->navigation()->go(Section::publish);
+    settle();
+
+    app->navigation()->openObject(u"channel", "ch-250");
+    settle();
+    auto* screen = qobject_cast<ChannelsScreen*>(shell()->screen());
+    ASSERT_NE(screen, nullptr);
+    VelmoraTableView* table = screen->table();
+    EXPECT_EQ(table->core().selection().keys(), QStringList({"ch-250"}));
+    const QRect row = table->rowRect("ch-250");
+    EXPECT_TRUE(table->viewport()->geometry().contains(row)) << "row at y " << row.y();
+}
 
 TEST_F(ShellTest, SectionAndSidebarOutliveASignOut)
 {
