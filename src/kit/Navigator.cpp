@@ -144,6 +144,14 @@ void VelmoraNavigator::closeOpenedIn(const QWidget* scope)
     }
 }
 
+void VelmoraNavigator::redirectFocusBack(const std::function<bool(const QWidget*)>& from, QWidget* to)
+{
+    for (VelmoraRoute* route : routes()) {
+        if (route->m_focusBefore && from(route->m_focusBefore))
+            route->m_focusBefore = to;
+    }
+}
+
 VelmoraRoute* VelmoraNavigator::top() const
 {
     for (auto it = m_routes.crbegin(); it != m_routes.crend(); ++it) {

@@ -41,6 +41,10 @@ public:
     // Closes the pages opened from `scope` or from a widget that is gone,
     // before `scope` itself goes: they belong to it.
     void closeOpenedIn(const QWidget* scope);
+    // The pages open now that would hand the focus back, when they close,
+    // to a widget `from` accepts hand it to `to` instead: what they opened
+    // over has moved on meanwhile.
+    void redirectFocusBack(const std::function<bool(const QWidget*)>& from, QWidget* to);
     VelmoraRoute* top() const;
     // The input-blocking layer (visible while any page is open).
     QWidget* modalLayer() const;

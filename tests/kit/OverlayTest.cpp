@@ -137,6 +137,25 @@ TEST_F(OverlayTest, sheetAnswersWithItsButtonsValueOnceThePageIsGone)
     EXPECT_TRUE(homeField->hasFocus()) << "the focus goes back where it was";
 }
 
+TEST_F(OverlayTest, aPageGivesTheFocusBackWhereItWasRedirected)
+{
+    // Redirected: the focus the page opened over is one the redirection
+    // names; otherwise the page gives it back where it was.
+    for (const bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "redirected" : "another widget redirected");
+        homeField->setFocus();
+        answered = false;
+        FormSheet form;
+        openSheet(form);
+        ASSERT_TRUE(form.field->lineEdit()->hasFocus());
+        QWidget* from = redirected ? static_cast<QWidget*>(homeField.data()) : homeButton.data();
+        navigator()->redirectFocusBack([from](const QWidget* w) { return w == from; }, homeButton);
+        QTest::keyClick(focused(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return answered; }));
+        EXPECT_EQ(focused(), redirected ? static_cast<QWidget*>(homeButton.data()) : homeField.data());
+    }
+}
+
 TEST_F(OverlayTest, sheetClosesWithoutAValueOnEscapeButNotOnABarrierClick)
 {
     struct Case {

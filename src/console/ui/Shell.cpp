@@ -115,6 +115,28 @@ void Shell::select(const QString& id)
     });
 }
 
+void Shell::focusChosenEntry(Section section)
+{
+    QWidget* entry = m_sidebar->row(sectionName(section));
+    if (!entry || !entry->isVisible())
+        return;
+    // Left behind: the screen that goes (hiding it would hand its focus to
+    // the next control in the chain, the sidebar's first entry) and the
+    // other entries (Space there would go back).
+    const auto leftBehind = [this, entry](const QWidget* w) {
+        return w && w != entry
+            && ((m_screen && m_screen->isAncestorOf(w))
+                || (qobject_cast<const VelmoraSidebarRow*>(w) && m_sidebar->isAncestorOf(w)));
+    };
+    // A page open now (a sheet that closes with the screen) gives the focus
+    // back when it closes, to where it was when it opened: the chosen entry
+    // takes it there too.
+    if (auto* navigator = VelmoraNavigator::of(this))
+        navigator->redirectFocusBack(leftBehind, entry);
+    if (leftBehind(QApplication::focusWidget()))
+        entry->setFocus(Qt::OtherFocusReason);
+}
+
 void Shell::refresh()
 {
     if (!m_controller || !m_controller->signedIn() || !m_navigation || !m_catalog)
@@ -134,16 +156,9 @@ void Shell::refresh()
     if (m_screen && m_screenSection == section)
         return;
     if (m_screen) {
+        focusChosenEntry(section);
         if (auto* navigator = VelmoraNavigator::of(this))
             navigator->closeOpenedIn(m_screen);
-        // Hiding the screen that holds the focus would hand it to the next
-        // control in the chain, the sidebar's first entry: the focus goes to
-        // the entry chosen instead.
-        if (m_screen->isAncestorOf(QApplication::focusWidget())) {
-            QWidget* entry = m_sidebar->row(sectionName(section));
-            if (entry && entry->isVisible())
-                entry->setFocus(Qt::OtherFocusReason);
-        }
         // Later: the old screen may be running the action that changed the section.
         m_screen->hide();
         m_screen->deleteLater();

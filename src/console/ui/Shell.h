@@ -57,6 +57,10 @@ private:
     void refresh();
     void followCatalog();
     void select(const QString& id);
+    // The focus follows the chosen section on every path that changes it:
+    // focus left on the screen that goes or on another entry, now or when
+    // a page over them closes, goes to the entry of `section`.
+    void focusChosenEntry(Section section);
 
     ScreenContext m_context;
     QPointer<SessionController> m_controller;

@@ -1,12 +1,19 @@
 // The shell and its footer on the real widgets: sidebar entries and their
-// count badges, the section's screen, the owner-only users section, and the
-// footer's status, user and roles.
+// count badges, the section's screen, the owner-only users section, the
+// focus that follows the chosen section, and the footer's status, user and
+// roles.
 
 #include "ConsoleAppFixture.h"
 
 #include "console/ui/Footer.h"
 #include "console/ui/SectionScreens.h"
+#include "console/ui/bundles/BoardColumn.h"
+#include "console/ui/bundles/BundlesScreen.h"
+#include "console/ui/channels/ChannelsScreen.h"
+#include "console/ui/widgets/DialogProbe.h"
 #include "kit/Navigator.h"
+#include "kit/Sheet.h"
+#include "kit/Sidebar.h"
 #include "kit/SplitView.h"
 #include "kit/Table.h"
 
@@ -141,6 +148,178 @@ TEST_F(ShellTest, TheFocusOfALeftScreenGoesToTheEntryChosen)
     settle();
     EXPECT_EQ(QApplication::focusWidget(), shell()->sidebar()->row("packages"))
         << "not the sidebar's first entry, which hiding the screen would pick";
+}
+
+// Every way the chosen section changes, from the bundles section chosen by
+// keyboard (its entry holds the focus): the focus ends on the entry chosen,
+// never on the bundles entry, where Space would go back. Pages fade out as
+// in the console, so a sheet that goes with the screen gives the focus back
+// after the section changed.
+enum class Path { shortcut, sheetClosed, saveInQuestion, discardInQuestion, screenSendsElsewhere };
+
+struct FocusCase {
+    const char* name;
+    Path path;
+    Section chosen;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SectionFocusTest : public ConsoleAppFixture, public ::testing::WithParamInterface<FocusCase> {
+protected:
+    void SetUp() override
+    {
+        cv1::WhoAmIResponse me;
+        *me.mutable_user() = userNamed("ana", {cv1::ROLE_OWNER});
+        replies.set("whoAmI", me);
+        cv1::ListChannelsResponse channels;
+        channels.add_channels()->set_id("c1");
+        replies.set("listChannels", channels);
+        cv1::ListBundlesResponse bundles;
+        *bundles.add_bundles() = news(1);
+        replies.set("listBundles", bundles);
+        cv1::Bundle saved = news(2);
+        saved.set_label("News edited");
+        replies.set("updateBundle", saved);
+        keep({"ana", "tok-saved", false});
+        show();
+        ASSERT_EQ(page(), RootPage::shell);
+        feedReady();
+
+        VelmoraSidebarRow* bundlesEntry = entry(Section::bundles);
+        bundlesEntry->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bundlesEntry, Qt::Key_Space);
+        settle();
+        ASSERT_EQ(shell()->screenSection(), Section::bundles);
+        ASSERT_EQ(QApplication::focusWidget(), bundlesEntry);
+        VelmoraRoute::setTransitionOverride(transitionMs);
+    }
+
+    static constexpr int transitionMs = 20;
+
+    static cv1::Bundle news(qint64 version)
+    {
+        cv1::Bundle b;
+        b.set_id("b1");
+        b.set_label("News");
+        b.set_lcn_start(100);
+        b.set_lcn_end(199);
+        b.set_version(version);
+        return b;
+    }
+
+    VelmoraSidebarRow* entry(Section section) const { return shell()->sidebar()->row(sectionName(section)); }
+
+    // Opens the sheet of bundle b1 from the board, as a click on its column does.
+    VelmoraSheet* openSheet()
+    {
+        auto* screen = qobject_cast<BundlesScreen*>(shell()->screen());
+        if (!screen || !screen->column("b1"))
+            return nullptr;
+        screen->column("b1")->config().onEdit();
+        return waitForSheet();
+    }
+
+    VelmoraSheet* waitForSheet() const
+    {
+        VelmoraSheet* sheet = nullptr;
+        waitUntil([&] {
+            VelmoraRoute* top = app->navigator()->top();
+            sheet = top && !top->isClosing() ? qobject_cast<VelmoraSheet*>(top->view()) : nullptr;
+            return sheet && top->transitionProgress() == 1.0;
+        });
+        return sheet;
+    }
+
+    void answer(const QString& button)
+    {
+        VelmoraDialogPanel* question = waitForDialog(app->navigator());
+        ASSERT_NE(question, nullptr);
+        waitUntil([&] { return app->navigator()->top()->transitionProgress() == 1.0; });
+        pressDialogButton(question, button);
+    }
+
+    void takePath(Path path)
+    {
+        const QKeyCombination keyOfChosen(Qt::ControlModifier, Qt::Key(Qt::Key_1 + int(GetParam().chosen)));
+        switch (path) {
+        case Path::shortcut:
+            press(keyOfChosen);
+            break;
+        case Path::sheetClosed:
+            ASSERT_NE(openSheet(), nullptr);
+            press(keyOfChosen);
+            break;
+        case Path::saveInQuestion:
+        case Path::discardInQuestion: {
+            VelmoraSheet* sheet = openSheet();
+            ASSERT_NE(sheet, nullptr);
+            auto* label = sheet->findChild<VelmoraTextField*>("bundle-label");
+            ASSERT_NE(label, nullptr);
+            label->lineEdit()->selectAll();
+            type(label, "News edited");
+            press(keyOfChosen);
+            answer(path == Path::saveInQuestion ? "Save" : "Don't Save");
+            break;
+        }
+        case Path::screenSendsElsewhere: {
+            auto* newBundle = shell()->screen()->findChild<VelmoraButton*>("bundle-new");
+            ASSERT_NE(newBundle, nullptr);
+            newBundle->setFocus(Qt::TabFocusReason);
+            app->navigation()->openObject(u"channel", "c1");
+            break;
+        }
+        }
+        // Until every page has faded out and given the focus back.
+        ASSERT_TRUE(waitUntil([&] { return app->navigator()->routes().isEmpty(); }));
+        settle();
+    }
+};
+
+TEST_P(SectionFocusTest, TheFocusFollowsTheChosenSection)
+{
+    const FocusCase& c = GetParam();
+    takePath(c.path);
+    ASSERT_EQ(shell()->screenSection(), c.chosen);
+    EXPECT_NE(QApplication::focusWidget(), entry(Section::bundles)) << "left on the old entry";
+    EXPECT_EQ(QApplication::focusWidget(), entry(c.chosen));
+    EXPECT_EQ(session().count("updateBundle"), c.path == Path::saveInQuestion ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPath, SectionFocusTest,
+    ::testing::Values(FocusCase{"shortcut", Path::shortcut, Section::publish},
+                      FocusCase{"sheetClosedWithTheScreen", Path::sheetClosed, Section::channels},
+                      FocusCase{"saveInTheQuestion", Path::saveInQuestion, Section::audit},
+                      FocusCase{"dontSaveInTheQuestion", Path::discardInQuestion, Section::packages},
+                      FocusCase{"aScreenSendsTheUserElsewhere", Path::screenSendsElsewhere, Section::channels}),
+    [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, AChannelOpenedFromAnotherSectionIsSelectedAndInView)
+{
+    signedInAs({cv1::ROLE_OWNER});
+    cv1::ListChannelsResponse channels;
+    for (int i = 1; i <= 300; ++i) {
+        cv1::Channel* c = channels.add_channels();
+        c->set_id("ch-" + std::to_string(i));
+        c->mutable_technical()->set_row_index(i);
+    }
+    replies.set("listChannels", channels);
+    feedReady();
+    app->navigation()->go(Section::publish);
+    settle();
+
+    app->navigation()->openObject(u"channel", "ch-250");
+    settle();
+    auto* screen = qobject_cast<ChannelsScreen*>(shell()->screen());
+    ASSERT_NE(screen, nullptr);
+    VelmoraTableView* table = screen->table();
+    EXPECT_EQ(table->core().selection().keys(), QStringList({"ch-250"}));
+    const QRect row = table->rowRect("ch-250");
+    EXPECT_TRUE(table->viewport()->geometry().contains(row)) << "row at y " << row.y();
 }
 
 TEST_F(ShellTest, SectionAndSidebarOutliveASignOut)

@@ -3,8 +3,8 @@
 #include "console/state/AppCommands.h"
 #include "console/state/Navigation.h"
 #include "console/ui/channels/ChannelEditor.h"
+#include "console/ui/channels/MultiSummary.h"
 #include "console/ui/widgets/EditGuard.h"
-#include "console/ui/widgets/ClampedLabel.h"
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/FlowLayout.h"
 #include "console/ui/widgets/Format.h"
@@ -15,9 +15,7 @@
 #include "core/Async.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
-#include "kit/ButtonFlow.h"
 #include "kit/List.h"
-#include "kit/ScrollArea.h"
 #include "kit/SplitView.h"
 #include "kit/Text.h"
 #include "kit/TextField.h"
@@ -35,30 +33,6 @@
 namespace quillane {
 
 namespace {
-
-// The lines of names the summary of several channels shows at most.
-constexpr int summaryNameLines = 8;
-
-// The names (or ids) of `channels`, each isolated, joined with ", ": what
-// the summary's names line holds. The line never shows more than its first
-// characters, at any width; the names past those are left out, and not
-// read, and a "…" stands for them.
-QString summaryNames(const std::vector<ChannelRow>& channels)
-{
-    const qsizetype shown = ClampedLabel::mostShown(summaryNameLines);
-    const QString separator = QStringLiteral(", ");
-    QString names;
-    for (size_t i = 0; i < channels.size(); ++i) {
-        if (i > 0)
-            names += separator;
-        if (names.size() > shown) {
-            names += QChar(0x2026);
-            break;
-        }
-        names += isolatedNameOr(channels[i]->profile().display_name(), channels[i]->id());
-    }
-    return names;
-}
 
 // Whether `held` refers to `list` itself (not to a list since freed).
 bool isList(const std::weak_ptr<const std::vector<cv1::Channel>>& held, const ChannelList& list)
@@ -139,6 +113,9 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     });
     column->addWidget(m_split, 1);
     setBody(body);
+    m_summary = new MultiSummary(this, store, session, [this](std::optional<cv1::Bundle> bundle) {
+        detach(assign(m_selected.keys(), std::move(bundle)));
+    });
 
     if (m_cmds) {
         m_cmds->bind(Cmd::search, this, [this] { focusSearch(); });
@@ -304,13 +281,28 @@ void ChannelsScreen::refreshFilters()
 
 void ChannelsScreen::revealPending()
 {
-    if (!m_reveal)
+    // Kept until the table shows rows: the screen is made hidden, and laid
+    // out at its size only once shown.
+    if (!m_reveal || !m_table->isVisible() || m_table->viewport()->height() < m_table->config().rowHeight)
         return;
     const int position = int(m_table->shownKeys().indexOf(*m_reveal));
     if (position < 0)
         return;
     m_table->reveal(position);
     m_reveal.reset();
+}
+
+void ChannelsScreen::showEvent(QShowEvent* event)
+{
+    VelmoraScaffold::showEvent(event);
+    revealPending();
+}
+
+void ChannelsScreen::resizeEvent(QResizeEvent* event)
+{
+    // The layout has placed the table by now.
+    VelmoraScaffold::resizeEvent(event);
+    revealPending();
 }
 
 void ChannelsScreen::updateRowKeys()
@@ -467,133 +459,11 @@ QCoro::Task<> ChannelsScreen::assign(QStringList ids, std::optional<cv1::Bundle>
         co_await showError(self, failure);
 }
 
-ChannelsScreen::SummaryContent ChannelsScreen::summaryContent(const std::vector<ChannelRow>& channels) const
-{
-    SummaryContent content;
-    content.names = summaryNames(channels);
-    content.count = channels.size();
-    if (m_store) {
-        for (const cv1::Bundle& bundle : *m_store->bundles())
-            content.bundles.emplace_back(bundle.id(), bundle.label());
-    }
-    content.canEdit = rightsOf(m_session).editCatalogue();
-    if (m_store)
-        content.lists = {m_store->channelsRevision(), m_store->bundlesRevision()};
-    content.selection = m_selectionRevision;
-    return content;
-}
-
-bool ChannelsScreen::summaryShows(const std::vector<ChannelRow>& channels) const
-{
-    if (!m_summary || !m_store || m_summary->canEdit != rightsOf(m_session).editCatalogue() ||
-        m_summary->count != channels.size() || m_summary->bundles.size() != m_store->bundles()->size())
-        return false;
-    // The same lists and selection give the same summary: a keystroke
-    // reads none of thousands of messages.
-    if (m_summary->lists == std::pair(m_store->channelsRevision(), m_store->bundlesRevision()) &&
-        m_summary->selection == m_selectionRevision)
-        return true;
-    if (summaryNames(channels) != m_summary->names)
-        return false;
-    const std::vector<cv1::Bundle>& bundles = *m_store->bundles();
-    for (size_t i = 0; i < bundles.size(); ++i) {
-        const auto& [id, label] = m_summary->bundles[i];
-        if (bundles[i].id() != id || bundles[i].label() != label)
-            return false;
-    }
-    return true;
-}
-
-QWidget* ChannelsScreen::makeSummary(const SummaryContent& content)
-{
-    // Made inside the window: the bundle buttons then move from the last
-    // summary within it. Moving a widget out of a window walks every widget
-    // the window holds.
-    auto* summary = new VelmoraScaffold(this);
-    summary->setObjectName(QStringLiteral("channel-summary"));
-    summary->setNavBar(new VelmoraNavBar({.title = formatCount(content.count) + " channels selected"}));
-    // Hundreds of bundles scroll.
-    auto* scroll = new VelmoraScrollArea;
-    summary->setBody(scroll);
-    auto* body = new QWidget(summary);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(tokens::screen::pane);
-    column->setSpacing(tokens::screen::blockGap);
-    // Thousands of names would fill the pane many times over: the label
-    // shows the lines that fit and lays out no more than those.
-    auto* namesLabel = new ClampedLabel(summaryNameLines, {VelmoraTextRole::secondary});
-    namesLabel->setText(content.names);
-    namesLabel->setObjectName(QStringLiteral("summary-names"));
-    column->addWidget(namesLabel);
-    if (content.canEdit) {
-        auto* putLine = new VelmoraLabel(QStringLiteral("Put them in a bundle (each gets the next free LCN of its range)"),
-                                         {VelmoraTextRole::body, std::nullopt, 600});
-        putLine->setWordWrap(true);
-        column->addWidget(putLine);
-        VelmoraButtonFlow* buttons = bundleButtons(content.bundles);
-        column->addWidget(buttons);
-        buttons->show();
-    } else {
-        column->addWidget(new VelmoraLabel(QStringLiteral("Your role cannot change bundles.")));
-    }
-    column->addStretch(1);
-    scroll->setContent(body);
-    return summary;
-}
-
-VelmoraButtonFlow* ChannelsScreen::bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles)
-{
-    if (!m_bundleButtons) {
-        m_bundleButtons = new VelmoraButtonFlow(this);
-        m_bundleButtons->hide();
-        m_bundleButtons->setObjectName(QStringLiteral("summary-bundles"));
-        m_bundleButtons->setAccessibleName(QStringLiteral("Put them in a bundle"));
-    } else if (m_bundleButtonsFor == bundles) {
-        return m_bundleButtons;
-    }
-    m_bundleButtonsFor = bundles;
-    QPointer<ChannelsScreen> self(this);
-    // The buttons outlive one selection: each acts on the channels
-    // selected when it is pressed, which the summary around it shows, and
-    // resolves its bundle then.
-    std::vector<VelmoraButtonFlow::Entry> entries;
-    entries.reserve(bundles.size() + 1);
-    for (const auto& [bundleId, label] : bundles) {
-        const QString id = qs(bundleId);
-        entries.push_back({.identifier = "summary-bundle-" + id,
-                           .label = qs(label),
-                           .icon = VelmoraGlyph::stack,
-                           .kind = VelmoraButtonKind::secondary,
-                           .onPressed = [self, id] {
-                               if (!self || !self->m_store)
-                                   return;
-                               if (std::optional<cv1::Bundle> bundle = self->m_store->bundleById(id))
-                                   detach(self->assign(self->m_selected.keys(), std::move(bundle)));
-                           }});
-    }
-    entries.push_back({.identifier = QStringLiteral("summary-remove"),
-                       .label = QStringLiteral("Remove from bundle"),
-                       .kind = VelmoraButtonKind::destructive,
-                       .onPressed = [self] {
-                           if (self)
-                               detach(self->assign(self->m_selected.keys(), std::nullopt));
-                       }});
-    m_bundleButtons->setEntries(std::move(entries));
-    return m_bundleButtons;
-}
-
 void ChannelsScreen::setDetail(QWidget* detail, const QString& key)
 {
     m_detailKey = key;
     m_detail = detail;
     m_split->setDetail(detail);
-}
-
-void ChannelsScreen::parkBundleButtons()
-{
-    // Out of the summary that goes, kept hidden for the next one.
-    if (m_bundleButtons && m_bundleButtons->parentWidget() != this)
-        m_bundleButtons->setParent(this);
 }
 
 void ChannelsScreen::showDetail()
@@ -603,33 +473,28 @@ void ChannelsScreen::showDetail()
     // A copy: what runs below may notify and look them up again.
     const std::vector<ChannelRow> channels = selectedChannels();
     if (channels.empty()) {
-        m_summary.reset();
-        if (m_detailKey != QLatin1String("none") || !m_detail) {
-            parkBundleButtons();
+        m_summary->leave();
+        if (m_detailKey != QLatin1String("none") || !m_detail)
             setDetail(new VelmoraEmpty({.message = QStringLiteral("Select a channel to see and edit it")}),
                       QStringLiteral("none"));
-        }
         return;
     }
     if (channels.size() == 1) {
-        m_summary.reset();
         const cv1::Channel& channel = *channels.front();
         const QString key = "channel:" + qs(channel.id());
         if (m_detail && m_detailKey == key) {
             static_cast<ChannelEditor*>(m_detail.data())->setChannel(channel);
             return;
         }
-        parkBundleButtons();
+        m_summary->leave();
         setDetail(new ChannelEditor(channel, m_editorContext, this), key);
         return;
     }
     // The summary is made again only when what it shows changed: a search
     // keystroke with thousands selected leaves it as it is.
-    if (m_detail && m_detailKey == QLatin1String("summary") && summaryShows(channels))
+    if (m_detail && m_detailKey == QLatin1String("summary") && m_summary->shows(channels, m_selectionRevision))
         return;
-    parkBundleButtons();
-    m_summary = summaryContent(channels);
-    setDetail(makeSummary(*m_summary), QStringLiteral("summary"));
+    setDetail(m_summary->make(channels, m_selectionRevision), QStringLiteral("summary"));
 }
 
 } // namespace quillane

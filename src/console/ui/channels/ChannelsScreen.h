@@ -25,12 +25,12 @@
 namespace quillane {
 
 class AppCommands;
+class MultiSummary;
 class Navigation;
 class SessionController;
 class TextController;
 class VelmoraBanner;
 class VelmoraButton;
-class VelmoraButtonFlow;
 class VelmoraSearchField;
 class VelmoraSplitPane;
 class VelmoraSwitch;
@@ -55,6 +55,10 @@ public:
     // The row menu for `ids`, in their order.
     QList<VelmoraMenuItem> rowMenu(const QStringList& ids);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void dependenciesChanged();
     void takePending();
@@ -64,22 +68,11 @@ private:
     void configureTable(std::vector<ChannelRow> filtered, bool loaded);
     void refreshFilters();
     void showDetail();
+    // Scrolls the row of a channel opened from another screen into view,
+    // once the table shows rows.
     void revealPending();
     void focusSearch();
     void reload();
-    // What the summary of several channels shows: their number and names,
-    // the bundles' ids and labels and whether the user may move them.
-    struct SummaryContent {
-        QString names; // as many names as the line can show, then "…" for the rest
-        size_t count = 0;
-        std::vector<std::pair<std::string, std::string>> bundles;
-        bool canEdit = false;
-        // What it was made from: the revisions of the store's channel and
-        // bundle lists, and of the selection.
-        std::pair<quint64, quint64> lists;
-        quint64 selection = 0;
-    };
-
     void select(VelmoraKeySet keys);
     // A choice in the table: asks the edit guard before the detail changes.
     void changeSelection(const VelmoraKeySet& keys);
@@ -94,15 +87,6 @@ private:
     // channelsFor(the selection), looked up again only when the selection or
     // the store's channel list changed.
     const std::vector<ChannelRow>& selectedChannels();
-    SummaryContent summaryContent(const std::vector<ChannelRow>& channels) const;
-    // Whether the summary shown holds what `channels` would give.
-    bool summaryShows(const std::vector<ChannelRow>& channels) const;
-    QWidget* makeSummary(const SummaryContent& content);
-    // A button per bundle and "Remove from bundle", painted by one widget:
-    // made once and moved from one summary to the next, and given new
-    // buttons only when the bundles change.
-    VelmoraButtonFlow* bundleButtons(const std::vector<std::pair<std::string, std::string>>& bundles);
-    void parkBundleButtons();
     void setDetail(QWidget* detail, const QString& key);
     // Puts the store's channels for `ids` in `bundle` (none: out of theirs).
     QCoro::Task<> assign(QStringList ids, std::optional<cv1::Bundle> bundle);
@@ -144,7 +128,6 @@ private:
     QHash<QString, size_t> m_rowIndex; // back from a key to its place, made on demand
     std::weak_ptr<const std::vector<cv1::Channel>> m_rowKeysOf;
     ChannelOrder m_order; // each channel's place when sorted, kept per list
-    std::optional<SummaryContent> m_summary; // what the shown summary shows
     std::optional<QString> m_reveal;
 
     TextController* m_search;
@@ -158,8 +141,7 @@ private:
     VelmoraTable<ChannelRow>* m_table;
     QPointer<QWidget> m_detail;
     QString m_detailKey;
-    QPointer<VelmoraButtonFlow> m_bundleButtons;
-    std::vector<std::pair<std::string, std::string>> m_bundleButtonsFor; // the bundles it has buttons for
+    MultiSummary* m_summary; // the detail pane for several channels
 };
 
 } // namespace quillane

@@ -560,6 +560,35 @@ TEST_F(ChannelsScreenTest, PendingChannelClearsTheFiltersBeforeAndAfterTheFirstL
     }
 }
 
+TEST_F(ChannelsScreenTest, APendingChannelIsSelectedAndScrolledIntoViewBeforeAndAfterTheFirstLoad)
+{
+    // Far below the rows the table shows at first.
+    served.clear_channels();
+    for (int i = 1; i <= 300; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        *served.add_channels() = channel(id.c_str(), ("Name " + id).c_str(), 0, "", i);
+    }
+    served.set_total(300);
+    replies.set("listChannels", served);
+    for (bool loadedFirst : {false, true}) {
+        SCOPED_TRACE(loadedFirst ? "the list was there first" : "the list arrives after the screen opens");
+        delete screen;
+        navigation.openObject(QStringLiteral("channel"), QStringLiteral("c250"));
+        if (loadedFirst)
+            await(catalog().reloadAll());
+        open();
+        if (!loadedFirst)
+            await(catalog().reloadAll());
+        pumpEvents();
+        VelmoraTableView* table = screen->table();
+        EXPECT_EQ(table->core().selection().keys(), QStringList({"c250"}));
+        const QRect row = table->rowRect("c250");
+        ASSERT_FALSE(row.isEmpty());
+        const QRect shown = table->viewport()->geometry();
+        EXPECT_TRUE(shown.contains(row)) << "row at y " << row.y() << ", the rows shown end at y " << shown.bottom();
+    }
+}
+
 TEST_F(ChannelsScreenTest, FilterBarNarrowsTheListAndItsAnyChoicesShowEveryChannel)
 {
     served.mutable_channels(0)->set_bundle_id("b1");
