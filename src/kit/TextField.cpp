@@ -167,16 +167,15 @@ void VelmoraTextField::setEnabledField(bool enabled)
 void VelmoraTextField::applyEnabled()
 {
     // A field that cannot be changed is read-only, not disabled: a click
-    // takes the focus there (away from the field edited before, which
-    // would otherwise go on taking the keys), and its text can be selected
-    // and copied. Tab passes it by, as it passes a disabled control.
+    // or Tab takes the focus there (away from the field edited before,
+    // which would otherwise go on taking the keys), and its text can be
+    // selected and copied.
     QWidget* e = editor();
     const bool readOnly = !m_config.enabled;
     if (m_line)
         m_line->setReadOnly(readOnly);
     else
         m_multi->setReadOnly(readOnly);
-    e->setFocusPolicy(readOnly ? Qt::ClickFocus : Qt::StrongFocus);
     setFocusProxy(e);
     setFocusPolicy(e->focusPolicy());
     e->setPalette(kitfield::editorPalette(this, e->palette(), readOnly));

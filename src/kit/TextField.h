@@ -25,8 +25,8 @@ class VelmoraSecretEdit;
 //              fill control (group while disabled), padding 8 x 5
 //   error:     caption in danger, 3 px under the box
 //
-// A field that is not enabled is read-only: a click focuses it and its
-// text can be selected and copied, but not changed. An obscured field's
+// A field that is not enabled is read-only: a click or Tab focuses it and
+// its text can be selected and copied, but not changed. An obscured field's
 // editor holds bullets, never the secret (kit/FieldEditor.h).
 class VelmoraTextField : public QWidget {
     Q_OBJECT

@@ -313,7 +313,8 @@ TEST_F(TextFieldTest, disabledFieldIsGreyedAndReadOnly)
 
 // A click on a field that cannot be changed (a price the user has no right
 // to change) takes the focus from the field edited before: what is typed
-// next changes neither. The value can be selected and copied.
+// next changes neither. The value can be selected and copied, and Tab
+// reaches it as well.
 TEST_F(TextFieldTest, aClickOnAReadOnlyFieldTakesTheFocusFromTheFieldBefore)
 {
     for (const int lines : {1, 3}) {
@@ -346,6 +347,10 @@ TEST_F(TextFieldTest, aClickOnAReadOnlyFieldTakesTheFocusFromTheFieldBefore)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "12.00");
+
+        noteField->editor()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(noteField->editor(), Qt::Key_Tab);
+        EXPECT_TRUE(priceEditor->hasFocus()) << "Tab reaches it too";
     }
 }
 
