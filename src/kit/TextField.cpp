@@ -97,11 +97,12 @@ QWidget* VelmoraTextField::editor() const
 void VelmoraTextField::configure(Config config)
 {
     const bool single = config.obscure || config.maxLines <= 1;
-    const bool rebuild = !editor() || (m_line != nullptr) != single;
-    const bool obscureChanged = config.obscure != m_config.obscure;
+    // A secret has an editor of its own.
+    const bool rebuild = !editor() || (m_line != nullptr) != single || config.obscure != m_config.obscure;
+    const bool enabledChanged = config.enabled != m_config.enabled;
     // Owners configure on every change of what they show (new callbacks
     // each time): only a new look draws again.
-    const bool restyled = rebuild || obscureChanged || config.controller != m_config.controller
+    const bool restyled = rebuild || config.controller != m_config.controller
         || config.placeholder != m_config.placeholder || config.maxLines != m_config.maxLines
         || config.minLines != m_config.minLines || config.enabled != m_config.enabled
         || config.error != m_config.error || config.textAlign != m_config.textAlign;
@@ -111,8 +112,6 @@ void VelmoraTextField::configure(Config config)
         rebuildEditor();
 
     if (m_line) {
-        if (obscureChanged || rebuild)
-            m_line->setEchoMode(m_config.obscure ? QLineEdit::Password : QLineEdit::Normal);
         if (m_line->placeholderText() != m_config.placeholder)
             m_line->setPlaceholderText(m_config.placeholder);
         if (m_line->alignment() != (m_config.textAlign | Qt::AlignVCenter))
@@ -126,11 +125,8 @@ void VelmoraTextField::configure(Config config)
             m_multi->document()->setDefaultTextOption(option);
         }
     }
-    editor()->setEnabled(m_config.enabled);
-    // The field hands the focus to its editor, but never to a disabled one
-    // (a focus proxy would be focused whatever its state).
-    setFocusProxy(m_config.enabled ? editor() : nullptr);
-    setFocusPolicy(m_config.enabled ? editor()->focusPolicy() : Qt::NoFocus);
+    if (rebuild || enabledChanged)
+        applyEnabled();
     m_error->setText(m_config.error);
     m_error->setVisible(!m_config.error.isEmpty());
     m_binding.bind(m_config.controller);
@@ -168,6 +164,30 @@ void VelmoraTextField::setEnabledField(bool enabled)
     configure(std::move(c));
 }
 
+void VelmoraTextField::applyEnabled()
+{
+    // A field that cannot be changed is read-only, not disabled: a click
+    // or Tab takes the focus there (away from the field edited before,
+    // which would otherwise go on taking the keys), and its text can be
+    // selected and copied.
+    QWidget* e = editor();
+    const bool readOnly = !m_config.enabled;
+    if (m_line)
+        m_line->setReadOnly(readOnly);
+    else
+        m_multi->setReadOnly(readOnly);
+    setFocusProxy(e);
+    setFocusPolicy(e->focusPolicy());
+    e->setPalette(kitfield::editorPalette(this, e->palette(), readOnly));
+}
+
+QString VelmoraTextField::text() const
+{
+    if (m_secret)
+        return m_secret->secret();
+    return m_line ? m_line->text() : rawText(m_multi);
+}
+
 void VelmoraTextField::rebuildEditor()
 {
     // The old editor may be the sender of the edit that led here, so it
@@ -178,14 +198,21 @@ void VelmoraTextField::rebuildEditor()
         old->deleteLater();
     }
     m_line = nullptr;
+    m_secret = nullptr;
     m_multi = nullptr;
-    if (isSingleLine()) {
+    if (m_config.obscure) {
+        m_secret = kitfield::makeSecretEdit(m_box);
+        m_line = m_secret;
+        connect(m_secret, &VelmoraSecretEdit::secretEdited, this, &VelmoraTextField::userEdited);
+    } else if (isSingleLine()) {
         m_line = kitfield::makeLineEdit(m_box);
         connect(m_line, &QLineEdit::textEdited, this, &VelmoraTextField::userEdited);
+    }
+    if (m_line) {
         connect(m_line, &QLineEdit::returnPressed, this, [this] {
             const auto submit = m_config.onSubmitted;
-            if (submit && m_line)
-                submit(m_line->text());
+            if (submit && m_line && m_config.enabled)
+                submit(text());
         });
     } else {
         m_multi = new VelmoraPlainTextEdit(m_box);
@@ -216,7 +243,10 @@ void VelmoraTextField::pushToEditor(const QString& text)
     // Only a differing text is set: setting equal text would move the
     // cursor, drop the selection and clear the undo history.
     m_pushing = true;
-    if (m_line && m_line->text() != text) {
+    if (m_secret) {
+        if (m_secret->secret() != text)
+            m_secret->setSecret(text);
+    } else if (m_line && m_line->text() != text) {
         m_line->setText(text);
     } else if (m_multi && rawText(m_multi) != text) {
         // Wrapping at word boundaries looks for one from every line's start
@@ -244,7 +274,7 @@ void VelmoraTextField::restyle()
     const VelmoraTextStyle style = VelmoraText::body(this);
     if (QWidget* e = editor()) {
         e->setFont(style.font);
-        e->setPalette(kitfield::editorPalette(this, e->palette()));
+        e->setPalette(kitfield::editorPalette(this, e->palette(), !m_config.enabled));
     }
     fitLines();
     update();

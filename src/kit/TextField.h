@@ -19,17 +19,22 @@ class QPlainTextEdit;
 namespace quillane {
 
 class VelmoraLabel;
+class VelmoraSecretEdit;
 
 //   field box: radius 6, 1 px border (separator, danger with an error),
 //              fill control (group while disabled), padding 8 x 5
 //   error:     caption in danger, 3 px under the box
+//
+// A field that is not enabled is read-only: a click or Tab focuses it and
+// its text can be selected and copied, but not changed. An obscured field's
+// editor holds bullets, never the secret (kit/FieldEditor.h).
 class VelmoraTextField : public QWidget {
     Q_OBJECT
 public:
     struct Config {
         TextController* controller = nullptr;
         QString placeholder{};
-        bool obscure = false;  // a password: single line, bullets, never copied
+        bool obscure = false;  // a secret: single line, bullets, never copied nor told to assistive tools
         int maxLines = 1;      // 1: single line
         int minLines = 0;      // 0: as maxLines for a single line, else 1
         bool enabled = true;
@@ -50,7 +55,10 @@ public:
     void setEnabledField(bool enabled);
 
     bool isSingleLine() const { return m_config.obscure || m_config.maxLines <= 1; }
-    // The editor: a QLineEdit for a single line, a QPlainTextEdit otherwise.
+    // The text the editor holds (an obscured field's secret, not its bullets).
+    QString text() const;
+    // The editor: a QLineEdit for a single line (a VelmoraSecretEdit when
+    // obscured), a QPlainTextEdit otherwise.
     QLineEdit* lineEdit() const { return m_line; }
     QPlainTextEdit* textEdit() const { return m_multi; }
     QWidget* editor() const;
@@ -69,6 +77,7 @@ protected:
 
 private:
     void rebuildEditor();
+    void applyEnabled();
     void pushToEditor(const QString& text);
     void userEdited(const QString& text);
     void restyle();
@@ -78,6 +87,7 @@ private:
     TextBinding m_binding;
     QWidget* m_box;
     QLineEdit* m_line = nullptr;
+    VelmoraSecretEdit* m_secret = nullptr;
     QPlainTextEdit* m_multi = nullptr;
     VelmoraLabel* m_error;
     bool m_pushing = false;

@@ -285,7 +285,7 @@ TEST_F(TextFieldTest, errorColoursTheBorderAndShowsItsTextUnderTheBox)
     EXPECT_FALSE(field->errorLabel()->isVisible());
 }
 
-TEST_F(TextFieldTest, disabledFieldIsGreyedAndCannotBeFocused)
+TEST_F(TextFieldTest, disabledFieldIsGreyedAndReadOnly)
 {
     TextController name("Locked");
     auto* field = new VelmoraTextField({.controller = &name, .enabled = false});
@@ -294,14 +294,64 @@ TEST_F(TextFieldTest, disabledFieldIsGreyedAndCannotBeFocused)
     EXPECT_COLOR_NEAR(probeAt(field, {box.left() + 3, box.center().y()}), light().group, 2);
     QLineEdit* edit = field->lineEdit();
     // A value that cannot be changed, not a placeholder: readable on its fill.
-    EXPECT_EQ(edit->palette().color(QPalette::Disabled, QPalette::Text), light().textSecondary);
-    EXPECT_NE(edit->palette().color(QPalette::Disabled, QPalette::Text),
-              edit->palette().color(QPalette::Disabled, QPalette::PlaceholderText));
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        EXPECT_EQ(edit->palette().color(group, QPalette::Text), light().textSecondary);
+        EXPECT_NE(edit->palette().color(group, QPalette::Text), edit->palette().color(group, QPalette::PlaceholderText));
+    }
     QTest::mouseClick(edit, Qt::LeftButton);
-    edit->setFocus();
-    EXPECT_FALSE(edit->hasFocus());
     QTest::keyClicks(edit, "typed");
     EXPECT_EQ(name.text(), "Locked");
+    EXPECT_EQ(edit->text(), "Locked");
+
+    // Enabled again, it takes keys as any field does.
+    field->setEnabledField(true);
+    EXPECT_EQ(edit->palette().color(QPalette::Active, QPalette::Text), light().text);
+    edit->end(false);
+    QTest::keyClicks(edit, "!");
+    EXPECT_EQ(name.text(), "Locked!");
+}
+
+// A click on a field that cannot be changed (a price the user has no right
+// to change) takes the focus from the field edited before: what is typed
+// next changes neither. The value can be selected and copied, and Tab
+// reaches it as well.
+TEST_F(TextFieldTest, aClickOnAReadOnlyFieldTakesTheFocusFromTheFieldBefore)
+{
+    for (const int lines : {1, 3}) {
+        SCOPED_TRACE(lines == 1 ? "single line" : "multi-line");
+        TextController note("Key group");
+        TextController price("12.00");
+        auto* noteField = new VelmoraTextField({.controller = &note, .maxLines = 3, .minLines = 2,
+                                                .onChanged = [&](const QString& t) { note.setText(t); }});
+        auto* priceField = new VelmoraTextField({.controller = &price, .maxLines = lines, .enabled = false});
+        KitWindow host(QSize(320, 240));
+        auto* column = new QVBoxLayout(host.home());
+        column->addWidget(noteField);
+        column->addWidget(priceField);
+        column->addStretch(1);
+        host.show();
+        noteField->editor()->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(noteField->editor()->hasFocus());
+
+        QWidget* priceEditor = priceField->editor();
+        QWidget* target = priceField->textEdit() ? priceField->textEdit()->viewport() : priceEditor;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        EXPECT_FALSE(noteField->editor()->hasFocus());
+        ASSERT_TRUE(priceEditor->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "55.00");
+        EXPECT_EQ(note.text(), "Key group");
+        EXPECT_EQ(price.text(), "12.00");
+        EXPECT_EQ(priceField->text(), "12.00");
+
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "12.00");
+
+        noteField->editor()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(noteField->editor(), Qt::Key_Tab);
+        EXPECT_TRUE(priceEditor->hasFocus()) << "Tab reaches it too";
+    }
 }
 
 TEST_F(TextFieldTest, aReadOnlyValueReadsAsAValueInBothAppearances)
@@ -315,9 +365,9 @@ TEST_F(TextFieldTest, aReadOnlyValueReadsAsAValueInBothAppearances)
         QApplication::processEvents();
         const VelmoraPalette& p = VelmoraPalette::forBrightness(b);
         const QPalette& pal = field->lineEdit()->palette();
-        const QColor shown = pal.color(QPalette::Disabled, QPalette::Text);
+        const QColor shown = pal.color(QPalette::Active, QPalette::Text);
         EXPECT_GE(contrastRatio(shown, p.group), 4.5);
-        EXPECT_GT(contrastRatio(shown, p.group), contrastRatio(pal.color(QPalette::Disabled, QPalette::PlaceholderText), p.group))
+        EXPECT_GT(contrastRatio(shown, p.group), contrastRatio(pal.color(QPalette::Active, QPalette::PlaceholderText), p.group))
             << "stronger than a placeholder";
     }
 }

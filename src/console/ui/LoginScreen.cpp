@@ -97,7 +97,7 @@ LoginScreen::LoginScreen(SessionController* controller, QWidget* parent)
     m_userField->setObjectName("login-user");
     m_passwordField = makeField(m_password, true, QString(), submitOnReturn);
     m_passwordField->setObjectName("login-password");
-    m_codeField = makeField(m_code, false, "123456", submitOnReturn);
+    m_codeField = makeField(m_code, true, "123456", submitOnReturn);
     m_codeField->setObjectName("login-totp");
     // Where the focus goes when the screen first shows.
     VelmoraTextField* first = m_user->text().isEmpty() ? m_userField : m_passwordField;

@@ -4,6 +4,10 @@
 
 #include "ConsoleAppFixture.h"
 
+#include "support/AccessibilityRecorder.h"
+
+#include <gmock/gmock.h>
+
 using namespace quillane;
 using namespace quillane::test;
 
@@ -104,7 +108,7 @@ TEST_F(SignInTest, ReturnSubmitsFromThePasswordButNeverFromTheUserName)
     EXPECT_EQ(session().last("login").requestAs<cv1::LoginRequest>().password(), "pw");
 }
 
-TEST_F(SignInTest, SubmitWhileBusyIsIgnoredAndTheFieldsAreDisabled)
+TEST_F(SignInTest, SubmitWhileBusyIsIgnoredAndTheFieldsAreReadOnly)
 {
     replies.hold("login");
     show();
@@ -113,7 +117,8 @@ TEST_F(SignInTest, SubmitWhileBusyIsIgnoredAndTheFieldsAreDisabled)
     click(login()->submitButton());
     settle();
     ASSERT_TRUE(login()->isBusy());
-    EXPECT_FALSE(login()->userField()->lineEdit()->isEnabled());
+    EXPECT_TRUE(login()->userField()->lineEdit()->isReadOnly());
+    EXPECT_TRUE(login()->passwordField()->lineEdit()->isReadOnly());
     EXPECT_FALSE(login()->submitButton()->isEnabled());
     login()->submit();
     QTest::keyClick(login()->passwordField()->lineEdit(), Qt::Key_Return);
@@ -206,6 +211,41 @@ TEST_F(SignInTest, SecondFactorBringsTheFocusedCodeRowAndSendsTheCodeNext)
     settle();
     EXPECT_EQ(session().last("login").requestAs<cv1::LoginRequest>().totp(), "123456");
     EXPECT_EQ(page(), RootPage::shell);
+}
+
+// Assistive tools hear a bullet for each character of the password and
+// the code, never the characters, from typing to the clearing after the
+// sign-in; the code is a secret as the password is.
+TEST_F(SignInTest, AssistiveToolsHearBulletsForThePasswordAndTheCode)
+{
+    replies.fail("login", ApiError(grpc::StatusCode::UNAUTHENTICATED, "second factor required"));
+    show();
+    AccessibilityRecorder recorder;
+    QLineEdit* password = login()->passwordField()->lineEdit();
+    QLineEdit* code = login()->codeField()->lineEdit();
+    type(login()->userField(), "ana");
+    type(login()->passwordField(), "secret-ops");
+    click(login()->submitButton());
+    settle();
+    ASSERT_TRUE(login()->codeField()->isVisible());
+    replies.stopFailing("login");
+    type(login()->codeField(), "914273");
+    recorder.readTree(window.get());
+    QTest::keyClick(code, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(page(), RootPage::shell);
+    const auto& sent = session().last("login").requestAs<cv1::LoginRequest>();
+    EXPECT_EQ(sent.password(), "secret-ops");
+    EXPECT_EQ(sent.totp(), "914273");
+
+    EXPECT_THAT(recorder.carrying("secret-ops", password), ::testing::IsEmpty());
+    EXPECT_THAT(recorder.carrying("914273", code), ::testing::IsEmpty());
+    for (const QLineEdit* editor : {password, code}) {
+        const QStringList told = recorder.textsFrom(editor);
+        EXPECT_FALSE(told.isEmpty()) << "tools hear the typing";
+        for (const QString& text : told)
+            EXPECT_EQ(text, QString(text.size(), QChar(0x2022)));
+    }
 }
 
 TEST_F(SignInTest, EndedSessionShowsTheNoticeAndSignOutDoesNot)

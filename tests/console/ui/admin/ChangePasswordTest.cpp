@@ -3,7 +3,11 @@
 #include "console/ui/admin/SignedInFixture.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
+#include "support/AccessibilityRecorder.h"
 
+#include <QLineEdit>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace quillane::test {
@@ -117,8 +121,8 @@ TEST_F(ChangePasswordTest, ServerRefusalShowsInTheBannerAndKeepsTheTexts)
     EXPECT_EQ(banner(sheet), "The current password is wrong.");
     EXPECT_FALSE(sheet->busy());
     EXPECT_FALSE(sheet->saveButton()->isBusy());
-    EXPECT_TRUE(sheet->newField()->lineEdit()->text() == "abcdefghijkl");
-    EXPECT_TRUE(sheet->currentField()->lineEdit()->text() == "wrong-one");
+    EXPECT_TRUE(sheet->newField()->text() == "abcdefghijkl");
+    EXPECT_TRUE(sheet->currentField()->text() == "wrong-one");
     EXPECT_FALSE(closed);
 
     // A new try clears the message while it runs.
@@ -180,6 +184,28 @@ TEST_F(ChangePasswordTest, CancelAndEscapeClose)
         }
         EXPECT_TRUE(waitUntil([&] { return closed; }));
         pumpEvents();
+    }
+}
+
+// Typing each password and typing over it again: assistive tools hear
+// bullets, never a character of any of the three.
+TEST_F(ChangePasswordTest, AssistiveToolsHearBulletsForEveryPassword)
+{
+    ChangePasswordSheet* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    AccessibilityRecorder recorder;
+    fill(sheet, "old-secret", "new-phrase-17", "new-phrase-17");
+    fill(sheet, "", "", "");
+    fill(sheet, "old-secret", "new-phrase-17", "new-phrase-17");
+    recorder.readTree(sheet);
+    const std::pair<VelmoraTextField*, QString> fields[] = {{sheet->currentField(), "old-secret"},
+                                                            {sheet->newField(), "new-phrase-17"},
+                                                            {sheet->againField(), "new-phrase-17"}};
+    for (const auto& [field, typed] : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_EQ(field->text(), typed);
+        EXPECT_THAT(recorder.carrying(typed, field->lineEdit()), ::testing::IsEmpty());
+        EXPECT_FALSE(recorder.textsFrom(field->lineEdit()).isEmpty()) << "tools hear the typing";
     }
 }
 
