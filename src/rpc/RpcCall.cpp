@@ -311,4 +311,47 @@ void cancel(const std::shared_ptr<StreamCall>& call)
         call->cancel();
 }
 
+namespace {
+
+// A wait on the call queue for a channel's next state. It holds the
+// channel, so it ends on the main thread, as a call does.
+class StateWait final : public QueueStep {
+public:
+    static void start(std::shared_ptr<grpc::Channel> channel, grpc_connectivity_state state,
+                      std::chrono::system_clock::time_point deadline, std::shared_ptr<Handoff<bool>> done)
+    {
+        std::shared_ptr<StateWait> wait(new StateWait(std::move(channel), std::move(done)));
+        wait->m_self = wait;
+        wait->m_channel->NotifyOnStateChange(state, deadline, wait->m_queue->queue(), wait.get());
+    }
+
+    void completed(bool) override
+    {
+        // Nothing of this wait is touched after the hand-over.
+        finishOnMain([done = m_done] { done->deliver(true); }, std::move(m_self));
+    }
+
+private:
+    StateWait(std::shared_ptr<grpc::Channel> channel, std::shared_ptr<Handoff<bool>> done)
+        : m_queue(CallQueue::shared()), m_channel(std::move(channel)), m_done(std::move(done))
+    {
+    }
+
+    // Destroyed last: the wait is queued on it.
+    std::shared_ptr<CallQueue> m_queue;
+    std::shared_ptr<grpc::Channel> m_channel;
+    std::shared_ptr<Handoff<bool>> m_done;
+    std::shared_ptr<StateWait> m_self;
+};
+
+} // namespace
+
+QCoro::Task<> stateChange(std::shared_ptr<grpc::Channel> channel, grpc_connectivity_state state,
+                          std::chrono::system_clock::time_point deadline)
+{
+    auto done = std::make_shared<Handoff<bool>>();
+    StateWait::start(std::move(channel), state, deadline, done);
+    co_await done->wait();
+}
+
 } // namespace quillane::rpc

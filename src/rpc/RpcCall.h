@@ -137,6 +137,11 @@ std::shared_ptr<StreamCall> startStream(const std::shared_ptr<grpc::Channel>& ch
 // Cancels the call (any thread); its onDone still runs.
 void cancel(const std::shared_ptr<StreamCall>& call);
 
+// Completes on the main thread once `channel` is no longer in `state`, or at
+// `deadline`, whichever comes first.
+QCoro::Task<> stateChange(std::shared_ptr<grpc::Channel> channel, grpc_connectivity_state state,
+                          std::chrono::system_clock::time_point deadline);
+
 // --- typed calls (awaited on the main thread) --------------------------------------
 
 // A call whose answer is exactly one message, read as a stream whose

@@ -79,6 +79,8 @@ void FakeCall::complete(std::unique_ptr<google::protobuf::Message> response, std
     }
     if (failure && m_beforeFailure)
         m_beforeFailure(*failure);
+    else if (!failure && m_beforeSuccess)
+        m_beforeSuccess();
     m_done = true;
     m_response = std::move(response);
     m_failure = std::move(failure);
@@ -221,6 +223,10 @@ std::shared_ptr<FakeCall> FakeConsoleApi::start(QString operation,
                 state->onExpired();
         };
     }
+    call->m_beforeSuccess = [state = m_state.get()] {
+        if (auto listener = state->onCallSucceeded)
+            listener();
+    };
     if (m_state->destroying) {
         call->m_beforeFailure = nullptr;
         call->fail(grpc::StatusCode::CANCELLED);

@@ -25,10 +25,11 @@
 // Session operations behave the same way (login, logout, whoAmI,
 // changePassword, getAsset: the reply is a GetAssetResponse whose chunk is
 // the whole asset). A failure with UNAUTHENTICATED while a token is set (login
-// excepted) runs the onExpired callback before the caller sees it, as the
-// real client does. watch() records a FakeWatch that the test drives with
-// push() and finish(). close() completes at once; calls made after it fail
-// at once with CANCELLED.
+// excepted) runs the onExpired callback before the caller sees it, and a
+// reply runs the success listener (setOnCallSucceeded), as the real client
+// does. watch() records a FakeWatch that the test drives with push() and
+// finish(). close() completes at once; calls made after it fail at once with
+// CANCELLED.
 
 #include "console/api/ConsoleClient.h"
 #include "rpc/Endpoint.h"
@@ -112,6 +113,7 @@ private:
     std::optional<ApiError> m_failure;
     std::coroutine_handle<> m_waiter;
     std::function<void(const ApiError&)> m_beforeFailure;
+    std::function<void()> m_beforeSuccess;
 };
 
 // One change stream opened with watch().
@@ -227,6 +229,10 @@ public:
     // ConsoleClient
     void setToken(QString token) override { m_state->token = std::move(token); }
     QString token() const override { return m_state->token; }
+    void setOnCallSucceeded(std::function<void()> listener) override
+    {
+        m_state->onCallSucceeded = std::move(listener);
+    }
     QCoro::Task<cv1::LoginResponse> login(QString username, QString password, QString totp) override;
     QCoro::Task<> logout() override;
     QCoro::Task<cv1::User> whoAmI() override;
@@ -249,6 +255,7 @@ private:
         Responder responder;
         std::function<void(FakeWatch&)> watchResponder;
         std::function<void()> onExpired;
+        std::function<void()> onCallSucceeded;
         QString token;
         bool closed = false;
         bool destroying = false;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillane::test {
@@ -125,9 +126,22 @@ void TcpRelay::stop()
     }
 }
 
+void TcpRelay::freeze()
+{
+    m_frozen = true;
+}
+
+void TcpRelay::thaw()
+{
+    m_frozen = false;
+    const char wake = 1;
+    (void)::write(m_wake[1], &wake, 1);
+}
+
 void TcpRelay::run()
 {
     std::vector<Link> links;
+    std::vector<int> held;
     while (!m_stopping) {
         std::vector<pollfd> watched = {{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
         for (const Link& link : links) {
@@ -136,13 +150,26 @@ void TcpRelay::run()
         }
         if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR)
             break;
+        if (watched[0].revents & POLLIN) {
+            char drained[16];
+            (void)::read(m_wake[0], drained, sizeof drained);
+        }
+        if (!m_frozen) {
+            for (const int fd : std::exchange(held, {}))
+                ::close(fd);
+        }
         if (watched[1].revents & POLLIN) {
             const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            const int server = client >= 0 ? connectTo(m_targetPort) : -1;
-            if (server >= 0)
-                links.push_back({client, server});
-            else if (client >= 0)
-                ::close(client);
+            if (client >= 0 && m_frozen) {
+                held.push_back(client);
+                ++m_held;
+            } else if (client >= 0) {
+                const int server = connectTo(m_targetPort);
+                if (server >= 0)
+                    links.push_back({client, server});
+                else
+                    ::close(client);
+            }
         }
         // Links accepted just now are not in `watched` yet.
         const size_t polled = (watched.size() - 2) / 2;
@@ -168,6 +195,8 @@ void TcpRelay::run()
         links = std::move(kept);
     }
     // Going down cuts every connection, as a server's end does.
+    for (const int fd : held)
+        ::close(fd);
     for (const Link& link : links) {
         ::close(link.client);
         ::close(link.server);

@@ -4,7 +4,8 @@
 // sessions and data): stop() closes the port and cuts every relayed
 // connection, as a server going down does; start() listens on the same port
 // again. The bytes (TLS included) pass unchanged. It runs on a thread of its
-// own, so it needs no event loop.
+// own, so it needs no event loop. freeze() makes a server that hangs: the port
+// takes connections and answers nothing.
 
 #include "rpc/Endpoint.h"
 
@@ -34,6 +35,15 @@ public:
     void start();
     bool running() const { return m_thread.joinable(); }
 
+    // Connections taken from now on are held open and silent (a connection
+    // attempt neither fails nor completes). Relayed connections go on.
+    void freeze();
+    // Cuts the connections held while frozen, as a hung server that is
+    // restarted does, and relays later ones again.
+    void thaw();
+    // How many connections were held, in all.
+    int held() const { return m_held; }
+
 private:
     void listen();
     void run();
@@ -43,6 +53,8 @@ private:
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stopping = false;
+    std::atomic<bool> m_frozen = false;
+    std::atomic<int> m_held = 0;
     std::thread m_thread;
 };
 

@@ -33,6 +33,10 @@ public:
     // The bearer token for every later call; empty means none.
     virtual void setToken(QString token) = 0;
     virtual QString token() const = 0;
+    // Runs on the main thread each time a call succeeds (before its caller
+    // resumes): the server is reachable. The change stream is not a call.
+    // One listener; an empty function removes it.
+    virtual void setOnCallSucceeded(std::function<void()> listener) = 0;
 
     virtual QCoro::Task<cv1::LoginResponse> login(QString username, QString password, QString totp) = 0;
     virtual QCoro::Task<> logout() = 0;

@@ -1,4 +1,5 @@
 #include "console/api/GrpcConsoleApiCore.h"
+#include "core/Async.h"
 
 namespace quillane {
 
@@ -17,7 +18,10 @@ QCoro::Task<cv1::LoginResponse> checkedLogin(QCoro::Task<cv1::LoginResponse> tas
 
 QCoro::Task<QByteArray> fetchAsset(std::shared_ptr<Core> core, cv1::GetAssetRequest request)
 {
-    return guarded<QByteArray>(std::move(core), [request = std::move(request)](Core& c) {
+    const std::chrono::milliseconds timeout = core->options.assetTimeout;
+    return guarded<QByteArray>(std::move(core), timeout, [request = std::move(request)](
+                                                             std::shared_ptr<grpc::Channel> channel,
+                                                             rpc::CallOptions options) {
         // Counted before each append: a server that never stops sending
         // must not grow the buffer until an allocation fails.
         std::function<grpc::Status(QByteArray&, cv1::GetAssetResponse&&)> append =
@@ -29,16 +33,18 @@ QCoro::Task<QByteArray> fetchAsset(std::shared_ptr<Core> core, cv1::GetAssetRequ
                 bytes.append(part.chunk().data(), qsizetype(part.chunk().size()));
                 return grpc::Status::OK;
             };
-        return rpc::collect(c.channel.current(), methods::getAsset, request, c.callOptions(c.options.assetTimeout),
-                            std::move(append));
+        return rpc::collect(std::move(channel), methods::getAsset, request, std::move(options), std::move(append));
     });
 }
 
 QCoro::Task<cv1::UploadLogoResponse> sendLogo(std::shared_ptr<Core> core, std::vector<cv1::UploadLogoRequest> parts)
 {
-    return guarded<cv1::UploadLogoResponse>(std::move(core), [parts = std::move(parts)](Core& c) {
-        return rpc::call(c.channel.current(), methods::uploadLogo, parts, c.callOptions(c.options.assetTimeout));
-    });
+    const std::chrono::milliseconds timeout = core->options.assetTimeout;
+    return guarded<cv1::UploadLogoResponse>(
+        std::move(core), timeout,
+        [parts = std::move(parts)](std::shared_ptr<grpc::Channel> channel, rpc::CallOptions options) {
+            return rpc::call(std::move(channel), methods::uploadLogo, parts, std::move(options));
+        });
 }
 
 // --- the change stream -----------------------------------------------------------
@@ -61,6 +67,28 @@ void deliverEnd(const std::shared_ptr<WatchState>& state, const grpc::Status& st
         state->handlers.onEnd(failure);
 }
 
+// Starts the change stream on channelForCall's channel, unless the
+// subscription was cancelled meanwhile. Fails nothing: it is not awaited.
+QCoro::Task<> openStream(std::shared_ptr<Core> core, std::shared_ptr<WatchState> state, rpc::StreamHandlers stream)
+{
+    std::shared_ptr<grpc::Channel> channel;
+    try {
+        channel = co_await channelForCall(core, core->options.timings.connectTimeout);
+    } catch (...) {
+        // The client closed meanwhile (and cancelled the stream).
+        deliverEnd(state, grpc::Status(grpc::StatusCode::UNAVAILABLE, GrpcConsoleApi::closedText));
+        co_return;
+    }
+    if (state->cancelled) {
+        state->ticket.reset();
+        co_return;
+    }
+    std::vector<grpc::ByteBuffer> request;
+    request.push_back(rpc::encode(cv1::WatchRequest()));
+    state->call = rpc::startStream(channel, methods::watch.path, std::move(request), core->callOptions(std::nullopt),
+                                   std::move(stream));
+}
+
 class Subscription final : public WatchSubscription {
 public:
     explicit Subscription(std::shared_ptr<WatchState> state) : m_state(std::move(state)) {}
@@ -73,6 +101,28 @@ private:
 };
 
 } // namespace
+
+// A call queued on a channel whose connection attempt is under way fails
+// with that attempt when it fails (calls do not wait for a ready
+// connection), though the attempt began before the call: during an outage,
+// say, while the server has come back since. So a call that finds an attempt
+// under way waits until it has ended, and then starts on the channel as it is
+// then: on the connection that attempt made, or, when it failed, on a fresh
+// channel (current() replaces a failed one) whose own attempt begins with the
+// call. The request reaches the library only then: it is handed over once,
+// and no call is ever sent again.
+QCoro::Task<std::shared_ptr<grpc::Channel>> apicore::channelForCall(std::shared_ptr<Core> core,
+                                                                    std::chrono::milliseconds limit)
+{
+    std::shared_ptr<grpc::Channel> channel = core->channel.current();
+    if (channel->GetState(false) != GRPC_CHANNEL_CONNECTING)
+        co_return channel;
+    const auto deadline = std::chrono::system_clock::now() + limit;
+    co_await rpc::stateChange(channel, GRPC_CHANNEL_CONNECTING, deadline);
+    if (core->closed)
+        throw Core::closedError();
+    co_return core->channel.current();
+}
 
 // --- construction and session -------------------------------------------------------
 
@@ -102,6 +152,11 @@ void GrpcConsoleApi::setToken(QString token)
 QString GrpcConsoleApi::token() const
 {
     return m_core->token;
+}
+
+void GrpcConsoleApi::setOnCallSucceeded(std::function<void()> listener)
+{
+    m_core->onCallSucceeded = std::move(listener);
 }
 
 QCoro::Task<cv1::LoginResponse> GrpcConsoleApi::login(QString username, QString password, QString totp)
@@ -165,10 +220,7 @@ std::unique_ptr<WatchSubscription> GrpcConsoleApi::watch(WatchHandlers handlers)
     stream.onDone = [state](grpc::Status status, int) -> std::function<void()> {
         return [state, status] { deliverEnd(state, status); };
     };
-    std::vector<grpc::ByteBuffer> request;
-    request.push_back(rpc::encode(cv1::WatchRequest()));
-    state->call = rpc::startStream(m_core->channel.current(), methods::watch.path, std::move(request),
-                                   m_core->callOptions(std::nullopt), std::move(stream));
+    detach(openStream(m_core, state, std::move(stream)));
     std::erase_if(m_core->openStreams, [](const auto& stream) { return stream.expired(); });
     m_core->openStreams.push_back(state);
     return std::make_unique<Subscription>(state);

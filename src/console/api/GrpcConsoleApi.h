@@ -52,6 +52,7 @@ public:
     // ConsoleClient
     void setToken(QString token) override;
     QString token() const override;
+    void setOnCallSucceeded(std::function<void()> listener) override;
     QCoro::Task<cv1::LoginResponse> login(QString username, QString password, QString totp) override;
     QCoro::Task<> logout() override;
     QCoro::Task<cv1::User> whoAmI() override;

@@ -5,6 +5,8 @@
 #include "console/api/GrpcConsoleApi.h"
 #include "rpc/RpcCall.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace quillane {
@@ -46,6 +48,7 @@ struct GrpcConsoleApi::Core {
 
     RenewingChannel channel;
     std::function<void()> onExpired;
+    std::function<void()> onCallSucceeded;
     QString token;
     Options options;
     bool closed = false;
@@ -74,6 +77,14 @@ struct GrpcConsoleApi::Core {
             callback();
         }
         throw error;
+    }
+
+    void callSucceeded() const
+    {
+        if (closed || !onCallSucceeded)
+            return;
+        auto listener = onCallSucceeded; // the listener may replace itself
+        listener();
     }
 
     void callEnded()
@@ -110,19 +121,35 @@ private:
     std::shared_ptr<Core> m_core;
 };
 
+// The channel on which a call starts now, once no connection attempt that
+// began before the call is under way (GrpcConsoleApi.cpp). Waits at most
+// `limit`; fails with the closed-client error when the client closes
+// meanwhile.
+QCoro::Task<std::shared_ptr<grpc::Channel>> channelForCall(std::shared_ptr<Core> core,
+                                                           std::chrono::milliseconds limit);
+
 // The path every call takes: refused on a closed client, counted while it
-// runs, its failure reported through Core::fail. `start` is called once
-// with the core and returns the call's outcome task.
+// runs, started on channelForCall's channel with what is left of its
+// `timeout`, its failure reported through Core::fail and its success to the
+// success listener. `start` is called once with the channel and the call
+// options and returns the call's outcome task.
 template <class Value, class Start>
-QCoro::Task<Value> guarded(std::shared_ptr<Core> core, Start start, bool isLogin = false)
+QCoro::Task<Value> guarded(std::shared_ptr<Core> core, std::chrono::milliseconds timeout, Start start,
+                           bool isLogin = false)
 {
     if (core->closed)
         throw Core::closedError();
     const CallTicket ticket(core);
     const bool carriedToken = rpc::isUsableToken(core->token) && !isLogin;
-    rpc::Outcome<Value> outcome = co_await start(*core);
+    rpc::CallOptions options = core->callOptions(timeout);
+    const auto begun = std::chrono::steady_clock::now();
+    std::shared_ptr<grpc::Channel> channel = co_await channelForCall(core, timeout);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    options.timeout = std::max(timeout - waited, std::chrono::milliseconds(0));
+    rpc::Outcome<Value> outcome = co_await start(std::move(channel), std::move(options));
     if (!outcome.status.ok())
         core->fail(outcome.status, carriedToken);
+    core->callSucceeded();
     co_return std::move(outcome.reply);
 }
 
@@ -130,10 +157,11 @@ template <class Request, class Reply>
 QCoro::Task<Reply> unary(std::shared_ptr<Core> core, rpc::Unary<Request, Reply> method, Request request,
                          bool isLogin = false)
 {
+    const std::chrono::milliseconds timeout = core->options.callTimeout;
     return guarded<Reply>(
-        std::move(core),
-        [method, request = std::move(request)](Core& c) {
-            return rpc::call(c.channel.current(), method, request, c.callOptions(c.options.callTimeout));
+        std::move(core), timeout,
+        [method, request = std::move(request)](std::shared_ptr<grpc::Channel> channel, rpc::CallOptions options) {
+            return rpc::call(std::move(channel), method, request, std::move(options));
         },
         isLogin);
 }

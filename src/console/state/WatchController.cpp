@@ -10,11 +10,6 @@ namespace quillane {
 
 using namespace std::chrono_literals;
 
-namespace {
-
-
-} // namespace
-
 WatchController::Delays WatchController::defaultDelays()
 {
     return {1s, 2s, 4s, 8s, 15s, 30s};
@@ -30,10 +25,15 @@ WatchController::WatchController(ConsoleClient& api, std::function<void(const cv
     , m_delays(delays.empty() ? defaultDelays() : std::move(delays))
     , m_timers(timers)
 {
+    m_api.setOnCallSucceeded([self = QPointer<WatchController>(this)] {
+        if (self)
+            self->endBackOff();
+    });
 }
 
 WatchController::~WatchController()
 {
+    m_api.setOnCallSucceeded({});
     // Wake a loop that still waits, so that it ends instead of waiting for
     // ever; it finds this object gone and touches nothing.
     halt();
@@ -99,14 +99,14 @@ QCoro::Task<bool> WatchController::feed(quint64 generation)
         }
         // A clean end is reconnected exactly like a failure.
         setStatus(WatchStatus::reconnecting);
-        auto sleep = std::make_shared<Gate<>>();
+        auto sleep = std::make_shared<Gate<bool>>();
         m_sleep = sleep;
-        m_sleepTimer = m_timers.start(delayOf(m_attempt), [sleep] { sleep->complete(); });
-        co_await sleep->wait();
+        m_sleepTimer = m_timers.start(delayOf(m_attempt), [sleep] { sleep->complete(false); });
+        const bool backOffEnded = co_await sleep->wait();
         if (!self || !current(generation))
             co_return false;
         m_sleepTimer.reset();
-        ++m_attempt;
+        m_attempt = backOffEnded ? 0 : m_attempt + 1;
     }
     co_return false;
 }
@@ -148,12 +148,20 @@ void WatchController::deliver(const cv1::ChangeEvent& event)
     }
 }
 
+void WatchController::endBackOff()
+{
+    if (m_stopped || !m_sleep || m_sleep->completed())
+        return;
+    m_sleepTimer.reset();
+    m_sleep->complete(true);
+}
+
 void WatchController::halt()
 {
     m_stopped = true;
     m_sleepTimer.reset();
     if (m_sleep)
-        m_sleep->complete();
+        m_sleep->complete(false);
     if (m_done)
         m_done->complete(std::nullopt);
     dropStream();

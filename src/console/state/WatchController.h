@@ -1,8 +1,10 @@
 #pragma once
 // Keeps one stream of change events open for the whole session and opens it
 // again after it ends or fails, waiting longer each time until a ready event
-// shows the feed is live again. A failure with status 16 stops the feed and
-// reports the end of the session.
+// shows the feed is live again. A call of the client that succeeds while the
+// feed waits shows the server is back: the wait ends there and the stream is
+// opened at once. A failure with status 16 stops the feed and reports the end
+// of the session.
 
 #include "console/api/ConsoleClient.h"
 #include "console/state/Gate.h"
@@ -28,8 +30,9 @@ public:
     // 1, 2, 4, 8, 15 and 30 seconds; the last one repeats.
     static Delays defaultDelays();
 
-    // `api` and `timers` must outlive the controller. `onChange` gets every
-    // event but ready and heartbeat ones; `onReady` runs on every ready event.
+    // `api` and `timers` must outlive the controller, which is the api's
+    // success listener while it lives. `onChange` gets every event but ready
+    // and heartbeat ones; `onReady` runs on every ready event.
     WatchController(ConsoleClient& api, std::function<void(const cv1::ChangeEvent&)> onChange,
                     std::function<void()> onReady, Delays delays = defaultDelays(),
                     TimerSource& timers = TimerSource::qt(), QObject* parent = nullptr);
@@ -54,6 +57,9 @@ private:
     QCoro::Task<bool> feed(quint64 generation);
     void open(const std::shared_ptr<Done>& done);
     void deliver(const cv1::ChangeEvent& event);
+    // Ends a reconnect wait in progress; the back-off starts again from its
+    // first delay.
+    void endBackOff();
     // Marks the feed stopped, wakes a loop that waits (for a reconnect delay
     // or for its stream to end) and drops the stream.
     void halt();
@@ -74,7 +80,7 @@ private:
     int m_attempt = 0;
     std::shared_ptr<Done> m_done;
     std::unique_ptr<WatchSubscription> m_subscription;
-    std::shared_ptr<Gate<>> m_sleep;
+    std::shared_ptr<Gate<bool>> m_sleep; // true: cut short by endBackOff
     std::unique_ptr<OneShot> m_sleepTimer;
     std::shared_ptr<Gate<>> m_ended; // of the running loop
 };

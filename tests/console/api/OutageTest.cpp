@@ -55,6 +55,50 @@ TEST(Outage, TheFirstCallAfterTheServerIsBackReachesIt)
     }
 }
 
+// A call made while a connection attempt that began before it is under way
+// is not failed by that attempt: here the server hung, the first call's
+// attempt waits on it, and the server is restarted (cutting what it had
+// taken) after the second call was made. The first call fails with its own
+// attempt; the second reaches the server, which sees it once.
+TEST(Outage, ACallIsNotFailedByAConnectionAttemptThatBeganBeforeIt)
+{
+    test::TestConsoleServer server;
+    server.reply(rpc::console::listBundles.path, ScriptedReply::with(cv1::ListBundlesResponse()));
+    test::TcpRelay relay(server.port());
+    GrpcConsoleApi api(TestPki::shared().caPem(), relay.endpoint(server.endpoint()), [] {});
+
+    relay.freeze();
+    auto first = api.listBundles();
+    ASSERT_TRUE(test::waitUntil([&] { return relay.held() == 1; }));
+    auto second = api.listBundles();
+    relay.thaw();
+
+    EXPECT_EQ(test::failureOf(std::move(first)).code(), 14);
+    EXPECT_NO_THROW(test::await(std::move(second)));
+    EXPECT_EQ(server.calls(rpc::console::listBundles.path).size(), 1u);
+}
+
+// A request that may have reached the server is never sent again: a change
+// whose connection is cut while the server works on it fails, and the server
+// has it once.
+TEST(Outage, AChangeWhoseConnectionIsCutIsNotSentAgain)
+{
+    test::TestConsoleServer server;
+    server.reply(rpc::console::updateBundle.path, ScriptedReply::with(cv1::Bundle()).after(10'000ms));
+    server.reply(rpc::console::listBundles.path, ScriptedReply::with(cv1::ListBundlesResponse()));
+    test::TcpRelay relay(server.port());
+    GrpcConsoleApi api(TestPki::shared().caPem(), relay.endpoint(server.endpoint()), [] {});
+
+    auto change = api.updateBundle(cv1::Bundle(), 3);
+    ASSERT_TRUE(server.waitForCalls(rpc::console::updateBundle.path, 1));
+    relay.stop();
+    EXPECT_EQ(test::failureOf(std::move(change)).code(), 14);
+    relay.start();
+    // Any second attempt would have been sent before the failure was seen.
+    EXPECT_NO_THROW(test::await(api.listBundles()));
+    EXPECT_EQ(server.calls(rpc::console::updateBundle.path).size(), 1u);
+}
+
 // A peer that takes the connection and never answers the TLS handshake, at
 // a call made after the connection had failed: the call waits for one
 // connection attempt, up to the connect time-out, and then fails.

@@ -399,6 +399,34 @@ TEST_F(Session, CloseLetsRunningCallsFinishAndCancelsTheChangeStream)
     EXPECT_EQ(ends, 0);
 }
 
+// The success listener hears of every call that succeeds, before its caller
+// resumes, and of nothing else: not of failures, nor of stream events.
+TEST_F(Session, OnlySucceededCallsReachTheSuccessListener)
+{
+    int succeeded = 0;
+    api->setOnCallSucceeded([&] { ++succeeded; });
+    server.reply(methods::listBundles.path, ScriptedReply::with(cv1::ListBundlesResponse()));
+    server.reply(methods::getChannel.path, ScriptedReply::failing(grpc::StatusCode::NOT_FOUND, "no such channel"));
+    auto stream = std::make_shared<test::ServerStream>();
+    server.reply(methods::watch.path, ScriptedReply::streaming(stream));
+
+    int succeededWhenSeen = -1;
+    auto list = [&]() -> QCoro::Task<> {
+        co_await api->listBundles();
+        succeededWhenSeen = succeeded;
+    };
+    await(list());
+    EXPECT_EQ(succeededWhenSeen, 1);
+
+    failureOf(api->getChannel("ch-9"));
+    int events = 0;
+    auto subscription = api->watch({[&](const cv1::ChangeEvent&) { ++events; }, {}});
+    ASSERT_TRUE(stream->waitUntilOpen());
+    stream->push(cv1::ChangeEvent());
+    ASSERT_TRUE(test::waitUntil([&] { return events == 1; }));
+    EXPECT_EQ(succeeded, 1);
+}
+
 TEST_F(Session, ACallOutlivesItsClient)
 {
     server.reply(methods::listBundles.path, ScriptedReply::with(cv1::ListBundlesResponse()).after(100ms));

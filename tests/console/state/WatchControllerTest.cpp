@@ -111,6 +111,48 @@ TEST_F(WatchControllerTest, BacksOffUntilReadyAndThenStartsAgain)
     EXPECT_EQ(readies, 1);
 }
 
+// A call that succeeds while the feed waits to reconnect shows that the
+// server is back: the stream opens again at once, and the back-off starts
+// again from its first delay. A failed call, or one while the feed is not
+// waiting, changes nothing.
+TEST_F(WatchControllerTest, ASuccessfulCallEndsTheReconnectWait)
+{
+    const ApiError unreachable(grpc::StatusCode::UNAVAILABLE, "Cannot reach the server (down).");
+    api.setWatchResponder([&](FakeWatch& watch) { watch.finish(unreachable); });
+    watcher.start();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(waitingToReconnect());
+        reconnect();
+    }
+    ASSERT_TRUE(waitingToReconnect()); // 4 s, after 1 and 2 s
+
+    auto refused = api.listBundles();
+    api.next("listBundles").fail(unreachable);
+    test::pumpEvents(10);
+    EXPECT_EQ(api.watches().size(), 3u) << "a failed call leaves the wait alone";
+    EXPECT_EQ(timers.activeCount(), 1);
+
+    api.setWatchResponder({}); // later streams stay open
+    auto answered = api.listBundles();
+    api.next("listBundles").reply();
+    ASSERT_TRUE(waitUntil([&] { return api.watches().size() == 4u; }));
+    EXPECT_EQ(timers.activeCount(), 0) << "the wait is over";
+    EXPECT_EQ(watcher.status(), WatchStatus::reconnecting) << "until the ready event";
+
+    stream().finish(unreachable);
+    ASSERT_TRUE(waitingToReconnect());
+    EXPECT_EQ(timers.delays(), (std::vector<std::chrono::milliseconds>{1s, 2s, 4s, 1s}));
+    reconnect();
+    stream().push(cv1::CHANGE_EVENT_KIND_READY);
+    EXPECT_EQ(watcher.status(), WatchStatus::live);
+
+    auto whileLive = api.listBundles();
+    api.next("listBundles").reply();
+    test::pumpEvents(10);
+    EXPECT_EQ(api.watches().size(), 5u) << "nothing happens while the feed is live";
+    EXPECT_EQ(readies, 1);
+}
+
 TEST_F(WatchControllerTest, FailureToOpenTheStreamIsRetried)
 {
     class RefusingApi : public FakeConsoleApi {
