@@ -210,7 +210,7 @@ std::optional<PartFacts> segmentFacts(QWidget* owner, int index)
     f.state.checked = selected;
     f.state.disabled = !c->isEnabled();
     f.state.invisible = !c->isVisible();
-    f.state.focused = selected && c->hasFocus();
+    f.state.focused = c->hasFocus() && c->focusedSegment() == index;
     if (c->isEnabled()) {
         f.press = [control = QPointer<VelmoraSegmentedControl>(c), index] {
             if (control)
@@ -241,7 +241,7 @@ protected:
     int partCount(const VelmoraSegmentedControl* c) const override { return int(c->indexConfig().segments.size()); }
     int focusedPart(const VelmoraSegmentedControl* c) const override
     {
-        return c->hasFocus() ? c->indexConfig().selected : -1;
+        return c->hasFocus() ? c->focusedSegment() : -1;
     }
 };
 
@@ -418,11 +418,13 @@ private:
     static QString detail(const VelmoraRow* r) { return r->config().subtitle; }
 };
 
-// --- banner: its text, read as one static text ---
+// --- banner: its text, read as one notification ---
 
+// A notification is what the desktop's bridge hands to tools as one they
+// read out when it shows; a static text is only read when visited.
 class BannerAccessible : public ControlAccessible<VelmoraBanner> {
 public:
-    explicit BannerAccessible(VelmoraBanner* b) : ControlAccessible(b, QAccessible::StaticText) {}
+    explicit BannerAccessible(VelmoraBanner* b) : ControlAccessible(b, QAccessible::Notification) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -687,20 +689,6 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-void alertTools(QWidget* widget)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(widget, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
-}
-
-Announcer& announcerSlot()
-{
-    static Announcer announcer = alertTools;
-    return announcer;
-}
-
 } // namespace
 
 void install()
@@ -712,8 +700,27 @@ void install()
     Q_UNUSED(installed);
 }
 
+namespace {
+
+// The text of a label beside `widget` that has it as its buddy.
+QString buddyLabel(const QWidget* widget)
+{
+    const QWidget* parent = widget->parentWidget();
+    if (!parent)
+        return {};
+    for (const QLabel* label : parent->findChildren<const QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == widget)
+            return label->text().trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
 QString formLabel(const QWidget* widget)
 {
+    if (!widget)
+        return {};
     for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
         const QWidget* parent = w->parentWidget();
         if (const auto* row = qobject_cast<const VelmoraFormRow*>(parent))
@@ -721,7 +728,7 @@ QString formLabel(const QWidget* widget)
         if (qobject_cast<const VelmoraRoute*>(parent))
             break;
     }
-    return {};
+    return buddyLabel(widget);
 }
 
 QString fieldName(const QWidget* widget, const QString& fallback)
@@ -733,16 +740,23 @@ QString fieldName(const QWidget* widget, const QString& fallback)
 
 void announce(QWidget* widget)
 {
-    if (widget)
-        announcerSlot()(widget);
+    if (!widget || !QAccessible::isActive())
+        return;
+    // Qt's bridge to the desktop drops alert events; it forwards a new name
+    // and a widget that shows, on which tools read a notification out.
+    QAccessibleEvent renamed(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    QAccessibleEvent shown(widget, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
-Announcer installAnnouncer(Announcer announcer)
+void focusPart(QWidget* control, int index)
 {
-    if (!announcer)
-        announcer = alertTools;
-    std::swap(announcerSlot(), announcer);
-    return announcer;
+    if (!control || index < 0 || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(control, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
 }
 
 void renameFields(QWidget* root)

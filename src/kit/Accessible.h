@@ -10,14 +10,13 @@
 //
 // Names: what the owner set with setAccessibleName comes first; then the
 // control's own text (a button's label, else its tool tip; a toggle's
-// label; a row's title); a field is named by the label of the form row it
-// sits in, else by its placeholder. A plain widget that VelmoraPressable
-// makes clickable is a button named by the labels and badges it shows.
+// label; a row's title); a field or a choice is named by the label of the
+// form row it sits in, or by a label that has it as its buddy, else by its
+// placeholder. A plain widget that VelmoraPressable makes clickable is a
+// button named by the labels and badges it shows.
 // Banners and badges read as their text.
 
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
@@ -26,23 +25,23 @@ namespace quillane::kitaccess {
 // Registers the kit's interfaces with Qt's accessibility, once per process.
 void install();
 
-// The label of the form row whose field holds `widget`; empty when none.
+// The label that names `widget`: that of the form row whose field holds
+// it, else the text of a label beside it that has it as its buddy
+// (QLabel::setBuddy); empty when none.
 QString formLabel(const QWidget* widget);
 
 // The name of a field: the owner's accessible name, else its form row's
 // label, else `fallback` (a placeholder).
 QString fieldName(const QWidget* widget, const QString& fallback);
 
-// Tells assistive tools that `widget` (a banner, an error text) has just
-// appeared or changed its text, so that they read it out.
+// Tells assistive tools that `widget` (a banner, an error text) that shows
+// has changed its text, so that they read it again. Appearing needs no
+// call: Qt tells them a widget shows.
 void announce(QWidget* widget);
 
-// Where announcements go: an alert event to an attached tool, unless
-// another announcer is installed (tests listen here: without a platform
-// accessibility bridge Qt drops every event). Returns the one replaced;
-// an empty one restores the default.
-using Announcer = std::function<void(QWidget*)>;
-Announcer installAnnouncer(Announcer announcer);
+// Tells assistive tools that part `index` of `control` (a segment of a
+// segmented control) holds the keyboard focus.
+void focusPart(QWidget* control, int index);
 
 // The text fields and search fields in `root` (itself included) name their
 // editors again: a form row's label changed or the row took a new field.

@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QShowEvent>
 
 #include <cmath>
 
@@ -98,13 +97,6 @@ void VelmoraBanner::configure(const Config& config)
     m_label->setRecipe({VelmoraTextRole::body, toneRole(config.tone)});
     update();
     if (retold && !m_config.text.isEmpty())
-        kitaccess::announce(this);
-}
-
-void VelmoraBanner::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous() && !m_config.text.isEmpty())
         kitaccess::announce(this);
 }
 

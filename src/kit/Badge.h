@@ -6,6 +6,9 @@
 //           given less room than its text, it elides the text (…)
 //   banner: [ padX 10 | body in tone, wrapping | padX 10 ]  padY 7, radius 6,
 //           fill tone × 0.12, 1 px border tone × 0.4
+//
+// Assistive tools hear a banner as a notification: they read it out when it
+// appears (Qt tells them it shows) and when its text changes while shown.
 
 #include "kit/Text.h"
 #include "kit/Theme.h"
@@ -61,8 +64,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // A banner that appears is read out to assistive tools.
-    void showEvent(QShowEvent* event) override;
 
 private:
     Config m_config;

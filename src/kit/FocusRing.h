@@ -47,6 +47,10 @@ public:
     // text field's editor) does.
     static void attach(QWidget* control, ShapeOf shape);
 
+    // `control`'s shape changed without a move or a resize (the segment
+    // that holds the focus changed): a ring around it follows.
+    static void reshape(QWidget* control);
+
     // The control whose ring is shown now, and the ring's outer edge in
     // that control's coordinates; null and empty while none is shown.
     static QWidget* ringedControl();

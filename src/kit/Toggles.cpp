@@ -200,12 +200,19 @@ VelmoraSegmentedControl::VelmoraSegmentedControl(QWidget* parent) : QWidget(pare
     kitaccess::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     VelmoraTheme::follow(this, [this] { updateGeometry(); });
-    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(rect()), tokens::radius::segmentedTrack}; });
+    // The ring lies around the segment that holds the focus.
+    VelmoraFocusRing::attach(this, [this] {
+        const QRect segment = segmentRect(focusedSegment());
+        if (segment.isEmpty())
+            return VelmoraFocusRing::Shape{QRectF(rect()), tokens::radius::segmentedTrack};
+        return VelmoraFocusRing::Shape{QRectF(segment), tokens::radius::segmentedThumb};
+    });
 }
 
 void VelmoraSegmentedControl::configureIndices(Config config)
 {
     const bool resized = config.segments != m_config.segments;
+    const int focusedBefore = focusedSegment();
     m_config = std::move(config);
     if (m_config.selected >= m_config.segments.size())
         m_config.selected = -1;
@@ -216,6 +223,21 @@ void VelmoraSegmentedControl::configureIndices(Config config)
     if (resized)
         updateGeometry();
     update();
+    if (hasFocus() && (resized || focusedSegment() != focusedBefore))
+        focusSegment();
+}
+
+int VelmoraSegmentedControl::focusedSegment() const
+{
+    if (m_config.segments.isEmpty())
+        return -1;
+    return m_config.selected >= 0 ? m_config.selected : 0;
+}
+
+void VelmoraSegmentedControl::focusSegment()
+{
+    VelmoraFocusRing::reshape(this);
+    kitaccess::focusPart(this, focusedSegment());
 }
 
 int VelmoraSegmentedControl::segmentWidth() const
@@ -266,19 +288,53 @@ void VelmoraSegmentedControl::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void VelmoraSegmentedControl::keyPressEvent(QKeyEvent* event)
+int VelmoraSegmentedControl::segmentForKey(int key) const
 {
     const int n = int(m_config.segments.size());
     const int current = m_config.selected;
-    if (event->key() == Qt::Key_Left && n > 0) {
-        choose(current < 0 ? 0 : std::max(0, current - 1));
+    if (n == 0)
+        return -1;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        return current < 0 ? 0 : std::max(0, current - 1);
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        return current < 0 ? 0 : std::min(n - 1, current + 1);
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return n - 1;
+    default:
+        return -1;
+    }
+}
+
+void VelmoraSegmentedControl::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int target = plain ? segmentForKey(event->key()) : -1;
+    if (target < 0) {
+        QWidget::keyPressEvent(event);
         return;
     }
-    if (event->key() == Qt::Key_Right && n > 0) {
-        choose(current < 0 ? 0 : std::min(n - 1, current + 1));
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    if (target != m_config.selected)
+        choose(target);
+}
+
+void VelmoraSegmentedControl::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    VelmoraFocusRing::reshape(this);
+    // Qt tells assistive tools that the control took the focus once this
+    // handler returns; the segment that holds it is told after that.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                kitaccess::focusPart(this, focusedSegment());
+        },
+        Qt::QueuedConnection);
 }
 
 void VelmoraSegmentedControl::paintEvent(QPaintEvent*)

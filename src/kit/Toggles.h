@@ -4,7 +4,12 @@
 // None of them ever changes its own value. A click (or Space, or an arrow
 // key on a segmented control) reports the value the user asked for through
 // `onChanged`; the owner decides and pushes the value back with
-// `configure`. Without `onChanged` the control is disabled: it ignores the
+// `configure`.
+//
+// A segmented control is one Tab stop, as a group of radio buttons is: the
+// focus (its ring, and the part that assistive tools hear focused) lies on
+// the chosen segment, or on the first while none is chosen; the arrow keys,
+// Home and End choose another. Without `onChanged` the control is disabled: it ignores the
 // pointer and the keyboard, and says so in its look.
 
 #include "kit/Text.h"
@@ -106,6 +111,9 @@ public:
     QRect segmentRect(int index) const;
     // Reports segment `index` as chosen, as a click on it does.
     void choose(int index);
+    // The segment that holds the focus while the control does: the chosen
+    // one, else the first; -1 without segments.
+    int focusedSegment() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -114,9 +122,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int segmentWidth() const;
+    // The segment a navigation key asks for; -1 for any other key.
+    int segmentForKey(int key) const;
+    // Tells assistive tools which segment holds the focus.
+    void focusSegment();
 
     Config m_config;
 };

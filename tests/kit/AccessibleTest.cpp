@@ -5,11 +5,13 @@
 
 #include "AccessibleWalk.h"
 #include "KitTestSupport.h"
+#include "support/AccessibleEventLog.h"
 
 #include "kit/Accessible.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/Dialog.h"
+#include "kit/FocusRing.h"
 #include "kit/FormRow.h"
 #include "kit/List.h"
 #include "kit/Pressable.h"
@@ -51,25 +53,6 @@ void press(QAccessibleInterface* i, const QString& action = QAccessibleActionInt
     ASSERT_TRUE(i && i->actionInterface());
     i->actionInterface()->doAction(action);
 }
-
-// Records what the kit announces to assistive tools while it lives.
-class AlertLog {
-public:
-    AlertLog()
-    {
-        m_previous = kitaccess::installAnnouncer([](QWidget* w) { alerts().append(w); });
-        alerts().clear();
-    }
-    ~AlertLog() { kitaccess::installAnnouncer(std::move(m_previous)); }
-    static QList<QObject*>& alerts()
-    {
-        static QList<QObject*> all;
-        return all;
-    }
-
-private:
-    kitaccess::Announcer m_previous;
-};
 
 class AccessibleTest : public KitWindowTest {
 protected:
@@ -194,6 +177,75 @@ TEST_F(AccessibleTest, aSegmentedControlIsAGroupOfRadioButtons)
     EXPECT_TRUE(actionsOf(group->child(1)).isEmpty()) << "a disabled control's segments do nothing";
 }
 
+// A segmented control is one Tab stop, as a group of radio buttons is: Tab
+// lands on the chosen segment (the ring lies around it and tools hear it
+// focused), the arrows, Home and End choose as a click does, and Tab leaves
+// in one step.
+TEST_F(AccessibleTest, aSegmentedControlIsOneTabStopOnItsChosenSegment)
+{
+    const QList<std::pair<int, QString>> kinds = {{1, "Base"}, {2, "Add-on"}, {3, "Films"}};
+    QList<int> asked;
+    auto* before = put(new VelmoraButton({.label = "Before", .onPressed = [] {}}));
+    auto* segmented = put(new VelmoraSegmented<int>);
+    auto* after = put(new VelmoraButton({.label = "After", .onPressed = [] {}}));
+    // The owner takes every choice and pushes it back, as screens do.
+    std::function<void(const int&)> take = [&](const int& v) {
+        asked << v;
+        segmented->configure({kinds, v, take});
+    };
+    segmented->configure({kinds, 2, take});
+    pumpEvents();
+    AccessibleEventLog log;
+
+    // Where the focus is: the control, the part tools last heard focused,
+    // and the segment the ring surrounds alone.
+    const auto expectFocusOn = [&](int index) {
+        EXPECT_EQ(QApplication::focusWidget(), segmented);
+        const QList<AccessibleEventLog::Heard> focus = log.heard(QAccessible::Focus);
+        ASSERT_FALSE(focus.isEmpty());
+        EXPECT_EQ(focus.last().role, QAccessible::RadioButton);
+        EXPECT_EQ(focus.last().name, kinds.at(index).second);
+        EXPECT_TRUE(focus.last().focused);
+        EXPECT_EQ(accessible(segmented)->focusChild(), accessible(segmented)->child(index));
+        ASSERT_EQ(VelmoraFocusRing::ringedControl(), segmented);
+        for (int i = 0; i < kinds.size(); ++i) {
+            EXPECT_EQ(VelmoraFocusRing::outerRect().contains(QRectF(segmented->segmentRect(i))), i == index)
+                << "segment " << i;
+        }
+    };
+
+    before->setFocus(Qt::TabFocusReason);
+    pumpEvents();
+    log.clear();
+    QTest::keyClick(before, Qt::Key_Tab);
+    pumpEvents();
+    {
+        SCOPED_TRACE("Tab");
+        expectFocusOn(1);
+    }
+
+    struct KeyCase {
+        Qt::Key key;
+        std::optional<int> asks; // none: the key asks for nothing
+        int focused;
+    };
+    const KeyCase keys[] = {
+        {Qt::Key_Right, 3, 2}, {Qt::Key_Right, std::nullopt, 2}, {Qt::Key_Left, 2, 1}, {Qt::Key_Home, 1, 0},
+        {Qt::Key_Left, std::nullopt, 0}, {Qt::Key_End, 3, 2},  {Qt::Key_Up, 2, 1},    {Qt::Key_Down, 3, 2},
+    };
+    for (const KeyCase& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
+        asked.clear();
+        QTest::keyClick(segmented, k.key);
+        pumpEvents();
+        EXPECT_EQ(asked, k.asks ? QList<int>{*k.asks} : QList<int>{});
+        expectFocusOn(k.focused);
+    }
+
+    QTest::keyClick(segmented, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after) << "Tab leaves the control in one step";
+}
+
 TEST_F(AccessibleTest, aSelectIsAComboBoxShowingItsValueAndOpeningItsMenu)
 {
     QList<QString> chosen;
@@ -203,12 +255,21 @@ TEST_F(AccessibleTest, aSelectIsAComboBoxShowingItsValueAndOpeningItsMenu)
     put(new VelmoraFormRow({"Role", "", 120}, inRow));
     auto* alone = put(new VelmoraSelect<QString>(
         {.options = roles, .onChanged = [&](const QString& v) { chosen << v; }, .placeholder = "Any role"}));
+    // A choice in a bar, after a label of its own rather than in a form row.
+    auto* bar = put(new QWidget);
+    auto* barLayout = new QHBoxLayout(bar);
+    auto* barLabel = new VelmoraLabel("Carriage  ");
+    auto* labelled = new VelmoraSelect<QString>({.options = roles, .placeholder = "Choose"});
+    barLabel->setBuddy(labelled);
+    barLayout->addWidget(barLabel);
+    barLayout->addWidget(labelled);
 
     QAccessibleInterface* role = accessible(inRow);
     EXPECT_EQ(role->role(), QAccessible::ComboBox);
     EXPECT_EQ(role->text(QAccessible::Name), "Role");
     EXPECT_EQ(role->text(QAccessible::Value), "Editor");
     EXPECT_EQ(nameOf(alone), "Any role");
+    EXPECT_EQ(nameOf(labelled), "Carriage") << "named by its label, not by its placeholder";
     EXPECT_EQ(accessible(alone)->text(QAccessible::Value), "");
 
     press(role, QAccessibleActionInterface::showMenuAction());
@@ -386,40 +447,60 @@ TEST_F(AccessibleTest, aPressableWidgetIsAButtonNamedByWhatItShows)
     EXPECT_EQ(i->text(QAccessible::Name), "Warnings: no logo");
 }
 
-// A banner reads as its text; one that appears, or changes its text while
-// shown, is announced; so is a field's error.
-TEST_F(AccessibleTest, bannersAndErrorsAreReadAndAnnouncedWhenTheyAppear)
+// A banner is a notification that reads as its text: tools hear it when it
+// shows, whether by itself or with what holds it, and again when its text
+// changes while shown, through the events Qt's desktop bridge forwards
+// (it drops alerts). So is a field's new error.
+TEST_F(AccessibleTest, bannersAndErrorsAreHeardWhenTheyShowAndWhenTheirTextChanges)
 {
-    AlertLog log;
+    auto* holder = put(new QWidget);
     auto* banner = new VelmoraBanner({"Wrong password.", VelmoraTone::danger});
-    banner->hide();
-    put(banner);
-    banner->hide();
-    QApplication::processEvents();
-    AlertLog::alerts().clear();
+    (new QVBoxLayout(holder))->addWidget(banner);
+    holder->hide();
+    pumpEvents();
+    AccessibleEventLog log;
 
     QAccessibleInterface* i = accessible(banner);
-    EXPECT_EQ(i->role(), QAccessible::StaticText);
+    EXPECT_EQ(i->role(), QAccessible::Notification);
     EXPECT_EQ(i->text(QAccessible::Name), "Wrong password.");
     EXPECT_EQ(i->childCount(), 0) << "the text is read once";
 
-    banner->show();
-    EXPECT_EQ(AlertLog::alerts(), QList<QObject*>{banner});
-    banner->configure({"Wrong password.", VelmoraTone::danger});
-    EXPECT_EQ(AlertLog::alerts().size(), 1) << "the same text is not announced again";
-    banner->configure({"The account is locked.", VelmoraTone::danger});
-    EXPECT_EQ(AlertLog::alerts().size(), 2);
+    // Heard: (event, role, name) about the banner.
+    const auto heard = [&](QAccessible::Event type) {
+        QStringList said;
+        for (const AccessibleEventLog::Heard& h : log.heard(type, banner))
+            said << QStringLiteral("%1 %2").arg(int(h.role), 0, 16).arg(h.name);
+        return said;
+    };
+    const QString notification = QString::number(int(QAccessible::Notification), 16) + " ";
+
+    holder->show();
+    EXPECT_EQ(heard(QAccessible::ObjectShow), QStringList{notification + "Wrong password."}) << "shown with its page";
     banner->hide();
+    log.clear();
+    banner->show();
+    EXPECT_EQ(heard(QAccessible::ObjectShow), QStringList{notification + "Wrong password."}) << "shown by itself, once";
+
+    log.clear();
+    banner->configure({"Wrong password.", VelmoraTone::danger});
+    EXPECT_TRUE(heard(QAccessible::ObjectShow).isEmpty()) << "the same text is not heard again";
+    banner->configure({"The account is locked.", VelmoraTone::danger});
+    EXPECT_EQ(heard(QAccessible::NameChanged), QStringList{notification + "The account is locked."});
+    EXPECT_EQ(heard(QAccessible::ObjectShow), QStringList{notification + "The account is locked."});
+
+    banner->hide();
+    log.clear();
     banner->configure({"Hidden text.", VelmoraTone::danger});
-    EXPECT_EQ(AlertLog::alerts().size(), 2) << "a hidden banner says nothing";
+    EXPECT_TRUE(heard(QAccessible::ObjectShow).isEmpty()) << "a hidden banner says nothing";
+    EXPECT_TRUE(heard(QAccessible::NameChanged).isEmpty());
 
     TextController text;
     auto* field = put(new VelmoraTextField({.controller = &text}));
-    AlertLog::alerts().clear();
     field->setError("A label is required.");
-    EXPECT_EQ(AlertLog::alerts(), QList<QObject*>{field->errorLabel()});
-    field->setError("A label is required.");
-    EXPECT_EQ(AlertLog::alerts().size(), 1);
+    log.clear();
+    field->setError("A name is required.");
+    ASSERT_EQ(log.heard(QAccessible::ObjectShow, field->errorLabel()).size(), 1);
+    EXPECT_EQ(log.heard(QAccessible::ObjectShow, field->errorLabel()).at(0).name, "A name is required.");
 }
 
 TEST_F(AccessibleTest, sheetsAndDialogsAreModalDialogsNamedByTheirTitle)

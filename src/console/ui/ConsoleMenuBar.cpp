@@ -8,6 +8,7 @@
 #include "update/UpdateMenuItems.h"
 #include "update/Updater.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
@@ -174,6 +175,32 @@ void ConsoleMenuBar::refresh()
             earlierGroupShown = earlierGroupShown || groupShown;
         }
     }
+    reclaimTitles();
+}
+
+void ConsoleMenuBar::reclaimTitles()
+{
+    // Qt makes one accessible interface per title, placed in the widget that
+    // was asked for it first, and keeps it. Titles that did not fit went to
+    // the bar's overflow menu, which keeps them after the bar has room
+    // again: a tool that listed that menu holds titles placed in a hidden
+    // menu, with no size, at its origin. Those are dropped, so that the bar
+    // makes its own when next asked.
+    bool dropped = false;
+    for (QAction* title : actions()) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(title);
+        if (!iface)
+            continue;
+        QAccessibleInterface* holder = iface->parent();
+        if (holder && holder->object() == this)
+            continue;
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+        dropped = true;
+    }
+    if (dropped && QAccessible::isActive()) {
+        QAccessibleEvent reordered(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+    }
 }
 
 QAction* ConsoleMenuBar::action(MenuCommand command) const
@@ -274,7 +301,11 @@ bool ConsoleMenuBar::event(QEvent* event)
 {
     if (event->type() == QEvent::ParentChange)
         refresh();
-    return QMenuBar::event(event);
+    const bool handled = QMenuBar::event(event);
+    // The titles are laid out anew: some may have left the overflow menu.
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        reclaimTitles();
+    return handled;
 }
 
 void ConsoleMenuBar::goTo(Section section)

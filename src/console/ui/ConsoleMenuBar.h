@@ -10,6 +10,9 @@
 //
 // The bar and its menus follow the kit's light or dark appearance.
 //
+// Assistive tools find each title on the bar: a title that a tool met in
+// the bar's overflow menu (the bar was narrow) is handed back to the bar.
+//
 // It lies outside the update overlay, so it stays usable while an update is
 // mandatory, and outside the navigator, which it reaches by its handle to
 // open sheets.
@@ -69,6 +72,7 @@ private:
 
     void build();
     void applyAppearance();
+    void reclaimTitles();
     void run(MenuCommand command);
     void followWindow();
     // Runs `then` once the guard allows leaving what is edited now.

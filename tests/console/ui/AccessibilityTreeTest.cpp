@@ -2,7 +2,8 @@
 // sign-in page, on every section's screen (the channel editor and the
 // package editor open), in the sheets, menus and dialogs those screens
 // open, nothing that takes the focus or can be pressed lacks a role or a
-// name; each data table is named; a sign-in error reads as its text.
+// name; each data table is named; a sign-in error reads as its text and is
+// heard as a notification when it shows.
 
 #include "ConsoleAppFixture.h"
 
@@ -19,6 +20,7 @@
 #include "kit/AccessibleWalk.h"
 #include "kit/Sheet.h"
 #include "kit/Sidebar.h"
+#include "support/AccessibleEventLog.h"
 
 #include <QAccessible>
 
@@ -119,6 +121,14 @@ protected:
         return iface ? iface->text(QAccessible::Name) : QStringLiteral("(no table)");
     }
 
+    // The accessible name of the widget `objectName`.
+    QString nameOf(const char* objectName)
+    {
+        QWidget* widget = find(QString::fromLatin1(objectName));
+        QAccessibleInterface* iface = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QStringLiteral("(no widget)");
+    }
+
     // Chooses the Publish view's segment `label` as a tool presses it.
     void choosePublishView(const QString& label)
     {
@@ -165,13 +175,19 @@ TEST_P(AccessibilityTreeTest, theSignInPageAndItsErrorAreNamed)
 
     type(login()->userField(), "ana");
     type(login()->passwordField(), "nope");
+    AccessibleEventLog log;
     click(login()->submitButton());
     settle();
     QAccessibleInterface* error = QAccessible::queryAccessibleInterface(login()->errorBanner());
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->role(), QAccessible::StaticText);
+    EXPECT_EQ(error->role(), QAccessible::Notification);
     EXPECT_EQ(error->text(QAccessible::Name), "Wrong user name or password.");
     EXPECT_FALSE(error->state().invisible);
+    // Heard as a notification that shows, which tools read out.
+    const QList<AccessibleEventLog::Heard> shown = log.heard(QAccessible::ObjectShow, login()->errorBanner());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.at(0).role, QAccessible::Notification);
+    EXPECT_EQ(shown.at(0).name, "Wrong user name or password.");
     expectAllNamed("sign-in refused");
 }
 
@@ -179,10 +195,17 @@ TEST_P(AccessibilityTreeTest, everySectionScreenIsNamed)
 {
     signedInWithCatalogue();
     expectAllNamed("channels", {"Channels", "Bundles", "Search channels", "Refresh"});
+    // The filters are named by the labels beside them, not by "Choose".
+    EXPECT_EQ(nameOf("filter-carriage"), "Carriage");
+    EXPECT_EQ(nameOf("filter-bundle"), "Bundle");
 
     clickRow(find<VelmoraTableView>("channels-table"), "ch-0");
     settle();
     expectAllNamed("channel editor", {"Save"});
+    // Each logo button says which variant it takes.
+    EXPECT_EQ(nameOf("logo-upload-1"), QString::fromUtf8("Upload Colour logo…"));
+    EXPECT_EQ(nameOf("logo-upload-2"), QString::fromUtf8("Upload White logo…"));
+    EXPECT_EQ(nameOf("logo-upload-3"), QString::fromUtf8("Upload Dark logo…"));
     clickRow(find<VelmoraTableView>("channels-table"), "ch-1", Qt::RightButton);
     settle();
     expectAllNamed("row menu", {"Copy id", "Close menu"});
@@ -203,6 +226,7 @@ TEST_P(AccessibilityTreeTest, everySectionScreenIsNamed)
     EXPECT_EQ(tableName("exports-table"), "Exports");
     go(Section::audit);
     expectAllNamed("audit", {"Refresh"});
+    EXPECT_EQ(nameOf("audit-type"), "Object type");
     EXPECT_EQ(tableName("audit-table"), "Audit trail");
     go(Section::users);
     expectAllNamed("users", {"New user"});

@@ -12,7 +12,9 @@
 #include "update/Updater.h"
 
 #include "kit/Theme.h"
+#include "support/AccessibleEventLog.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -60,6 +62,49 @@ TEST_F(MenuBarTest, TheWindowHoldsTheBarAndItFollowsSignInAndOut)
     settle();
     EXPECT_EQ(page(), RootPage::signIn);
     EXPECT_EQ(menuBar().shownMenus(), QStringList({"Quillane", "Window"}));
+}
+
+// Each title tells assistive tools its place on the bar, where a tool that
+// clicks or magnifies by position finds it, also after the bar was too
+// narrow for it and a tool met it in the bar's overflow menu.
+TEST_F(MenuBarTest, EveryTitleReportsItsPlaceOnTheBarToAssistiveTools)
+{
+    AccessibleEventLog tool;
+    show();
+    signInThroughTheScreen("ana", "pw");
+    menuBar().setMaximumWidth(150);
+    settle();
+    QMenu* overflow = nullptr;
+    for (QMenu* menu : menuBar().findChildren<QMenu*>()) {
+        if (!menuBar().actions().contains(menu->menuAction()))
+            overflow = menu;
+    }
+    ASSERT_TRUE(overflow && !overflow->actions().isEmpty()) << "the narrow bar has titles left over";
+    // The tool lists the overflow menu, as it lists any menu it finds.
+    QAccessibleInterface* listed = QAccessible::queryAccessibleInterface(overflow);
+    ASSERT_TRUE(listed);
+    for (int i = 0; i < listed->childCount(); ++i)
+        ASSERT_TRUE(listed->child(i));
+    menuBar().setMaximumWidth(QWIDGETSIZE_MAX);
+    settle();
+
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&menuBar());
+    ASSERT_TRUE(bar);
+    QStringList seen;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAction* title = menuBar().actions().at(i);
+        if (!title->isVisible())
+            continue;
+        QAccessibleInterface* item = bar->child(i);
+        ASSERT_TRUE(item);
+        SCOPED_TRACE(item->text(QAccessible::Name).toStdString());
+        seen << item->text(QAccessible::Name);
+        const QRect onBar = menuBar().actionGeometry(title);
+        EXPECT_FALSE(item->rect().isEmpty());
+        EXPECT_EQ(item->rect(), QRect(menuBar().mapToGlobal(onBar.topLeft()), onBar.size()));
+        EXPECT_EQ(item->parent(), bar);
+    }
+    EXPECT_EQ(seen, QStringList({"Quillane", "File", "Edit", "View", "Window"}));
 }
 
 TEST_F(MenuBarTest, TheBarAndItsMenusFollowTheAppearance)

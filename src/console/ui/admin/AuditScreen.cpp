@@ -235,6 +235,8 @@ QWidget* AuditScreen::filterBar()
     flow->addWidget(m_userField);
     m_typeSelect = new VelmoraSelect<QString>;
     m_typeSelect->setObjectName(QStringLiteral("audit-type"));
+    // No label shows beside it; assistive tools hear what it chooses.
+    m_typeSelect->setAccessibleName(QStringLiteral("Object type"));
     flow->addWidget(m_typeSelect);
     m_idField = new VelmoraTextField({.controller = m_objectId,
                                       .placeholder = QStringLiteral("Object id"),

@@ -92,9 +92,13 @@ ChannelsScreen::ChannelsScreen(CatalogStore* store, SessionController* session, 
     m_bundle->setObjectName(QStringLiteral("filter-bundle"));
     m_unbundled = new VelmoraSwitch;
     m_unbundled->setObjectName(QStringLiteral("filter-unbundled"));
-    flow->addWidget(new VelmoraLabel(QStringLiteral("Carriage  ")));
+    auto* carriageLabel = new VelmoraLabel(QStringLiteral("Carriage  "));
+    carriageLabel->setBuddy(m_carriage); // names the choice for assistive tools
+    flow->addWidget(carriageLabel);
     flow->addWidget(m_carriage);
-    flow->addWidget(new VelmoraLabel(QStringLiteral("Bundle  ")));
+    auto* bundleLabel = new VelmoraLabel(QStringLiteral("Bundle  "));
+    bundleLabel->setBuddy(m_bundle);
+    flow->addWidget(bundleLabel);
     flow->addWidget(m_bundle);
     flow->addWidget(m_unbundled);
     column->addWidget(filters);

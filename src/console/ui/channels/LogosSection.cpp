@@ -40,6 +40,14 @@ const cv1::Logo* firstLogo(const cv1::Channel& channel, int variant)
     return nullptr;
 }
 
+QString variantLabel(int variant)
+{
+    for (const auto& [value, label] : variants)
+        if (value == variant)
+            return QString::fromUtf8(label);
+    return {};
+}
+
 } // namespace
 
 std::optional<QString> logoMime(const QString& name)
@@ -203,7 +211,12 @@ void LogosSection::refresh()
 {
     for (Row& row : m_rows) {
         const bool has = firstLogo(m_channel, row.variant) != nullptr;
-        VelmoraButton::Config config{.label = has ? u"Replace…"_qs : u"Upload…"_qs,
+        const QString verb = has ? u"Replace"_qs : u"Upload"_qs;
+        // Heard without its row, the button says which logo it takes.
+        const QString name = verb + u" "_qs + variantLabel(row.variant) + u" logo…"_qs;
+        if (row.button->accessibleName() != name)
+            row.button->setAccessibleName(name);
+        VelmoraButton::Config config{.label = verb + u"…"_qs,
                                      .icon = VelmoraGlyph::upload,
                                      .kind = VelmoraButtonKind::secondary,
                                      .busy = m_uploading == row.variant};
