@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,38 @@ TEST_F(UserSheetsTest, GeneratedPasswordComesFirstAndCopiesExactlyAsShown)
     EXPECT_TRUE(data->text() == generated) << "the clipboard holds something else than the shown password";
     EXPECT_EQ(data->data("x-kde-passwordManagerHint"), "secret");
     QGuiApplication::clipboard()->clear();
+}
+
+// A click made right after typing the user name, while the sheet is still
+// growing in, ticks the role under the pointer, on its box as on its label:
+// the field already takes the keys then, so the boxes take the clicks.
+TEST_F(UserSheetsTest, AClickRightAfterTypingTheNameTicksTheRole)
+{
+    // So long that every click below lands while the page opens; nothing
+    // waits for it to end.
+    VelmoraRoute::setTransitionOverride(60'000);
+    for (const bool onLabel : {false, true}) {
+        SCOPED_TRACE(onLabel ? "on the label" : "on the box");
+        auto* sheet = opened<NewUserSheet>(showNewUserSheet(window.home(), store()));
+        ASSERT_NE(sheet, nullptr);
+        auto* page = qobject_cast<VelmoraRoute*>(sheet->parentWidget());
+        ASSERT_NE(page, nullptr);
+        type(in<VelmoraTextField>(sheet, "user-name"), "bob");
+        auto* box = in<VelmoraCheckbox>(sheet, "role-4");
+        ASSERT_NE(box, nullptr);
+        // Through the window, which hands the click to whatever lies on top there.
+        QWidget* target = onLabel ? static_cast<QWidget*>(box->labelWidget()) : box;
+        const QPoint at = onLabel ? target->rect().center() : box->boxRect().center();
+        QWindow* shown = window.window->windowHandle();
+        ASSERT_NE(shown, nullptr);
+        QTest::mouseClick(shown, Qt::LeftButton, {}, target->mapTo(window.window.get(), at));
+        ASSERT_LT(page->transitionProgress(), 1.0) << "the click came after the page had opened";
+
+        EXPECT_TRUE(box->value());
+        EXPECT_EQ(sheet->roles(), (RoleList{cv1::ROLE_VIEWER, cv1::ROLE_ENGINEER}));
+        QTest::keyClick(in<VelmoraTextField>(sheet, "user-name")->lineEdit(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
+    }
 }
 
 // Typed work in the new-user sheet is asked about before Escape or Cancel
