@@ -37,7 +37,10 @@ protected:
         painter.setOpacity(m_route->m_progress);
         painter.drawPixmap(m_route->shownViewRect(), snapshot, QRectF(snapshot.rect()));
     }
-    // The cover stands in for the view and takes its clicks meanwhile.
+    // A closing page's cover takes its clicks: what it shows is going.
+    // An opening page's lets them through to the view, which is already in
+    // its place and takes the keys typed meanwhile: a click on a box right
+    // after typing into the first field must not be lost.
     void mousePressEvent(QMouseEvent* e) override { e->accept(); }
 
 private:
@@ -184,6 +187,7 @@ void VelmoraRoute::animate(qreal from, qreal to, std::function<void()> done)
         m_view->setGraphicsEffect(hidden);
     }
     m_cover->setGeometry(rect());
+    m_cover->setAttribute(Qt::WA_TransparentForMouseEvents, to > from);
     m_cover->show();
     m_cover->raise();
     m_progress = from;

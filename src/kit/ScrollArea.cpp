@@ -2,6 +2,7 @@
 
 #include "kit/ScrollBar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
@@ -11,8 +12,46 @@
 
 namespace quillane {
 
+namespace {
+
+// Room around a control that has just taken the focus: a field's box
+// around its editor, and the focus ring around that.
+constexpr int focusMargin = 12;
+
+// A control that takes the keyboard focus (by Tab from anywhere, or from
+// code) is scrolled into view, with room for its focus ring, by every kit
+// area that holds it, the innermost first: an outer area then sees the
+// inner one's scrolled position. QScrollArea does this only for Tab pressed
+// inside it, so a control reached by Tab from outside, or focused from
+// code, could hold the focus out of sight.
+void revealFocus(QWidget* focus)
+{
+    // A click focuses what is under the pointer; scrolling then would move
+    // it away between press and release.
+    if (!focus || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    for (QWidget* w = focus->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        auto* area = qobject_cast<VelmoraScrollArea*>(w);
+        if (area && area->content() && area->content()->isAncestorOf(focus))
+            area->ensureWidgetVisible(focus, focusMargin, focusMargin);
+    }
+}
+
+void followFocus()
+{
+    static QPointer<QObject> follower;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (follower || !app)
+        return;
+    follower = new QObject(app);
+    QObject::connect(app, &QApplication::focusChanged, follower, [](QWidget*, QWidget* now) { revealFocus(now); });
+}
+
+} // namespace
+
 VelmoraScrollArea::VelmoraScrollArea(QWidget* parent) : QScrollArea(parent)
 {
+    followFocus();
     setFrameShape(QFrame::NoFrame);
     // The area sizes its content itself: QScrollArea's own resizing would
     // let a word-wrapped label's minimum height (measured at a tiny width)

@@ -2,6 +2,7 @@
 
 #include "console/state/Permissions.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/SheetEdits.h"
 #include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Badge.h"
@@ -64,11 +65,12 @@ QCoro::Task<> openSheet(QWidget* context, std::function<Sheet*(VelmoraSheetHandl
 
 // --- opening ---
 
-QCoro::Task<> showNewUserSheet(QWidget* context, UsersStore* store)
+QCoro::Task<> showNewUserSheet(QWidget* context, UsersStore* store, EditGuard* edits)
 {
     QPointer<UsersStore> kept(store);
-    return openSheet<NewUserSheet>(context, [kept](VelmoraSheetHandle<VelmoraDone> handle) {
-        return new NewUserSheet(kept, handle);
+    QPointer<EditGuard> guard(edits);
+    return openSheet<NewUserSheet>(context, [kept, guard](VelmoraSheetHandle<VelmoraDone> handle) {
+        return new NewUserSheet(kept, handle, guard);
     });
 }
 
@@ -199,11 +201,11 @@ UsersStore* UserSheetBase::storeOrComplain()
 
 VelmoraButton* UserSheetBase::cancelButton()
 {
-    auto* cancel = new VelmoraButton({.label = QStringLiteral("Cancel"),
+    auto* button = new VelmoraButton({.label = QStringLiteral("Cancel"),
                                       .kind = VelmoraButtonKind::secondary,
-                                      .onPressed = [handle = m_handle] { handle.close(); }});
-    cancel->setObjectName(QStringLiteral("sheet-cancel"));
-    return cancel;
+                                      .onPressed = [this] { cancel(); }});
+    button->setObjectName(QStringLiteral("sheet-cancel"));
+    return button;
 }
 
 void UserSheetBase::setError(QString error)
@@ -222,10 +224,12 @@ void UserSheetBase::setBusy(bool busy)
 
 // --- new user ---
 
-NewUserSheet::NewUserSheet(UsersStore* store, VelmoraSheetHandle<VelmoraDone> handle, QWidget* parent)
+NewUserSheet::NewUserSheet(UsersStore* store, VelmoraSheetHandle<VelmoraDone> handle, EditGuard* edits,
+                           QWidget* parent)
     : UserSheetBase(store, handle, {.title = QStringLiteral("New user"), .width = newUserWidth}, parent),
       m_name(new TextController(this)),
-      m_password(new TextController(this))
+      m_password(new TextController(this)),
+      m_edits(new SheetEdits(this, handle.route(), edits, [handle] { handle.close(); }))
 {
     QVBoxLayout* layout = nullptr;
     QWidget* form = column(&layout);
@@ -255,7 +259,38 @@ NewUserSheet::NewUserSheet(UsersStore* store, VelmoraSheetHandle<VelmoraDone> ha
     setActions({cancelButton(), m_create});
     if (handle.route())
         handle.route()->setInitialFocus(name->editor());
+    m_edits->hold({.subject = QStringLiteral("the new user"),
+                   .dirty = [this] { return edited(); },
+                   .save = [this] { return createFromQuestion(); },
+                   .discard = [handle] { handle.close(); }});
     refresh();
+}
+
+NewUserSheet::~NewUserSheet()
+{
+    m_edits->release();
+}
+
+bool NewUserSheet::edited() const
+{
+    if (m_result)
+        return false; // the form has gone; the result is shown
+    return !m_name->text().isEmpty() || !m_password->text().isEmpty() || m_roles != RoleList{cv1::ROLE_VIEWER}
+        || m_secondFactor;
+}
+
+void NewUserSheet::cancel()
+{
+    m_edits->closeAsking([handle = m_handle] { handle.close(); });
+}
+
+QCoro::Task<bool> NewUserSheet::createFromQuestion()
+{
+    QPointer<NewUserSheet> self(this);
+    co_await create();
+    if (!self || !m_result)
+        co_return false;
+    co_return m_result->generated_password().empty() && m_result->totp_provisioning_uri().empty();
 }
 
 QString NewUserSheet::check() const

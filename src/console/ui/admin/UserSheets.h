@@ -23,7 +23,9 @@
 
 namespace quillane {
 
+class EditGuard;
 class MonospaceText;
+class SheetEdits;
 class TextController;
 class VelmoraBanner;
 class VelmoraButton;
@@ -32,7 +34,9 @@ class VelmoraLabel;
 class VelmoraSwitch;
 class VelmoraTextField;
 
-QCoro::Task<> showNewUserSheet(QWidget* context, UsersStore* store);
+// With `edits`, typed work in the new-user sheet is guarded: leaving, and
+// its own Escape and Cancel, ask "Save changes to the new user?" first.
+QCoro::Task<> showNewUserSheet(QWidget* context, UsersStore* store, EditGuard* edits = nullptr);
 QCoro::Task<> showRolesSheet(QWidget* context, UsersStore* store, cv1::User user);
 QCoro::Task<> showResetPassword(QWidget* context, UsersStore* store, cv1::User user);
 
@@ -103,7 +107,9 @@ protected:
     // Still shown: touch own state only then.
     bool isOpen() const { return m_handle.isOpen(); }
     void close() const { m_handle.close(); }
+    // "Cancel", which runs cancel().
     VelmoraButton* cancelButton();
+    virtual void cancel() { close(); }
     void setError(QString error);
     void setBusy(bool busy);
     virtual void refresh() = 0;
@@ -120,16 +126,24 @@ class NewUserSheet : public UserSheetBase {
 public:
     static constexpr int minimumPasswordLength = 12;
 
-    NewUserSheet(UsersStore* store, VelmoraSheetHandle<VelmoraDone> handle, QWidget* parent = nullptr);
+    NewUserSheet(UsersStore* store, VelmoraSheetHandle<VelmoraDone> handle, EditGuard* edits = nullptr,
+                 QWidget* parent = nullptr);
+    ~NewUserSheet() override;
 
     const RoleList& roles() const { return m_roles; }
     bool showsResult() const { return m_result.has_value(); }
+    // The form differs from how it opened: something typed, ticked or switched.
+    bool edited() const;
 
 private:
     QCoro::Task<> create();
+    // Save in the question: creates the user, and goes on only when the
+    // result holds no one-time secret that would go unseen.
+    QCoro::Task<bool> createFromQuestion();
     QString check() const;
     void showResult();
     void refresh() override;
+    void cancel() override;
 
     TextController* m_name;
     TextController* m_password;
@@ -139,6 +153,7 @@ private:
     RoleChecks* m_checks;
     VelmoraSwitch* m_switch;
     VelmoraButton* m_create;
+    SheetEdits* m_edits;
 };
 
 class RolesSheet : public UserSheetBase {

@@ -8,6 +8,7 @@
 #include "console/ui/widgets/Errors.h"
 #include "console/ui/widgets/FirstFrame.h"
 #include "console/ui/widgets/Format.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/ScreenContext.h"
 #include "console/ui/widgets/StoreView.h"
 #include "console/ui/widgets/ServerText.h"
@@ -97,6 +98,7 @@ UsersScreen::UsersScreen(UsersStore* store, SessionController* session, AppComma
 UsersScreen::UsersScreen(const ScreenContext& context, QWidget* parent)
     : UsersScreen(context.users(), context.session, context.commands, parent)
 {
+    m_edits = context.edits;
 }
 
 UsersScreen::~UsersScreen()
@@ -115,7 +117,7 @@ void UsersScreen::showEvent(QShowEvent* event)
 
 void UsersScreen::openNew()
 {
-    detach(showNewUserSheet(this, m_store));
+    detach(showNewUserSheet(this, m_store, m_edits));
 }
 
 void UsersScreen::reload()

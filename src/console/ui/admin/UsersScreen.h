@@ -13,6 +13,7 @@
 namespace quillane {
 
 class AppCommands;
+class EditGuard;
 class SessionController;
 struct ScreenContext;
 class VelmoraBanner;
@@ -25,8 +26,8 @@ public:
     // root; the screen may outlive the store (a sign-out) and then shows and
     // does nothing.
     UsersScreen(UsersStore* store, SessionController* session, AppCommands* commands, QWidget* parent = nullptr);
-    // In the console: the users store of the context's scope, its session
-    // and its commands.
+    // In the console: the users store of the context's scope, its session,
+    // its commands and its guard of unsaved edits (held by the new-user sheet).
     UsersScreen(const ScreenContext& context, QWidget* parent);
     ~UsersScreen() override;
 
@@ -55,6 +56,7 @@ private:
     QPointer<UsersStore> m_store;
     QPointer<SessionController> m_session;
     QPointer<AppCommands> m_cmds;
+    QPointer<EditGuard> m_edits;
     VelmoraKeySet m_selected;
     bool m_firstShown = false;
 

@@ -1,9 +1,7 @@
 #include "console/ui/bundles/ChangeSheet.h"
 
-#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/Errors.h"
-
-#include <QKeyEvent>
+#include "console/ui/widgets/SheetEdits.h"
 
 namespace quillane {
 
@@ -21,62 +19,34 @@ QCoro::Task<ChangeOutcome> settle(ChangeRequest change)
 }
 
 ChangeSheet::ChangeSheet(VelmoraSheetHandle<bool> handle, EditGuard* edits)
-    : m_handle(std::move(handle)), m_edits(edits)
+    : m_handle(std::move(handle)),
+      m_edits(new SheetEdits(this, m_handle.route(), edits, [handle = m_handle] { handle.close(); }))
 {
-    // Escape reaches the page whether the focus is in a field or on the page.
-    if (m_handle.route())
-        m_handle.route()->installEventFilter(this);
 }
 
 ChangeSheet::~ChangeSheet()
 {
-    if (m_edits)
-        m_edits->release(this);
+    m_edits->release();
 }
 
 bool ChangeSheet::unsaved() const
 {
-    return m_handle.isOpen() && !m_dropped && edited();
+    return m_edits->unsaved();
 }
 
 void ChangeSheet::showEvent(QShowEvent* event)
 {
     VelmoraSheet::showEvent(event);
-    if (!m_edits)
-        return;
-    m_edits->hold(this, {.subject = editSubject(),
-                         .dirty = [this] { return unsaved(); },
-                         .save = [this] { return submit(); },
-                         .discard =
-                             [this] {
-                                 m_dropped = true;
-                                 m_handle.close(false);
-                             }});
-}
-
-bool ChangeSheet::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_handle.route() && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && m_edits && unsaved()) {
-        const VelmoraSheetHandle<bool> handle = m_handle;
-        closeAsking([handle] { handle.close(); });
-        return true;
-    }
-    return VelmoraSheet::eventFilter(watched, event);
+    m_edits->hold({.subject = editSubject(),
+                   .dirty = [this] { return edited(); },
+                   .save = [this] { return submit(); },
+                   .discard = [handle = m_handle] { handle.close(false); }});
 }
 
 void ChangeSheet::cancel()
 {
     const VelmoraSheetHandle<bool> handle = m_handle;
-    closeAsking([handle] { handle.close(false); });
-}
-
-void ChangeSheet::closeAsking(std::function<void()> close)
-{
-    if (m_edits && unsaved())
-        m_edits->dismiss(this, this, std::move(close));
-    else
-        close();
+    m_edits->closeAsking([handle] { handle.close(false); });
 }
 
 QCoro::Task<bool> ChangeSheet::sendChange(ChangeRequest change, QString conflictSubject)

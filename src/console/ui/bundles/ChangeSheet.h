@@ -18,6 +18,7 @@
 namespace quillane {
 
 class EditGuard;
+class SheetEdits;
 
 // How a change ended: made, refused by the server (or the store) with an
 // ApiError, or failed in some other way.
@@ -76,18 +77,13 @@ protected:
     QCoro::Task<bool> sendChange(ChangeRequest change, QString conflictSubject);
 
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     VelmoraSheetHandle<bool> m_handle;
     bool m_busy = false;
     std::optional<QString> m_error;
 
 private:
-    // Runs `close` at once, or after the question when there are unsaved edits.
-    void closeAsking(std::function<void()> close);
-
-    QPointer<EditGuard> m_edits;
-    bool m_dropped = false; // Don't Save was chosen
+    SheetEdits* m_edits;
 };
 
 } // namespace quillane

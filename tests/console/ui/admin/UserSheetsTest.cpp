@@ -2,6 +2,8 @@
 
 #include "console/state/Permissions.h"
 #include "console/ui/admin/SignedInFixture.h"
+#include "console/ui/widgets/DialogProbe.h"
+#include "console/ui/widgets/EditGuard.h"
 #include "console/ui/widgets/MonospaceText.h"
 #include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
@@ -12,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,149 @@ TEST_F(UserSheetsTest, GeneratedPasswordComesFirstAndCopiesExactlyAsShown)
     EXPECT_TRUE(data->text() == generated) << "the clipboard holds something else than the shown password";
     EXPECT_EQ(data->data("x-kde-passwordManagerHint"), "secret");
     QGuiApplication::clipboard()->clear();
+}
+
+// A click made right after typing the user name, while the sheet is still
+// growing in, ticks the role under the pointer, on its box as on its label:
+// the field already takes the keys then, so the boxes take the clicks.
+TEST_F(UserSheetsTest, AClickRightAfterTypingTheNameTicksTheRole)
+{
+    // So long that every click below lands while the page opens; nothing
+    // waits for it to end.
+    VelmoraRoute::setTransitionOverride(60'000);
+    for (const bool onLabel : {false, true}) {
+        SCOPED_TRACE(onLabel ? "on the label" : "on the box");
+        auto* sheet = opened<NewUserSheet>(showNewUserSheet(window.home(), store()));
+        ASSERT_NE(sheet, nullptr);
+        auto* page = qobject_cast<VelmoraRoute*>(sheet->parentWidget());
+        ASSERT_NE(page, nullptr);
+        type(in<VelmoraTextField>(sheet, "user-name"), "bob");
+        auto* box = in<VelmoraCheckbox>(sheet, "role-4");
+        ASSERT_NE(box, nullptr);
+        // Through the window, which hands the click to whatever lies on top there.
+        QWidget* target = onLabel ? static_cast<QWidget*>(box->labelWidget()) : box;
+        const QPoint at = onLabel ? target->rect().center() : box->boxRect().center();
+        QWindow* shown = window.window->windowHandle();
+        ASSERT_NE(shown, nullptr);
+        QTest::mouseClick(shown, Qt::LeftButton, {}, target->mapTo(window.window.get(), at));
+        ASSERT_LT(page->transitionProgress(), 1.0) << "the click came after the page had opened";
+
+        EXPECT_TRUE(box->value());
+        EXPECT_EQ(sheet->roles(), (RoleList{cv1::ROLE_VIEWER, cv1::ROLE_ENGINEER}));
+        QTest::keyClick(in<VelmoraTextField>(sheet, "user-name")->lineEdit(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return closed; }));
+    }
+}
+
+// Typed work in the new-user sheet is asked about before Escape or Cancel
+// drops it, with the question every sheet asks; an untouched sheet closes
+// at once. Keep editing keeps what was typed and ticked, Don't Save closes,
+// Save creates the user and closes, unless the result holds a one-time
+// secret that would go unseen.
+TEST_F(UserSheetsTest, NewUserSheetAsksBeforeDroppingTypedWork)
+{
+    enum class Edit { none, name, role, password };
+    enum class Way { escape, cancel };
+    enum class Answer { none, stay, discard, save, saveWithSecret };
+    struct Case {
+        const char* name;
+        Edit edit;
+        Way way;
+        Answer answer; // none: nothing is asked
+    };
+    const Case cases[] = {
+        {"untouched, Escape", Edit::none, Way::escape, Answer::none},
+        {"untouched, Cancel", Edit::none, Way::cancel, Answer::none},
+        {"name typed, Escape, keep editing", Edit::name, Way::escape, Answer::stay},
+        {"name typed, Cancel, keep editing", Edit::name, Way::cancel, Answer::stay},
+        {"name typed, Escape, Don't Save", Edit::name, Way::escape, Answer::discard},
+        {"role ticked, Cancel, Don't Save", Edit::role, Way::cancel, Answer::discard},
+        {"password typed, Escape, Don't Save", Edit::password, Way::escape, Answer::discard},
+        {"name typed, Cancel, Save", Edit::name, Way::cancel, Answer::save},
+        {"name typed, Escape, Save with a generated password", Edit::name, Way::escape, Answer::saveWithSecret},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditGuard edits;
+        auto* sheet = opened<NewUserSheet>(showNewUserSheet(window.home(), store(), &edits));
+        ASSERT_NE(sheet, nullptr);
+        auto* name = in<VelmoraTextField>(sheet, "user-name");
+        switch (c.edit) {
+        case Edit::none: break;
+        case Edit::name: type(name, "bob"); break;
+        case Edit::role: click(sheet, "role-3"); break;
+        case Edit::password: type(in<VelmoraTextField>(sheet, "user-password"), "a-long-password"); break;
+        }
+        if (c.edit == Edit::name)
+            click(sheet, "role-3");
+        const RoleList roles = sheet->roles();
+        EXPECT_EQ(edits.hasUnsavedEdits(), c.edit != Edit::none);
+
+        if (c.way == Way::escape)
+            QTest::keyClick(name->lineEdit(), Qt::Key_Escape);
+        else
+            click(sheet, "sheet-cancel");
+        pumpEvents();
+
+        if (c.answer == Answer::none) {
+            EXPECT_EQ(topDialog(window.navigator), nullptr) << "nothing to ask";
+            EXPECT_TRUE(waitUntil([&] { return closed; }));
+            continue;
+        }
+        VelmoraDialogPanel* panel = topDialog(window.navigator);
+        ASSERT_NE(panel, nullptr) << "asked first";
+        EXPECT_EQ(dialogText(panel, "dialog-title"), "Save changes to the new user?");
+        EXPECT_EQ(dialogText(panel, "dialog-message"), "Your changes are lost if you don't save them.");
+        EXPECT_EQ(dialogButtons(panel), QStringList({"Save", "Don't Save", "Cancel"}));
+        EXPECT_FALSE(closed);
+
+        switch (c.answer) {
+        case Answer::stay: QTest::keyClick(panel, Qt::Key_Escape); break;
+        case Answer::discard: pressDialogButton(panel, "Don't Save"); break;
+        case Answer::save:
+        case Answer::saveWithSecret: {
+            const int sent = session().count("createUser");
+            pressDialogButton(panel, "Save");
+            ASSERT_TRUE(waitUntil([&] { return session().count("createUser") > sent; }));
+            FakeCall& call = session().next("createUser");
+            EXPECT_EQ(call.requestAs<cv1::CreateUserRequest>().username(), "bob");
+            cv1::CreateUserResponse created;
+            *created.mutable_user() = account("bob", {5, 3});
+            if (c.answer == Answer::saveWithSecret)
+                created.set_generated_password("Zq7-plum-Haze-41");
+            call.reply(created);
+            break;
+        }
+        case Answer::none: break;
+        }
+        pumpEvents();
+        EXPECT_EQ(topDialog(window.navigator), nullptr);
+        if (c.answer == Answer::discard || c.answer == Answer::save) {
+            EXPECT_TRUE(waitUntil([&] { return closed; }));
+            EXPECT_FALSE(edits.hasUnsavedEdits());
+            continue;
+        }
+        ASSERT_EQ(openSheet<NewUserSheet>(), sheet) << "the sheet stays";
+        EXPECT_FALSE(closed);
+        if (c.answer == Answer::saveWithSecret) {
+            ASSERT_TRUE(waitUntil([&] { return sheet->showsResult(); }));
+            EXPECT_NE(in(sheet, "generated-password"), nullptr) << "the one-time password is on show";
+            EXPECT_FALSE(edits.hasUnsavedEdits());
+        } else {
+            EXPECT_EQ(name->lineEdit()->text(), c.edit == Edit::name ? "bob" : "");
+            EXPECT_EQ(sheet->roles(), roles);
+            EXPECT_TRUE(edits.hasUnsavedEdits());
+        }
+        // Closes it for the next case.
+        const bool result = sheet->showsResult();
+        click(sheet, result ? "user-done" : "sheet-cancel");
+        pumpEvents();
+        if (!result) {
+            ASSERT_NE(topDialog(window.navigator), nullptr);
+            pressDialogButton(topDialog(window.navigator), "Don't Save");
+        }
+        EXPECT_TRUE(waitUntil([&] { return closed; }));
+    }
 }
 
 TEST_F(UserSheetsTest, NewUserRefusalKeepsTheFormAndItsTexts)
