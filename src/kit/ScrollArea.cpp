@@ -2,8 +2,9 @@
 
 #include "kit/ScrollBar.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLayout>
 #include <QScrollBar>
 #include <QTimer>
@@ -18,33 +19,59 @@ namespace {
 // around its editor, and the focus ring around that.
 constexpr int focusMargin = 12;
 
-// A control that takes the keyboard focus (by Tab from anywhere, or from
-// code) is scrolled into view, with room for its focus ring, by every kit
-// area that holds it, the innermost first: an outer area then sees the
-// inner one's scrolled position. QScrollArea does this only for Tab pressed
-// inside it, so a control reached by Tab from outside, or focused from
-// code, could hold the focus out of sight.
-void revealFocus(QWidget* focus)
-{
-    // A click focuses what is under the pointer; scrolling then would move
-    // it away between press and release.
-    if (!focus || QGuiApplication::mouseButtons() != Qt::NoButton)
-        return;
-    for (QWidget* w = focus->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
-        auto* area = qobject_cast<VelmoraScrollArea*>(w);
-        if (area && area->content() && area->content()->isAncestorOf(focus))
-            area->ensureWidgetVisible(focus, focusMargin, focusMargin);
+// A control reached by the keyboard (Tab, Shift+Tab, a shortcut) is
+// scrolled into view, with room for its focus ring, by every kit area that
+// holds it, the innermost first: an outer area then sees the inner one's
+// scrolled position. QScrollArea does this only for Tab pressed inside it,
+// so Tab from outside could put the focus out of sight.
+//
+// Other ways leave the scrolling alone: a click lands on what shows, and
+// code that gives the focus back after a wait or a dialog keeps the place
+// the user scrolled to (code that moves the focus somewhere new reveals it
+// itself). The reveal waits for the turn of the event loop to end, so that
+// a control the focus only passes through (the next tab stop, while the
+// focused one is briefly disabled) scrolls nothing.
+class FocusFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType() && byKeyboard(event)) {
+            QTimer::singleShot(0, this, [focus = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
+                if (focus && focus->hasFocus())
+                    reveal(focus);
+            });
+        }
+        return false;
     }
-}
+
+private:
+    static bool byKeyboard(const QEvent* event)
+    {
+        const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+        return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    }
+
+    static void reveal(QWidget* focus)
+    {
+        for (QWidget* w = focus->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+            auto* area = qobject_cast<VelmoraScrollArea*>(w);
+            if (area && area->content() && area->content()->isAncestorOf(focus))
+                area->ensureWidgetVisible(focus, focusMargin, focusMargin);
+        }
+    }
+};
 
 void followFocus()
 {
     static QPointer<QObject> follower;
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    QCoreApplication* app = QCoreApplication::instance();
     if (follower || !app)
         return;
-    follower = new QObject(app);
-    QObject::connect(app, &QApplication::focusChanged, follower, [](QWidget*, QWidget* now) { revealFocus(now); });
+    follower = new FocusFollower(app);
+    app->installEventFilter(follower);
 }
 
 } // namespace

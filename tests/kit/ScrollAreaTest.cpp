@@ -56,12 +56,13 @@ TEST_F(ScrollAreaTest, contentChangedWhileHiddenFitsWhenShown)
     }
 }
 
-// A control that takes the focus while its area is scrolled away from it
-// comes into view, whichever way the focus arrives: Tab from a control
-// outside the area, Shift+Tab, or code. A click does not scroll.
-TEST_F(ScrollAreaTest, aControlTakingTheFocusIsScrolledIntoView)
+// A control reached by the keyboard while its area is scrolled away from
+// it comes into view: by Tab or Shift+Tab from a control outside the area,
+// or from one inside it. A click, and focus given back by code (after a
+// wait, a dialog), leave the scrolling where the user put it.
+TEST_F(ScrollAreaTest, aControlReachedByTheKeyboardIsScrolledIntoView)
 {
-    enum class How { tabFromOutside, backtabFromOutside, setFocus, click };
+    enum class How { tabFromOutside, backtabFromOutside, tabInside, givenBack, click };
     struct Case {
         const char* name;
         How how;
@@ -70,9 +71,9 @@ TEST_F(ScrollAreaTest, aControlTakingTheFocusIsScrolledIntoView)
     const Case cases[] = {
         {"Tab from outside", How::tabFromOutside, true},
         {"Shift+Tab from outside", How::backtabFromOutside, false},
-        {"setFocus above", How::setFocus, true},
-        {"setFocus below", How::setFocus, false},
-        {"a click leaves the scrolling alone", How::click, true},
+        {"Tab inside", How::tabInside, false},
+        {"focus given back by code", How::givenBack, true},
+        {"a click", How::click, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,8 +113,7 @@ TEST_F(ScrollAreaTest, aControlTakingTheFocusIsScrolledIntoView)
             return area->viewport()->rect().contains(box);
         };
         ASSERT_FALSE(shown());
-        const int scrolled = area->verticalScrollBar()->value();
-        int peek = 0;
+        int scrolled = area->verticalScrollBar()->value();
 
         switch (c.how) {
         case How::tabFromOutside:
@@ -124,14 +124,18 @@ TEST_F(ScrollAreaTest, aControlTakingTheFocusIsScrolledIntoView)
             after->setFocus();
             QTest::keyClick(after, Qt::Key_Backtab, Qt::ShiftModifier);
             break;
-        case How::setFocus:
+        case How::tabInside:
+            middle->setFocus();
+            QTest::keyClick(middle, Qt::Key_Tab);
+            break;
+        case How::givenBack:
             target->setFocus(Qt::OtherFocusReason);
             break;
         case How::click: {
             // The editor's last three pixel rows show at the area's top.
             QLineEdit* editor = target->lineEdit();
-            peek = editor->mapTo(target, QPoint(0, editor->height() - 1)).y() - 2;
-            area->verticalScrollBar()->setValue(peek);
+            scrolled = editor->mapTo(target, QPoint(0, editor->height() - 1)).y() - 2;
+            area->verticalScrollBar()->setValue(scrolled);
             pumpEvents();
             QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(4, editor->height() - 1));
             break;
@@ -140,8 +144,8 @@ TEST_F(ScrollAreaTest, aControlTakingTheFocusIsScrolledIntoView)
         pumpEvents();
 
         ASSERT_TRUE(target->lineEdit()->hasFocus());
-        if (c.how == How::click)
-            EXPECT_EQ(area->verticalScrollBar()->value(), peek) << "scrolled under the pointer";
+        if (c.how == How::givenBack || c.how == How::click)
+            EXPECT_EQ(area->verticalScrollBar()->value(), scrolled) << "scrolled all the same";
         else
             EXPECT_TRUE(shown()) << "scrolled from " << scrolled << " to " << area->verticalScrollBar()->value();
         delete pane;

@@ -1100,6 +1100,7 @@ TEST_F(ExportTabTest, AStoreChangeKeepsTheWidgetsTheTypedTextTheFocusAndTheScrol
     auto* reason = at<VelmoraTextField>("reject-reason-theirs");
     typeText(reason, "not yet");
     reason->lineEdit()->setFocus(Qt::TabFocusReason);
+    pumpEvents(); // the field reached by Tab comes into view; the user then scrolls
     QScrollBar* bar = exportTab->findChild<VelmoraScrollArea*>()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 100);
     bar->setValue(bar->maximum() / 2);
