@@ -689,19 +689,6 @@ QAccessibleInterface* kitFactory(const QString& className, QObject* object)
     return nullptr;
 }
 
-} // namespace
-
-void install()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(kitFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
-}
-
-namespace {
-
 // The text of a label beside `widget` that has it as its buddy.
 QString buddyLabel(const QWidget* widget)
 {
@@ -716,6 +703,15 @@ QString buddyLabel(const QWidget* widget)
 }
 
 } // namespace
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(kitFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 QString formLabel(const QWidget* widget)
 {

@@ -183,9 +183,9 @@ void ConsoleMenuBar::reclaimTitles()
     // Qt makes one accessible interface per title, placed in the widget that
     // was asked for it first, and keeps it. Titles that did not fit went to
     // the bar's overflow menu, which keeps them after the bar has room
-    // again: a tool that listed that menu holds titles placed in a hidden
-    // menu, with no size, at its origin. Those are dropped, so that the bar
-    // makes its own when next asked.
+    // again: once a tool has listed that menu, those titles report places
+    // in a hidden menu at the screen's origin, not on the bar. They are
+    // dropped, so that the bar makes its own when next asked.
     bool dropped = false;
     for (QAction* title : actions()) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(title);
