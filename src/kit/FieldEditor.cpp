@@ -33,6 +33,14 @@ bool typesText(const QKeyEvent* event)
     return mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier);
 }
 
+// Whether `at` falls between the halves of a surrogate pair that lost one.
+bool splitsPair(const QString& text, qsizetype at)
+{
+    const bool highBefore = at > 0 && at <= text.size() && text.at(at - 1).isHighSurrogate();
+    const bool lowAfter = at < text.size() && text.at(at).isLowSurrogate();
+    return highBefore != lowAfter;
+}
+
 } // namespace
 
 // --- secret editor ---
@@ -160,13 +168,23 @@ void VelmoraSecretEdit::follow(const QString& shown)
     const bool fromPending = m_pending.size() == edit.inserted;
     m_secret.replace(edit.start, edit.removed, fromPending ? m_pending : shown.mid(edit.start, edit.inserted));
     m_pending.clear();
-    m_anchor = cursor;
-    if (!fromPending && edit.inserted > 0) {
-        // Text that came in as itself (a tool set it): from now on only
-        // its bullets are shown and told.
+    // Text that came in as itself (a tool set it): from now on only its
+    // bullets are shown and told.
+    bool resync = !fromPending && edit.inserted > 0;
+    qsizetype at = cursor;
+    if (edit.removed > 0 && edit.inserted == 0 && splitsPair(m_secret, edit.start)) {
+        // A character outside the basic plane is two bullets: removing
+        // one removes both, as Backspace does in a plain password field.
+        const bool lowAfter = edit.start < m_secret.size() && m_secret.at(edit.start).isLowSurrogate();
+        at = lowAfter ? edit.start : edit.start - 1;
+        m_secret.remove(at, 1);
+        resync = true;
+    }
+    m_anchor = at;
+    if (resync) {
         m_pushing = true;
         setText(bullets(m_secret.size()));
-        setCursorPosition(int(cursor));
+        setCursorPosition(int(at));
         m_pushing = false;
     }
     Q_EMIT secretEdited(m_secret);

@@ -27,7 +27,8 @@ using ::testing::IsEmpty;
 const QChar bullet(0x2022);
 
 struct Typed {
-    QString text; // one key press per character
+    QString text;
+    bool oneKey = false; // else one key press a character
 };
 struct Key {
     Qt::Key key;
@@ -70,9 +71,10 @@ protected:
     static void run(QLineEdit* edit, TextController& owner, const Step& step)
     {
         if (const auto* t = std::get_if<Typed>(&step)) {
-            // One key event a character: Qt Test types ASCII only.
-            for (const QChar c : t->text) {
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            // Qt Test types ASCII only.
+            const QStringList presses = t->oneKey ? QStringList{t->text} : t->text.split(QString(), Qt::SkipEmptyParts);
+            for (const QString& text : presses) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
                 QApplication::sendEvent(edit, &press);
             }
         } else if (const auto* k = std::get_if<Key>(&step)) {
@@ -156,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"committedByAnInputMethod", {Typed{"ab"}, Commit{"\u00e9\u20ac"}, Commit{"Z", -1, 1}},
                  "ab\u00e9Z", "ab\u00e9\u20acZ"},
         EditCase{"clearedByUndo", {Typed{"secret"}, Key{Qt::Key_Z, Qt::ControlModifier}}, "", "secrt"},
+        EditCase{"aCharacterOutsideTheBasicPlaneGoesWhole",
+                 {Typed{"a\U0001F600b\U0001F600c", true}, Key{Qt::Key_Left}, Key{Qt::Key_Backspace},
+                  Key{Qt::Key_Home}, Key{Qt::Key_Right, Qt::NoModifier, 2}, Key{Qt::Key_Delete}},
+                 "abc", "abc"},
         EditCase{"aBulletIsACharacterLikeAnother", {Typed{"a\u2022b"}, Key{Qt::Key_Left}, Typed{"c"}},
                  "a\u2022cb", "abc"}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });

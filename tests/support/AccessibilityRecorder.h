@@ -19,6 +19,7 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <string>
 #include <vector>
 
 namespace quillane::test {
@@ -66,9 +67,9 @@ public:
     // The readings that hold `secret`, or any character of it when they
     // came from `editor` (the secret's own editor tells nothing but
     // bullets, one a character).
-    QStringList carrying(const QString& secret, const QObject* editor = nullptr) const
+    std::vector<std::string> carrying(const QString& secret, const QObject* editor = nullptr) const
     {
-        QStringList found;
+        std::vector<std::string> found;
         for (const Reading& r : m_readings) {
             bool leaks = r.text.contains(secret);
             if (r.object == editor && r.what != QLatin1String("Name") && r.what != QLatin1String("Description")) {
@@ -76,7 +77,7 @@ public:
                     leaks = leaks || secret.contains(c);
             }
             if (leaks)
-                found << r.what + QStringLiteral(": ") + r.text;
+                found.push_back((r.what + QStringLiteral(": ") + r.text).toStdString());
         }
         return found;
     }

@@ -7,10 +7,12 @@
 //     notice banner (accent)                      login-notice, while the controller has one
 //     User name  [__________]                     login-user      labels 80 wide
 //     Password   [__________]                     login-password  Return submits
-//     Code       [123456____]                     login-totp      once a code is asked for
+//     Code       [123456____]                     login-totp      once a code is asked for; obscured
 //     error banner (accent with the code row, else danger)   login-error
 //                                   [Sign in]     login-submit
 //
+// The password and the code are secrets: shown and told to assistive
+// tools as bullets only.
 // Focus: the user field when it is empty, else the password; the code field
 // when it appears; after a refusal, back where it was. Return submits from
 // the password and the code, never from the user name. A submit while one
