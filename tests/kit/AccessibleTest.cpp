@@ -5,7 +5,7 @@
 
 #include "AccessibleWalk.h"
 #include "KitTestSupport.h"
-#include "support/AccessibleEventLog.h"
+#include "support/AccessibilityRecorder.h"
 
 #include "kit/Accessible.h"
 #include "kit/Badge.h"
@@ -195,13 +195,13 @@ TEST_F(AccessibleTest, aSegmentedControlIsOneTabStopOnItsChosenSegment)
     };
     segmented->configure({kinds, 2, take});
     pumpEvents();
-    AccessibleEventLog log;
+    AccessibilityRecorder log;
 
     // Where the focus is: the control, the part tools last heard focused,
     // and the segment the ring surrounds alone.
     const auto expectFocusOn = [&](int index) {
         EXPECT_EQ(QApplication::focusWidget(), segmented);
-        const QList<AccessibleEventLog::Heard> focus = log.heard(QAccessible::Focus);
+        const QList<AccessibilityRecorder::Heard> focus = log.heard(QAccessible::Focus);
         ASSERT_FALSE(focus.isEmpty());
         EXPECT_EQ(focus.last().role, QAccessible::RadioButton);
         EXPECT_EQ(focus.last().name, kinds.at(index).second);
@@ -458,7 +458,7 @@ TEST_F(AccessibleTest, bannersAndErrorsAreHeardWhenTheyShowAndWhenTheirTextChang
     (new QVBoxLayout(holder))->addWidget(banner);
     holder->hide();
     pumpEvents();
-    AccessibleEventLog log;
+    AccessibilityRecorder log;
 
     QAccessibleInterface* i = accessible(banner);
     EXPECT_EQ(i->role(), QAccessible::Notification);
@@ -468,7 +468,7 @@ TEST_F(AccessibleTest, bannersAndErrorsAreHeardWhenTheyShowAndWhenTheirTextChang
     // Heard: (event, role, name) about the banner.
     const auto heard = [&](QAccessible::Event type) {
         QStringList said;
-        for (const AccessibleEventLog::Heard& h : log.heard(type, banner))
+        for (const AccessibilityRecorder::Heard& h : log.heard(type, banner))
             said << QStringLiteral("%1 %2").arg(int(h.role), 0, 16).arg(h.name);
         return said;
     };

@@ -3,7 +3,9 @@
 // gets it, recorded in process: the platform's accessibility active, an
 // update handler that keeps each event's texts (inserted, removed, value)
 // and what the interface of its object reads at that moment (name, value,
-// description, its whole text). Restores the previous handler when it goes.
+// description, its whole text), and each event as the bridge reads it when
+// it is sent (its type, and the role, name and focus of the interface it
+// names). Restores the previous handler when it goes.
 //
 //   AccessibilityRecorder recorder;
 //   ... type into a field ...
@@ -12,6 +14,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -34,6 +37,16 @@ public:
         QString text;
     };
 
+    // One event as the bridge reads it.
+    struct Heard {
+        QAccessible::Event type = QAccessible::InvalidEvent;
+        QPointer<QObject> object; // the widget the event names (a part's owner)
+        int child = -1;           // the part, or -1 for the widget itself
+        QAccessible::Role role = QAccessible::NoRole;
+        QString name;
+        bool focused = false;
+    };
+
     AccessibilityRecorder()
     {
         s_recorder = this;
@@ -52,6 +65,23 @@ public:
     AccessibilityRecorder& operator=(const AccessibilityRecorder&) = delete;
 
     const std::vector<Reading>& readings() const { return m_readings; }
+
+    // The events of `type` about `object` (any object when null), in order.
+    QList<Heard> heard(QAccessible::Event type, const QObject* object = nullptr) const
+    {
+        QList<Heard> found;
+        for (const Heard& h : m_heard) {
+            if (h.type == type && (!object || h.object == object))
+                found.append(h);
+        }
+        return found;
+    }
+
+    void clear()
+    {
+        m_heard.clear();
+        m_readings.clear();
+    }
     int events() const { return m_events; }
 
     // What the interfaces of `root` and every widget inside it read now.
@@ -117,10 +147,28 @@ private:
             keep(object, "text", text->text(0, text->characterCount()));
     }
 
+    void hear(QAccessibleEvent* event)
+    {
+        Heard h;
+        h.type = event->type();
+        h.object = event->object();
+        h.child = event->child();
+        if (event->type() != QAccessible::ObjectDestroyed) {
+            QAccessibleInterface* iface = event->accessibleInterface();
+            if (iface && iface->isValid()) {
+                h.role = iface->role();
+                h.name = iface->text(QAccessible::Name);
+                h.focused = iface->state().focused;
+            }
+        }
+        m_heard.append(h);
+    }
+
     static void onEvent(QAccessibleEvent* event)
     {
         AccessibilityRecorder* self = s_recorder;
         ++self->m_events;
+        self->hear(event);
         const QObject* object = event->object();
         switch (event->type()) {
         case QAccessible::TextInserted:
@@ -141,12 +189,14 @@ private:
         default:
             break;
         }
-        self->read(object, event->accessibleInterface());
+        if (event->type() != QAccessible::ObjectDestroyed)
+            self->read(object, event->accessibleInterface());
     }
 
     static inline AccessibilityRecorder* s_recorder = nullptr;
     QAccessible::UpdateHandler m_previous = nullptr;
     std::vector<Reading> m_readings;
+    QList<Heard> m_heard;
     int m_events = 0;
 };
 

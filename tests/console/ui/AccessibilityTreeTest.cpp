@@ -20,7 +20,7 @@
 #include "kit/AccessibleWalk.h"
 #include "kit/Sheet.h"
 #include "kit/Sidebar.h"
-#include "support/AccessibleEventLog.h"
+#include "support/AccessibilityRecorder.h"
 
 #include <QAccessible>
 
@@ -175,7 +175,7 @@ TEST_P(AccessibilityTreeTest, theSignInPageAndItsErrorAreNamed)
 
     type(login()->userField(), "ana");
     type(login()->passwordField(), "nope");
-    AccessibleEventLog log;
+    AccessibilityRecorder log;
     click(login()->submitButton());
     settle();
     QAccessibleInterface* error = QAccessible::queryAccessibleInterface(login()->errorBanner());
@@ -184,7 +184,7 @@ TEST_P(AccessibilityTreeTest, theSignInPageAndItsErrorAreNamed)
     EXPECT_EQ(error->text(QAccessible::Name), "Wrong user name or password.");
     EXPECT_FALSE(error->state().invisible);
     // Heard as a notification that shows, which tools read out.
-    const QList<AccessibleEventLog::Heard> shown = log.heard(QAccessible::ObjectShow, login()->errorBanner());
+    const QList<AccessibilityRecorder::Heard> shown = log.heard(QAccessible::ObjectShow, login()->errorBanner());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.at(0).role, QAccessible::Notification);
     EXPECT_EQ(shown.at(0).name, "Wrong user name or password.");

@@ -12,7 +12,7 @@
 #include "update/Updater.h"
 
 #include "kit/Theme.h"
-#include "support/AccessibleEventLog.h"
+#include "support/AccessibilityRecorder.h"
 
 #include <QAccessible>
 #include <QMenu>
@@ -69,7 +69,7 @@ TEST_F(MenuBarTest, TheWindowHoldsTheBarAndItFollowsSignInAndOut)
 // narrow for it and a tool met it in the bar's overflow menu.
 TEST_F(MenuBarTest, EveryTitleReportsItsPlaceOnTheBarToAssistiveTools)
 {
-    AccessibleEventLog tool;
+    AccessibilityRecorder tool;
     show();
     signInThroughTheScreen("ana", "pw");
     menuBar().setMaximumWidth(150);
