@@ -72,6 +72,12 @@ public:
             follow(control);
     }
 
+    void reshape(QWidget* control)
+    {
+        if (control && control == m_control)
+            place();
+    }
+
     QWidget* control() const { return m_ring && m_ring->isVisible() ? m_control.data() : nullptr; }
 
     QRectF outerRect() const
@@ -220,6 +226,11 @@ private:
 void VelmoraFocusRing::attach(QWidget* control, ShapeOf shape)
 {
     Tracker::instance()->attach(control, std::move(shape));
+}
+
+void VelmoraFocusRing::shapeChanged(QWidget* control)
+{
+    Tracker::instance()->reshape(control);
 }
 
 QWidget* VelmoraFocusRing::ringedControl()

@@ -47,6 +47,10 @@ public:
     // text field's editor) does.
     static void attach(QWidget* control, ShapeOf shape);
 
+    // `control` now gives another shape (a list whose current item moved):
+    // the ring follows it when it is shown around `control`.
+    static void shapeChanged(QWidget* control);
+
     // The control whose ring is shown now, and the ring's outer edge in
     // that control's coordinates; null and empty while none is shown.
     static QWidget* ringedControl();

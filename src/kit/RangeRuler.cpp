@@ -1,15 +1,19 @@
 #include "kit/RangeRuler.h"
 
 #include "core/CountText.h"
+#include "kit/FocusRing.h"
 #include "kit/Paint.h"
 #include "kit/RangeRulerAccessible.h"
+#include "kit/RovingStep.h"
 #include "kit/Text.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -389,6 +393,7 @@ VelmoraRangeRuler::VelmoraRangeRuler(Config config, QWidget* parent) : QWidget(p
     setSizePolicy(policy);
     VelmoraTheme::follow(this);
     RangeRulerAccessible::install();
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{QRectF(blockRect(m_current)), 3}; });
     configure(std::move(config));
 }
 
@@ -402,8 +407,15 @@ void VelmoraRangeRuler::configure(Config config)
     const bool samePlan = !m_layout.info.isNull() && config.blocks == m_config.blocks
         && config.otherNumbers == m_config.otherNumbers;
     m_config = std::move(config);
-    if (!samePlan)
-        relayout();
+    if (samePlan)
+        return;
+    // A Tab stop while there is a block to reach; the current block stays
+    // while it is there, else the first one is.
+    setFocusPolicy(m_config.blocks.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+    if (!m_current.isEmpty() && blockIndex(m_current) < 0)
+        m_current = m_config.blocks.isEmpty() ? QString() : m_config.blocks.front().id;
+    relayout();
+    VelmoraFocusRing::shapeChanged(this);
 }
 
 void VelmoraRangeRuler::relayout()
@@ -588,6 +600,66 @@ void VelmoraRangeRuler::leaveEvent(QEvent* event)
 {
     setHovered({});
     QWidget::leaveEvent(event);
+}
+
+int VelmoraRangeRuler::blockIndex(const QString& id) const
+{
+    const QList<RangeRulerBlock>& blocks = m_config.blocks;
+    const auto it = std::find_if(blocks.cbegin(), blocks.cend(), [&](const auto& b) { return b.id == id; });
+    return it == blocks.cend() ? -1 : int(it - blocks.cbegin());
+}
+
+void VelmoraRangeRuler::setCurrent(const QString& id, bool tell)
+{
+    if (id != m_current) {
+        m_current = id;
+        VelmoraFocusRing::shapeChanged(this);
+        if (tell)
+            RangeRulerAccessible::focusChanged(this);
+    }
+    // The keyboard's hover: the line describes the current block.
+    setHovered(id);
+}
+
+void VelmoraRangeRuler::keyPressEvent(QKeyEvent* event)
+{
+    const QList<RangeRulerBlock>& blocks = m_config.blocks;
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    const int current = blockIndex(m_current);
+    const std::optional<qsizetype> to =
+        plain ? velmoraRovingStep(event->key(), current, blocks.size(), Qt::Horizontal) : std::nullopt;
+    const bool press = plain && current >= 0
+                       && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                           || event->key() == Qt::Key_Space);
+    if (to) {
+        setCurrent(blocks.at(*to).id);
+    } else if (press) {
+        // A copy: jumping may configure this ruler again.
+        if (const auto jump = m_config.onJump)
+            jump(m_current);
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void VelmoraRangeRuler::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (m_config.blocks.isEmpty())
+        return;
+    setCurrent(blockIndex(m_current) >= 0 ? m_current : m_config.blocks.front().id, false);
+    // Qt tells tools of the ruler's own focus after this event: the block
+    // that has it comes after that.
+    QTimer::singleShot(0, this, [this] { RangeRulerAccessible::focusChanged(this); });
+}
+
+void VelmoraRangeRuler::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (!underMouse() && m_hovered == m_current)
+        setHovered({});
 }
 
 void VelmoraRangeRuler::mousePressEvent(QMouseEvent* event)

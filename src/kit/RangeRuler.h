@@ -17,6 +17,11 @@
 // Every position comes from `computeRangeRuler`, a plain function; the
 // widget paints what it returns. Assistive tools see its blocks, overlaps
 // and information line as items (see RangeRulerAccessible).
+//
+// The keyboard reaches the blocks through one Tab stop: the current block
+// holds the focus ring and is described as the hovered one is; Left and
+// Right, Home and End make another block current, Return or Space jumps to
+// it as a click does.
 
 #include "kit/PaintedAccessible.h"
 #include "kit/Theme.h"
@@ -137,6 +142,10 @@ public:
     qint64 extent() const { return rangeRulerExtent(m_config.blocks, m_config.otherNumbers); }
     const RangeRulerLayout& currentLayout() const { return m_layout; }
     QString hoveredId() const { return m_hovered; }
+    // The block the keys act on (empty: none), and the one that holds the
+    // keyboard focus (the current block while the ruler has it).
+    QString currentId() const { return m_current; }
+    QString focusedId() const { return hasFocus() ? m_current : QString(); }
 
     // The painted parts ("ruler-block-", "ruler-overlap-", "ruler-info").
     QRect blockRect(const QString& id) const;
@@ -158,10 +167,16 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void relayout();
     void setHovered(const QString& id);
+    // Makes the block `id` current; `tell`: tells assistive tools.
+    void setCurrent(const QString& id, bool tell = true);
+    int blockIndex(const QString& id) const;
     QString blockAt(QPointF point) const;
     int infoHeight(int width, const QString& text) const;
     QRegion changedRegion(const RangeRulerLayout& next);
@@ -173,6 +188,7 @@ private:
 
     Config m_config;
     QString m_hovered;
+    QString m_current;
     RangeRulerLayout m_layout;
     QList<qint64> m_usedSorted; // the layout's used numbers, ascending
     // The tick layer. Between two paints it collects the numbers whose

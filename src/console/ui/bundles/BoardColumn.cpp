@@ -219,6 +219,15 @@ void BoardColumn::revealCard(const QString& channelId)
     m_scroll->ensureVisible(rect.center().x(), rect.center().y(), 0, rect.height() / 2);
 }
 
+bool BoardColumn::focusCard(const QString& channelId, Qt::FocusReason reason)
+{
+    if (!hasCard(channelId))
+        return false;
+    m_list->setCurrentCard(channelId);
+    m_list->setFocus(reason);
+    return true;
+}
+
 std::optional<BoardColumn::Insertion> BoardColumn::insertion() const
 {
     const qsizetype index = m_list->insertionCard();

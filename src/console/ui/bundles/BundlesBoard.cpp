@@ -1,9 +1,11 @@
 #include "console/ui/bundles/BundlesBoard.h"
 
+#include "console/ui/bundles/BoardCardList.h"
 #include "kit/Theme.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -11,11 +13,66 @@
 
 namespace quillane {
 
+namespace {
+
+// The column (a child of `board`) that holds `widget`, or null.
+QWidget* columnHolding(const QWidget* board, QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->parentWidget() == board)
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+BundlesBoard::BundlesBoard(QWidget* parent) : QWidget(parent)
+{
+    // A column whose control takes the focus by keyboard comes into view
+    // (a click lands on what already shows).
+    m_focusFollow = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QWidget* column = now && QApplication::mouseButtons() == Qt::NoButton ? columnHolding(this, now) : nullptr;
+        auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+        if (column && area)
+            area->ensureWidgetVisible(column, padding, 0);
+    });
+}
+
+BundlesBoard::~BundlesBoard()
+{
+    // The focus moves on as the columns go: not followed any more.
+    disconnect(m_focusFollow);
+}
+
+void BundlesBoard::orderTabStops(QWidget* before, const QList<QWidget*>& columns)
+{
+    // Qt orders only widgets that take the focus.
+    QWidget* previous = before && before->focusPolicy() != Qt::NoFocus ? before : nullptr;
+    for (QWidget* column : columns) {
+        // Depth first: a column's header, its range row, then its cards. A
+        // field that hands the focus to its editor is ordered as one: Qt
+        // moves the editor with it.
+        QWidget* compound = nullptr;
+        for (QWidget* stop : column->findChildren<QWidget*>()) {
+            if (!(stop->focusPolicy() & Qt::TabFocus) || (compound && compound->isAncestorOf(stop)))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+            if (stop->focusProxy())
+                compound = stop;
+        }
+    }
+}
+
 void BundlesBoard::keyPressEvent(QKeyEvent* event)
 {
     // Keys that a field inside the board left unused bubble up here; only
-    // the board's own focus steps cards.
-    if (QApplication::focusWidget() == this && onKey && onKey(event)) {
+    // the board's own focus, or its cards', steps cards.
+    QWidget* focus = QApplication::focusWidget();
+    const bool ours = focus == this || (qobject_cast<BoardCardList*>(focus) && isAncestorOf(focus));
+    if (ours && onKey && onKey(event)) {
         event->accept();
         return;
     }

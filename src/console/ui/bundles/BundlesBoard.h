@@ -14,10 +14,15 @@ namespace quillane {
 
 // The board: takes the focus only when given it; passes keys to the screen.
 // Its columns are placed by the screen, not by a layout; where a column is
-// not made yet the board draws an empty box of its size.
+// not made yet the board draws an empty box of its size. The keyboard
+// reaches the columns in their order (orderTabStops), and a column whose
+// control takes the focus from the keyboard scrolls into view.
 class BundlesBoard : public QWidget {
     Q_OBJECT
 public:
+    explicit BundlesBoard(QWidget* parent = nullptr);
+    ~BundlesBoard() override;
+
     // From one column's left edge to the next one's.
     static constexpr int step = BoardColumn::width + BoardColumn::margin;
     // Around the columns.
@@ -30,6 +35,11 @@ public:
     std::function<bool(qsizetype index)> madeAt;
 
     void setColumnCount(int count);
+    // Puts the controls of `columns` (in board order) into the Tab order
+    // right after `before`, column by column, each in its own order: the
+    // columns are made as they come into view, and a widget made later
+    // would otherwise come last in the window.
+    static void orderTabStops(QWidget* before, const QList<QWidget*>& columns);
     // Where the column at `index` goes.
     QRect columnRect(qsizetype index) const;
 
@@ -40,6 +50,7 @@ protected:
 
 private:
     int m_columns = 0;
+    QMetaObject::Connection m_focusFollow;
 };
 
 } // namespace quillane
