@@ -6,6 +6,7 @@
 #include "kit/FocusRing.h"
 #include "kit/Menu.h"
 #include "kit/Paint.h"
+#include "kit/ScrollArea.h"
 #include "kit/Theme.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
 
@@ -385,6 +387,18 @@ void BoardCardList::focusInEvent(QFocusEvent* event)
     // Qt tells tools of the list's own focus after this event: the card
     // that has it comes after that.
     QTimer::singleShot(0, this, [this] { BoardCardAccessible::selectionChanged(this, m_reported); });
+}
+
+bool BoardCardList::focusNextPrevChild(bool next)
+{
+    // The scrolling view round the cards would bring this whole list into
+    // view as Tab leaves it (centred, when it is long): the cards stay
+    // where they were.
+    QScrollBar* bar = m_column->cardScroll()->verticalScrollBar();
+    const int at = bar->value();
+    const bool moved = QWidget::focusNextPrevChild(next);
+    bar->setValue(at);
+    return moved;
 }
 
 void BoardCardList::focusOutEvent(QFocusEvent* event)

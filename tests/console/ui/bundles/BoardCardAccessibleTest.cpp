@@ -41,6 +41,7 @@ TEST_F(BoardCardAccessibleTest, theCardsAreListItemsNamedAsReadAtTheirRectangles
     QAccessibleInterface* list = news();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), isolate("News") + " channels") << "a Tab stop, named for its column";
     struct Case {
         const char* id;
         QString name;

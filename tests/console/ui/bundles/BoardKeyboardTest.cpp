@@ -228,6 +228,32 @@ TEST_F(BoardKeyboardTest, theRulersBlocksJumpFromTheKeyboard)
     EXPECT_EQ(bar->value(), std::min(2 * BundlesScreen::jumpStep, bar->maximum()));
 }
 
+// Leaving a long column by Tab leaves its cards scrolled as they were.
+TEST_F(BoardKeyboardTest, tabbingOutOfALongColumnLeavesItsCardsWhereTheyWere)
+{
+    std::vector<cv1::Channel> channels;
+    for (int i = 0; i < 60; ++i)
+        channels.push_back(channelAt(QString::asprintf("u%02d", i).toStdString().c_str(), 0, ""));
+    load(channels, {bundleOf("news", "News", 100, 199)});
+    open();
+    BoardCardList* unbundled = cards("");
+    QScrollBar* bar = screen->column("")->cardScroll()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    screen->ruler()->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(focus(), unbundled);
+    EXPECT_EQ(bar->value(), 0);
+    pressKey(Qt::Key_Tab);
+    EXPECT_NE(focus(), unbundled);
+    EXPECT_EQ(bar->value(), 0) << "the cards stay where they were";
+    pressKey(Qt::Key_Backtab);
+    pressKey(Qt::Key_End);
+    const int atEnd = bar->value();
+    EXPECT_GT(atEnd, 0) << "the last card scrolled into view";
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(bar->value(), atEnd);
+}
+
 // Columns are made as they come into view: Tab still walks them in board
 // order, and each column it enters scrolls into view.
 TEST_F(BoardInViewTest, tabWalksColumnsMadeOnTheWayAndScrollsEachIntoView)
