@@ -381,7 +381,10 @@ void BoardCardList::focusInEvent(QFocusEvent* event)
         m_currentIndex = indexOf(m_current);
     }
     QWidget::focusInEvent(event);
-    if (!m_current.isEmpty())
+    // Tab shows the card it reaches; the focus given back (a sheet closed)
+    // leaves the cards where they were.
+    const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (!m_current.isEmpty() && byTab)
         m_column->revealCard(m_current);
     VelmoraFocusRing::shapeChanged(this);
     // Qt tells tools of the list's own focus after this event: the card

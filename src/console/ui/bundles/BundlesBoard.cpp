@@ -4,10 +4,11 @@
 #include "kit/Theme.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
-#include <QScrollArea>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -27,24 +28,6 @@ QWidget* columnHolding(const QWidget* board, QWidget* widget)
 
 } // namespace
 
-BundlesBoard::BundlesBoard(QWidget* parent) : QWidget(parent)
-{
-    // A column whose control takes the focus by keyboard comes into view
-    // (a click lands on what already shows).
-    m_focusFollow = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        QWidget* column = now && QApplication::mouseButtons() == Qt::NoButton ? columnHolding(this, now) : nullptr;
-        auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
-        if (column && area)
-            area->ensureWidgetVisible(column, padding, 0);
-    });
-}
-
-BundlesBoard::~BundlesBoard()
-{
-    // The focus moves on as the columns go: not followed any more.
-    disconnect(m_focusFollow);
-}
-
 void BundlesBoard::orderTabStops(QWidget* before, const QList<QWidget*>& columns)
 {
     // Qt orders only widgets that take the focus.
@@ -60,10 +43,28 @@ void BundlesBoard::orderTabStops(QWidget* before, const QList<QWidget*>& columns
             if (previous)
                 QWidget::setTabOrder(previous, stop);
             previous = stop;
-            if (stop->focusProxy())
+            // The focus lands on the editor of a field.
+            stop->installEventFilter(this);
+            if (QWidget* editor = stop->focusProxy()) {
+                editor->installEventFilter(this);
                 compound = stop;
+            }
         }
     }
+}
+
+bool BundlesBoard::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only Tab scrolls: a click lands on what shows already, and the focus
+    // given back when a sheet closes leaves the board where the user left it.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        QWidget* column = columnHolding(this, qobject_cast<QWidget*>(watched));
+        auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr;
+        if (column && area && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+            area->ensureWidgetVisible(column, padding, 0);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void BundlesBoard::keyPressEvent(QKeyEvent* event)

@@ -16,12 +16,11 @@ namespace quillane {
 // Its columns are placed by the screen, not by a layout; where a column is
 // not made yet the board draws an empty box of its size. The keyboard
 // reaches the columns in their order (orderTabStops), and a column whose
-// control takes the focus from the keyboard scrolls into view.
+// control Tab reaches scrolls into view.
 class BundlesBoard : public QWidget {
     Q_OBJECT
 public:
-    explicit BundlesBoard(QWidget* parent = nullptr);
-    ~BundlesBoard() override;
+    using QWidget::QWidget;
 
     // From one column's left edge to the next one's.
     static constexpr int step = BoardColumn::width + BoardColumn::margin;
@@ -38,8 +37,9 @@ public:
     // Puts the controls of `columns` (in board order) into the Tab order
     // right after `before`, column by column, each in its own order: the
     // columns are made as they come into view, and a widget made later
-    // would otherwise come last in the window.
-    static void orderTabStops(QWidget* before, const QList<QWidget*>& columns);
+    // would otherwise come last in the window. A column whose control Tab
+    // reaches scrolls into view.
+    void orderTabStops(QWidget* before, const QList<QWidget*>& columns);
     // Where the column at `index` goes.
     QRect columnRect(qsizetype index) const;
 
@@ -47,10 +47,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int m_columns = 0;
-    QMetaObject::Connection m_focusFollow;
 };
 
 } // namespace quillane

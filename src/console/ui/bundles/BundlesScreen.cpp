@@ -203,7 +203,7 @@ void BundlesScreen::orderTabStops()
     if (keys == m_tabOrder)
         return;
     m_tabOrder = keys;
-    BundlesBoard::orderTabStops(m_ruler, columns);
+    m_board->orderTabStops(m_ruler, columns);
 }
 
 BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard> cards)

@@ -289,3 +289,32 @@ TEST_F(BoardInViewTest, tabWalksColumnsMadeOnTheWayAndScrollsEachIntoView)
 
 } // namespace
 } // namespace quillane::test
+
+namespace quillane::test {
+namespace {
+
+// Only Tab scrolls the board to the column it reaches: the focus given
+// back to a card list (a sheet closed) leaves the board where it was.
+TEST_F(BoardInViewTest, onlyTabScrollsTheBoardToTheFocusedColumn)
+{
+    loadManyBundles();
+    open();
+    BoardCardList* first = screen->column("b00")->cardList();
+    screen->jumpTo("b30");
+    pumpEvents();
+    QScrollBar* bar = screen->boardScroll()->horizontalScrollBar();
+    const int there = bar->value();
+    ASSERT_GT(there, 0);
+    first->setFocus(Qt::OtherFocusReason);
+    pumpEvents();
+    EXPECT_EQ(bar->value(), there) << "the focus given back";
+    find("bundle-new")->setFocus(Qt::TabFocusReason);
+    first->setFocus(Qt::TabFocusReason);
+    pumpEvents();
+    EXPECT_LT(bar->value(), there) << "reached by Tab";
+    const QRect shown(first->mapTo(screen->boardScroll()->viewport(), QPoint()), first->size());
+    EXPECT_GE(shown.left(), 0);
+}
+
+} // namespace
+} // namespace quillane::test
