@@ -228,7 +228,7 @@ void VelmoraFocusRing::attach(QWidget* control, ShapeOf shape)
     Tracker::instance()->attach(control, std::move(shape));
 }
 
-void VelmoraFocusRing::reshape(QWidget* control)
+void VelmoraFocusRing::shapeChanged(QWidget* control)
 {
     Tracker::instance()->reshape(control);
 }

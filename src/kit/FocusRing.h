@@ -47,9 +47,10 @@ public:
     // text field's editor) does.
     static void attach(QWidget* control, ShapeOf shape);
 
-    // `control`'s shape changed without a move or a resize (the segment
-    // that holds the focus changed): a ring around it follows.
-    static void reshape(QWidget* control);
+    // `control` now gives another shape (a list whose current item moved, a
+    // segmented control whose chosen segment changed):
+    // the ring follows it when it is shown around `control`.
+    static void shapeChanged(QWidget* control);
 
     // The control whose ring is shown now, and the ring's outer edge in
     // that control's coordinates; null and empty while none is shown.

@@ -203,7 +203,14 @@ public:
     }
     QString text(QAccessible::Text t) const override { return isValid() ? QAccessibleWidget::text(t) : QString(); }
     QRect rect() const final { return isValid() ? QAccessibleWidget::rect() : QRect(); }
-    QAccessible::State state() const final { return isValid() ? QAccessibleWidget::state() : velmoraInvalidState(); }
+    QAccessible::State state() const final
+    {
+        if (!isValid())
+            return velmoraInvalidState();
+        QAccessible::State s = QAccessibleWidget::state();
+        addState(s);
+        return s;
+    }
     QColor foregroundColor() const final { return isValid() ? QAccessibleWidget::foregroundColor() : QColor(); }
     QColor backgroundColor() const final { return isValid() ? QAccessibleWidget::backgroundColor() : QColor(); }
     QStringList actionNames() const final { return isValid() ? QAccessibleWidget::actionNames() : QStringList(); }
@@ -250,6 +257,8 @@ protected:
     virtual int itemAt(QPoint pos) const = 0;
     // The item that holds the keyboard focus, or -1.
     virtual int focusedIndex() const = 0;
+    // What the list adds to the widget's state (multiSelectable, say).
+    virtual void addState(QAccessible::State&) const {}
 
     // Deletes the items whose key `keep` refuses.
     void forgetItems(const std::function<bool(const Key&)>& keep) const { m_items.prune(keep); }

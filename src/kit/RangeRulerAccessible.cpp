@@ -91,6 +91,8 @@ protected:
     {
         QAccessible::State s;
         s.hotTracked = ruler()->hoveredId() == m_id;
+        s.focusable = ruler()->focusPolicy() != Qt::NoFocus;
+        s.focused = ruler()->focusedId() == m_id;
         return s;
     }
 
@@ -226,7 +228,11 @@ protected:
         return ruler()->infoRect().contains(pos) ? itemCount() - 1 : -1;
     }
 
-    int focusedIndex() const override { return -1; }
+    int focusedIndex() const override
+    {
+        const QString id = ruler()->focusedId();
+        return id.isEmpty() ? -1 : indexOfKey(blockPrefix + id);
+    }
 
 private:
     VelmoraRangeRuler* ruler() const { return static_cast<VelmoraRangeRuler*>(widget()); }
@@ -271,6 +277,20 @@ void infoChanged(VelmoraRangeRuler* ruler)
     const RangeRulerLayout& layout = ruler->currentLayout();
     QAccessibleEvent event(ruler, QAccessible::NameChanged);
     event.setChild(int(layout.blocks.size() + layout.overlaps.size()));
+    QAccessible::updateAccessibility(&event);
+}
+
+void focusChanged(VelmoraRangeRuler* ruler)
+{
+    const QString id = ruler->focusedId();
+    if (!QAccessible::isActive() || id.isEmpty())
+        return;
+    QAccessibleInterface* self = QAccessible::queryAccessibleInterface(ruler);
+    const int child = self ? self->indexOfChild(self->focusChild()) : -1;
+    if (child < 0)
+        return;
+    QAccessibleEvent event(ruler, QAccessible::Focus);
+    event.setChild(child);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -236,7 +236,7 @@ int VelmoraSegmentedControl::focusedSegment() const
 
 void VelmoraSegmentedControl::focusSegment()
 {
-    VelmoraFocusRing::reshape(this);
+    VelmoraFocusRing::shapeChanged(this);
     kitaccess::focusPart(this, focusedSegment());
 }
 
@@ -325,7 +325,7 @@ void VelmoraSegmentedControl::keyPressEvent(QKeyEvent* event)
 void VelmoraSegmentedControl::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    VelmoraFocusRing::reshape(this);
+    VelmoraFocusRing::shapeChanged(this);
     // Qt tells assistive tools that the control took the focus once this
     // handler returns; the segment that holds it is told after that.
     QMetaObject::invokeMethod(

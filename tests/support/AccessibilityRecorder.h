@@ -77,6 +77,15 @@ public:
         return found;
     }
 
+    // The names of the items that events of `type` were about, oldest first.
+    QStringList names(QAccessible::Event type) const
+    {
+        QStringList found;
+        for (const Heard& h : heard(type))
+            found << h.name;
+        return found;
+    }
+
     void clear()
     {
         m_heard.clear();

@@ -3,6 +3,13 @@
 // list with one item per card, named as a person reads the card ("101,
 // News 24", "no number, Ex", "250, Sport, out of range"), selected and
 // focused as the board shows it, at the card's rectangle.
+//
+// The list offers its selection as a list view does in this Qt (6.4 has no
+// selection interface of its own): as a table of one column whose selected
+// rows are the selected cards, selected and unselected a card at a time as
+// a Ctrl-click does. Each card has the actions of a click: press (as a
+// plain click), toggle (as a Ctrl-click), set focus, and, where the card
+// has its menu, show menu.
 
 #include <QAccessible>
 #include <QList>

@@ -1,19 +1,25 @@
 #include "console/ui/bundles/BoardCardList.h"
 
 #include "console/ui/bundles/BoardColumn.h"
+#include "console/ui/bundles/BoardRules.h"
 #include "kit/DropSlot.h"
+#include "kit/FocusRing.h"
 #include "kit/Menu.h"
 #include "kit/Paint.h"
+#include "kit/ScrollArea.h"
 #include "kit/Theme.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <utility>
@@ -24,6 +30,13 @@ namespace {
 
 constexpr int numberSlot = 36;
 constexpr int triangleSize = 13;
+constexpr qreal cardRadius = 6;
+
+// A card's box inside its slot: 2 units of margin above and below.
+QRectF cardBox(const QRect& slot)
+{
+    return QRectF(slot).adjusted(0.5, 2.5, -0.5, -2.5);
+}
 
 QPixmap pillPixmap(const QWidget* context, const QString& text)
 {
@@ -55,6 +68,8 @@ BoardCardList::BoardCardList(BoardColumn* column) : QWidget(column), m_column(co
     VelmoraTheme::follow(this);
     m_line = new VelmoraInsertionLine(this);
     m_line->hide();
+    setFocusPolicy(Qt::TabFocus);
+    VelmoraFocusRing::attach(this, [this] { return VelmoraFocusRing::Shape{currentBox(), cardRadius}; });
 }
 
 BoardCardList::~BoardCardList()
@@ -75,7 +90,17 @@ void BoardCardList::cardsChanged()
         resize(width(), hint.height());
     if (m_lineCard >= m_column->m_config.cards.size())
         setInsertion(-1, false);
+    // The current card stays current wherever it went in the column; when
+    // it has left, the card now at its place is.
+    const QList<BoardCard>& cards = m_column->m_config.cards;
+    if (!m_current.isEmpty() && indexOf(m_current) < 0) {
+        m_current = cards.isEmpty() ? QString() : cards[std::min(m_currentIndex, cards.size() - 1)].id;
+        if (hasFocus())
+            BoardCardAccessible::selectionChanged(this, m_reported);
+    }
+    m_currentIndex = indexOf(m_current);
     update();
+    VelmoraFocusRing::shapeChanged(this);
 }
 
 void BoardCardList::selectionChanged()
@@ -116,12 +141,61 @@ QSet<QString> BoardCardList::selectedCards() const
 
 QString BoardCardList::focusedCard() const
 {
-    // The board is the column's parent; it steps the only selected card.
-    const QSet<QString>& selected = m_column->m_config.selected;
-    if (selected.size() != 1 || QApplication::focusWidget() != m_column->parentWidget())
+    return hasFocus() ? m_current : QString();
+}
+
+void BoardCardList::setCurrentCard(QString channelId)
+{
+    const qsizetype index = indexOf(channelId);
+    if (index < 0)
+        return;
+    const QString before = std::exchange(m_current, channelId);
+    m_currentIndex = index;
+    m_column->revealCard(channelId);
+    if (before != channelId)
+        focusMoved();
+}
+
+void BoardCardList::focusMoved()
+{
+    VelmoraFocusRing::shapeChanged(this);
+    BoardCardAccessible::selectionChanged(this, m_reported);
+}
+
+QRectF BoardCardList::currentBox() const
+{
+    // The column's state goes before this list does.
+    if (!m_life.watch().alive())
         return {};
-    const QString& id = *selected.cbegin();
-    return m_column->hasCard(id) ? id : QString();
+    const qsizetype index = indexOf(m_current);
+    return index < 0 ? QRectF() : cardBox(cardRect(index));
+}
+
+void BoardCardList::tapCard(QString channelId, Qt::KeyboardModifiers modifiers)
+{
+    // A copy: the board may configure this column again from the callback.
+    const auto tap = m_column->m_config.onTap;
+    if (tap && m_column->hasCard(channelId))
+        tap(channelId, modifiers);
+}
+
+bool BoardCardList::hasMenu() const
+{
+    return m_column->hasSlots();
+}
+
+void BoardCardList::showMenu(QString channelId, QPoint local)
+{
+    if (!hasMenu() || !m_column->hasCard(channelId))
+        return;
+    if (!isSelected(channelId))
+        tapCard(channelId, {});
+    const auto change = m_column->m_config.onChangeNumber;
+    QList<VelmoraMenuItem> items{{.label = QStringLiteral("Change number…"), .onSelected = [change, channelId] {
+                                      if (change)
+                                          change(channelId);
+                                  }}};
+    showVelmoraMenu(this, items, velmoraMenuPosition(this, local), 180, {});
 }
 
 qsizetype BoardCardList::cardAt(QPoint point) const
@@ -180,11 +254,11 @@ void BoardCardList::paintCard(QPainter& painter, const BoardCard& card, const QR
     const VelmoraPalette& palette = VelmoraTheme::of(this);
     const bool out = outOfRange(card);
     const bool selected = isSelected(card.id);
-    const QRectF box = QRectF(rect).adjusted(0.5, 2.5, -0.5, -2.5);
+    const QRectF box = cardBox(rect);
     const QColor border = selected ? palette.accent : out ? palette.warning : palette.separator;
     painter.setPen(QPen(border, 1));
     painter.setBrush(selected ? palette.selection : palette.content);
-    painter.drawRoundedRect(box, 6, 6);
+    painter.drawRoundedRect(box, cardRadius, cardRadius);
 
     QFont numberFont = font();
     numberFont.setWeight(QFont::DemiBold);
@@ -243,32 +317,98 @@ void BoardCardList::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || m_pressed.isEmpty())
         return;
-    const QString id = std::exchange(m_pressed, QString());
-    const auto tap = m_column->m_config.onTap;
-    if (tap && m_column->hasCard(id))
-        tap(id, event->modifiers());
+    tapCard(std::exchange(m_pressed, QString()), event->modifiers());
 }
 
 void BoardCardList::contextMenuEvent(QContextMenuEvent* event)
 {
-    const BoardColumn::Config& config = m_column->m_config;
-    const qsizetype index = cardAt(event->pos());
-    if (index < 0 || !m_column->hasSlots()) {
+    // From the keyboard, the menu of the current card, under it.
+    const bool keyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const qsizetype index = keyboard ? indexOf(m_current) : cardAt(event->pos());
+    if (index < 0 || !hasMenu()) {
         event->ignore();
         return;
     }
     event->accept();
-    const QString id = config.cards[index].id;
-    if (!config.selected.contains(id) && config.onTap) {
-        const auto tap = config.onTap;
-        tap(id, event->modifiers());
+    const QString id = m_column->m_config.cards[index].id;
+    if (!isSelected(id))
+        tapCard(id, event->modifiers());
+    showMenu(id, keyboard ? cardRect(index).bottomLeft() : event->pos());
+}
+
+void BoardCardList::keyPressEvent(QKeyEvent* event)
+{
+    const CardKeyAction action =
+        cardKeyAction(event->key(), event->modifiers(), indexOf(m_current), m_column->m_config.cards.size());
+    switch (action.kind) {
+    case CardKeyAction::Kind::pass:
+        // Alt+arrows are the board's: sent there, past the card list's
+        // scrolling view, which would take the arrows on their way up.
+        if (QWidget* board = m_column->parentWidget(); board && (event->modifiers() & Qt::AltModifier)) {
+            event->ignore();
+            QApplication::sendEvent(board, event);
+            if (event->isAccepted())
+                return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    case CardKeyAction::Kind::move:
+        setCurrentCard(m_column->m_config.cards[action.to].id);
+        break;
+    case CardKeyAction::Kind::tap:
+        tapCard(m_current, action.tapModifiers);
+        break;
+    case CardKeyAction::Kind::menu:
+        if (!hasMenu()) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        showMenu(m_current, cardRect(indexOf(m_current)).bottomLeft());
+        break;
     }
-    const auto change = m_column->m_config.onChangeNumber;
-    QList<VelmoraMenuItem> items{{.label = QStringLiteral("Change number…"), .onSelected = [change, id] {
-                                      if (change)
-                                          change(id);
-                                  }}};
-    showVelmoraMenu(this, items, velmoraMenuPosition(this, event->pos()), 180, {});
+    event->accept();
+}
+
+void BoardCardList::focusInEvent(QFocusEvent* event)
+{
+    // Into the list: the card last current, else the first selected one,
+    // else the first.
+    if (indexOf(m_current) < 0) {
+        const QList<BoardCard>& cards = m_column->m_config.cards;
+        const auto selected = std::find_if(cards.cbegin(), cards.cend(),
+                                           [this](const BoardCard& card) { return isSelected(card.id); });
+        m_current = selected != cards.cend() ? selected->id : cards.isEmpty() ? QString() : cards.front().id;
+        m_currentIndex = indexOf(m_current);
+    }
+    QWidget::focusInEvent(event);
+    // Tab shows the card it reaches; the focus given back (a sheet closed)
+    // leaves the cards where they were.
+    const bool byTab = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (!m_current.isEmpty() && byTab)
+        m_column->revealCard(m_current);
+    VelmoraFocusRing::shapeChanged(this);
+    // Qt tells tools of the list's own focus after this event: the card
+    // that has it comes after that.
+    QTimer::singleShot(0, this, [this] { BoardCardAccessible::selectionChanged(this, m_reported); });
+}
+
+bool BoardCardList::focusNextPrevChild(bool next)
+{
+    // The scrolling view round the cards would bring this whole list into
+    // view as Tab leaves it (centred, when it is long): the cards stay
+    // where they were.
+    QScrollBar* bar = m_column->cardScroll()->verticalScrollBar();
+    const int at = bar->value();
+    const bool moved = QWidget::focusNextPrevChild(next);
+    bar->setValue(at);
+    return moved;
+}
+
+void BoardCardList::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (m_life.watch().alive())
+        BoardCardAccessible::selectionChanged(this, m_reported);
 }
 
 bool BoardCardList::event(QEvent* event)

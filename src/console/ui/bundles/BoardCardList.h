@@ -3,6 +3,11 @@
 // column, hit-tests clicks, drags and context menus itself and shows the
 // insertion line on a card's edge while the column plays that card's drop
 // slot. It reads the column's state (cards, selection, callbacks).
+//
+// The list is one Tab stop: its current card holds the keyboard focus (the
+// focus ring goes round it), the arrows, Home and End make another card
+// current, and keys act on the current card as clicks do (see
+// cardKeyAction).
 
 #include "console/ui/bundles/BoardCard.h"
 #include "console/ui/bundles/BoardCardAccessible.h"
@@ -49,9 +54,20 @@ public:
     bool isSelected(const QString& channelId) const;
     // The selected cards of this column.
     QSet<QString> selectedCards() const;
-    // The card the board's keys act on while the board holds the focus
-    // (the only selected card), or empty.
+    // The card that holds the keyboard focus: the current card while the
+    // list has the focus, else empty.
     QString focusedCard() const;
+    // The card the keys act on once the list has the focus (empty: none).
+    const QString& currentCard() const { return m_current; }
+    // Makes the card of `channelId` current, scrolled into view.
+    void setCurrentCard(QString channelId);
+    // What a click on the card of `channelId` does to the selection.
+    void tapCard(QString channelId, Qt::KeyboardModifiers modifiers);
+    // Whether the cards have a menu ("Change number…"), and opens it for
+    // the card of `channelId` at `local` (selecting the card first when it
+    // is not selected, as a secondary click does).
+    bool hasMenu() const;
+    void showMenu(QString channelId, QPoint local);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,16 +75,26 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
 
 private:
     void startDrag(qsizetype index);
     void paintCard(QPainter& painter, const BoardCard& card, const QRect& rect) const;
+    // The current card's outline, for the focus ring.
+    QRectF currentBox() const;
+    // Tells the focus ring and assistive tools where the focus is now.
+    void focusMoved();
 
     BoardColumn* m_column;
     QString m_pressed; // the card a left press went down on
     QPoint m_pressAt;
     QString m_dragged;
+    QString m_current;
+    qsizetype m_currentIndex = -1; // its place, for when it leaves the column
     VelmoraInsertionLine* m_line;
     qsizetype m_lineCard = -1;
     bool m_lineAfter = false;

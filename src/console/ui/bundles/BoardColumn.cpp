@@ -157,6 +157,9 @@ void BoardColumn::configure(Config config)
             showVelmoraMenu(m_menu, items, velmoraMenuPosition(m_menu, QPoint(0, m_menu->height())), 180, {});
         });
     }
+    // The cards are a Tab stop of their own: named for the column.
+    if (const QString name = m_config.title + QStringLiteral(" channels"); m_list->accessibleName() != name)
+        m_list->setAccessibleName(name);
     m_edit->setObjectName(QStringLiteral("edit-") + bundleId);
     if (const QString name = QStringLiteral("Edit ") + m_config.title; m_edit->accessibleName() != name)
         m_edit->setAccessibleName(name);
@@ -217,6 +220,15 @@ void BoardColumn::revealCard(const QString& channelId)
         return;
     const QRect rect = m_list->cardRect(index);
     m_scroll->ensureVisible(rect.center().x(), rect.center().y(), 0, rect.height() / 2);
+}
+
+bool BoardColumn::focusCard(const QString& channelId, Qt::FocusReason reason)
+{
+    if (!hasCard(channelId))
+        return false;
+    m_list->setCurrentCard(channelId);
+    m_list->setFocus(reason);
+    return true;
 }
 
 std::optional<BoardColumn::Insertion> BoardColumn::insertion() const

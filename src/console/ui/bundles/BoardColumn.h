@@ -94,6 +94,10 @@ public:
     QRect cardRect(const QString& channelId) const;
     // Scrolls the card list so that the card of `channelId` shows.
     void revealCard(const QString& channelId);
+    // Gives the card of `channelId` the keyboard focus (its list's current
+    // card); false when the column has no such card.
+    bool focusCard(const QString& channelId, Qt::FocusReason reason);
+    BoardCardList* cardList() const { return m_list; }
     std::optional<Insertion> insertion() const;
     // The board's selection changed.
     void setSelection(QSet<QString> selected);

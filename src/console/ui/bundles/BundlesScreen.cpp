@@ -187,6 +187,23 @@ void BundlesScreen::ensureColumns(const QList<qsizetype>& indices)
         // Laid out now, so that its cards lie where they will be drawn.
         made->layout()->activate();
     }
+    orderTabStops();
+}
+
+void BundlesScreen::orderTabStops()
+{
+    QList<QWidget*> columns;
+    QStringList keys{m_canEdit ? QStringLiteral("edit") : QStringLiteral("view")};
+    for (const QString& key : std::as_const(m_keys)) {
+        if (BoardColumn* made = m_made.value(key)) {
+            columns.append(made);
+            keys.append(key);
+        }
+    }
+    if (keys == m_tabOrder)
+        return;
+    m_tabOrder = keys;
+    m_board->orderTabStops(m_ruler, columns);
 }
 
 BoardColumn::Config BundlesScreen::columnConfig(qsizetype index, QList<BoardCard> cards)
@@ -430,7 +447,10 @@ void BundlesScreen::setDragging(bool dragging)
 
 void BundlesScreen::tap(const QString& id, Qt::KeyboardModifiers modifiers)
 {
-    m_board->setFocus(Qt::MouseFocusReason);
+    // The board's focus is on the card, in its column's list.
+    BoardColumn* col = columnOfCard(id);
+    if (!col || !col->focusCard(id, Qt::MouseFocusReason))
+        m_board->setFocus(Qt::MouseFocusReason);
     m_selected = tapSelection(m_selected, id, modifiers);
     m_selectedSet = QSet<QString>(m_selected.cbegin(), m_selected.cend());
     selectionChanged();

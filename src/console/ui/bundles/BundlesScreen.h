@@ -99,6 +99,9 @@ private:
     // those not configured from the current model, their cards from one
     // pass over the channels.
     void ensureColumns(const QList<qsizetype>& indices);
+    // The made columns in the Tab order after the ruler, when they or the
+    // rights changed.
+    void orderTabStops();
     BoardColumn::Config columnConfig(qsizetype index, QList<BoardCard> cards);
     void configureColumn(qsizetype index, BoardColumn* column, QList<BoardCard> cards);
     Permissions rights() const;
@@ -139,6 +142,7 @@ private:
     QHash<QString, QPointer<BoardColumn>> m_made;
     QHash<QString, quint64> m_configured;
     QHash<QString, QPointer<BundleRangeRow>> m_rangeRows;
+    QStringList m_tabOrder; // the made columns' keys when last ordered
     QPointer<QPropertyAnimation> m_jump;
 };
 

@@ -8,7 +8,9 @@
 
 #include "console/ui/bundles/BoardCardAccessible.h"
 #include "kit/PaintedAccessible.h"
+#include "console/ui/admin/ScreenProbe.h"
 #include "support/AccessibilityProbe.h"
+#include "support/AccessibilityRecorder.h"
 #include "console/ui/widgets/ServerText.h"
 
 #include <QAccessible>
@@ -39,6 +41,7 @@ TEST_F(BoardCardAccessibleTest, theCardsAreListItemsNamedAsReadAtTheirRectangles
     QAccessibleInterface* list = news();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), isolate("News") + " channels") << "a Tab stop, named for its column";
     struct Case {
         const char* id;
         QString name;
@@ -89,9 +92,8 @@ TEST_F(BoardCardAccessibleTest, anItemFollowsItsCardThroughAReload)
     EXPECT_EQ(beta->text(QAccessible::Name), "101, " + isolate("Beta"));
 }
 
-// After each tap the items show the board's selection, and the card the
-// keys act on (the only selected card, while the board holds the focus)
-// as focused.
+// After each tap the items show the board's selection, and the card
+// tapped, which takes the keyboard focus, as focused.
 TEST_F(BoardCardAccessibleTest, tapsLeaveTheItemsSelectedAndFocusedAsTheBoard)
 {
     loadNews();
@@ -103,11 +105,11 @@ TEST_F(BoardCardAccessibleTest, tapsLeaveTheItemsSelectedAndFocusedAsTheBoard)
     };
     const Step steps[] = {
         {"a", {}, {"a"}, "a"},
-        {"b", Qt::ControlModifier, {"a", "b"}, ""},
+        {"b", Qt::ControlModifier, {"a", "b"}, "b"},
         {"b", {}, {"b"}, "b"},
-        {"o", Qt::ShiftModifier, {"b", "o"}, ""},
-        {"o", Qt::MetaModifier, {"b"}, "b"},
-        {"b", {}, {}, ""},
+        {"o", Qt::ShiftModifier, {"b", "o"}, "o"},
+        {"o", Qt::MetaModifier, {"b"}, "o"},
+        {"b", {}, {}, "b"},
     };
     QAccessibleInterface* list = news();
     ASSERT_TRUE(list);
@@ -122,11 +124,112 @@ TEST_F(BoardCardAccessibleTest, tapsLeaveTheItemsSelectedAndFocusedAsTheBoard)
         }
         EXPECT_EQ(list->focusChild(), *s.focused ? list->child(int(ids.indexOf(s.focused))) : nullptr);
     }
-    // The focus elsewhere: the board's keys act on no card.
+    // The focus elsewhere: no card has it.
     tapCard("a");
     screen->findChild<QWidget*>("bundle-new")->setFocus();
     EXPECT_FALSE(list->child(0)->state().focused);
     EXPECT_EQ(list->focusChild(), nullptr);
+}
+
+// This Qt has no selection interface of its own: the list offers its
+// selection as a table of one column, as Qt's own list views do, and
+// selects and unselects a card at a time as a Ctrl-click does.
+TEST_F(BoardCardAccessibleTest, theListOffersTheSelectedCardsToTools)
+{
+    loadNews();
+    tapCard("a");
+    tapCard("o", Qt::ControlModifier);
+    QAccessibleInterface* list = news();
+    ASSERT_TRUE(list);
+    QAccessibleTableInterface* table = list->tableInterface();
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(list->state().multiSelectable);
+    EXPECT_EQ(table->columnCount(), 1);
+    EXPECT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->selectedRowCount(), 2);
+    EXPECT_EQ(table->selectedRows(), (QList<int>{0, 2}));
+    EXPECT_EQ(table->selectedCells(), (QList<QAccessibleInterface*>{list->child(0), list->child(2)}));
+    EXPECT_TRUE(table->isRowSelected(2));
+    EXPECT_FALSE(table->isRowSelected(1));
+    EXPECT_EQ(table->cellAt(1, 0), list->child(1));
+    EXPECT_EQ(table->cellAt(1, 1), nullptr);
+    QAccessibleTableCellInterface* cell = list->child(2)->tableCellInterface();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->rowIndex(), 2);
+    EXPECT_EQ(cell->columnIndex(), 0);
+    EXPECT_TRUE(cell->isSelected());
+    EXPECT_EQ(cell->table(), list);
+
+    EXPECT_TRUE(table->selectRow(1));
+    EXPECT_EQ(screen->selection(), (QStringList{"a", "o", "b"}));
+    EXPECT_TRUE(table->unselectRow(0));
+    EXPECT_EQ(screen->selection(), (QStringList{"o", "b"}));
+    EXPECT_TRUE(table->selectRow(1)) << "already selected";
+    EXPECT_EQ(screen->selection(), (QStringList{"o", "b"}));
+    EXPECT_FALSE(table->selectRow(9));
+}
+
+// A card's actions are a click's (press), a Ctrl-click's (toggle), the
+// keyboard focus, and its menu where it has one.
+TEST_F(BoardCardAccessibleTest, aCardsActionsSelectFocusAndOpenItsMenu)
+{
+    loadNews();
+    QAccessibleInterface* list = news();
+    ASSERT_TRUE(list);
+    QAccessibleInterface* b = list->child(1);
+    QAccessibleActionInterface* actions = b->actionInterface();
+    ASSERT_TRUE(actions);
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString setFocus = QAccessibleActionInterface::setFocusAction();
+    const QString showMenu = QAccessibleActionInterface::showMenuAction();
+    EXPECT_EQ(actions->actionNames(), (QStringList{press, toggle, setFocus, showMenu}));
+    EXPECT_EQ(actions->keyBindingsForAction(press), QStringList{"Space"});
+
+    actions->doAction(press);
+    EXPECT_EQ(screen->selection(), QStringList{"b"});
+    EXPECT_EQ(list->focusChild(), b);
+    list->child(0)->actionInterface()->doAction(toggle);
+    EXPECT_EQ(screen->selection(), (QStringList{"b", "a"}));
+    list->child(3)->actionInterface()->doAction(setFocus);
+    EXPECT_EQ(list->focusChild(), list->child(3));
+    EXPECT_TRUE(list->child(3)->state().focused);
+    EXPECT_EQ(screen->selection(), (QStringList{"b", "a"})) << "the focus selects nothing";
+
+    actions->doAction(showMenu);
+    VelmoraMenuPanel* menu = openMenu(navigator());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->items().size(), 1);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !openMenu(navigator()); }));
+    EXPECT_EQ(screen->selection(), (QStringList{"b", "a"})) << "a selected card's menu keeps the selection";
+    actions->doAction(press);
+    EXPECT_EQ(screen->selection(), QStringList{"b"});
+
+    // The Unbundled column's cards have no menu.
+    load({channelAt("x", 0, "", 1, "Ex")}, {bundleOf("news", "News", 100, 199)});
+    pumpEvents();
+    QAccessibleInterface* unbundled =
+        QAccessible::queryAccessibleInterface(screen->column(QString())->findChild<BoardCardList*>());
+    ASSERT_TRUE(unbundled && unbundled->childCount() == 1);
+    EXPECT_EQ(unbundled->child(0)->actionInterface()->actionNames(), (QStringList{press, toggle, setFocus}));
+}
+
+// Tools hear the card that takes the keyboard focus, after the list's own
+// focus, and each card the arrows make current.
+TEST_F(BoardCardAccessibleTest, theCardThatTakesTheFocusIsTold)
+{
+    loadNews();
+    AccessibilityProbe probe(false);
+    AccessibilityRecorder tool;
+    BoardCardList* list = screen->column("news")->findChild<BoardCardList*>();
+    list->setFocus(Qt::TabFocusReason);
+    pumpEvents();
+    QTest::keyClick(list, Qt::Key_Down);
+    const QStringList focused = tool.names(QAccessible::Focus);
+    ASSERT_GE(focused.size(), 2);
+    EXPECT_EQ(focused.mid(focused.size() - 2),
+              (QStringList{"100, " + isolate("Alpha"), "101, " + isolate("Beta")}));
 }
 
 // With a tool attached that has walked every card, the board goes with a

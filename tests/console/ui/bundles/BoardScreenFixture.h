@@ -173,4 +173,33 @@ protected:
     QPointer<BoardColumn> hovered;
 };
 
+// A board wider than the window: 40 bundles, so that columns are made as
+// they come into view.
+class BoardInViewTest : public BundlesScreenTest {
+protected:
+    // 40 bundles of two channels, by start b00 (100-199) to b39.
+    void loadManyBundles(const char* extraInFirst = nullptr)
+    {
+        std::vector<cv1::Channel> channels;
+        std::vector<cv1::Bundle> bundles;
+        for (int k = 0; k < 40; ++k) {
+            const std::string id = QString::asprintf("b%02d", k).toStdString();
+            bundles.push_back(bundleOf(id.c_str(), id.c_str(), 100 * (k + 1), 100 * (k + 1) + 99));
+            for (int i = 0; i < 2; ++i) {
+                const std::string channel = id + "-" + std::to_string(i);
+                channels.push_back(channelAt(channel.c_str(), 100 * (k + 1) + i, id.c_str()));
+            }
+        }
+        if (extraInFirst)
+            channels.push_back(channelAt(extraInFirst, 150, "b00"));
+        load(channels, bundles);
+    }
+
+    QString capacity(const QString& bundleId) const
+    {
+        auto* label = screen->findChild<VelmoraLabel*>("range-capacity-" + bundleId);
+        return label ? label->text() : QString();
+    }
+};
+
 } // namespace quillane::test
