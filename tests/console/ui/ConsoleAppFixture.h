@@ -118,6 +118,38 @@ protected:
         settle();
     }
 
+    // The owner "ana" back in a saved session, with `channels` and the one
+    // bundle "News" (100-199), whose save answers "News edited": the shell
+    // shown and the feed live.
+    void showOwnerWithNews(const cv1::ListChannelsResponse& channels)
+    {
+        cv1::WhoAmIResponse me;
+        *me.mutable_user() = userNamed("ana", {cv1::ROLE_OWNER});
+        replies.set("whoAmI", me);
+        replies.set("listChannels", channels);
+        cv1::ListBundlesResponse bundles;
+        *bundles.add_bundles() = news(1);
+        replies.set("listBundles", bundles);
+        cv1::Bundle saved = news(2);
+        saved.set_label("News edited");
+        replies.set("updateBundle", saved);
+        keep({"ana", "tok-saved", false});
+        show();
+        ASSERT_EQ(page(), RootPage::shell);
+        feedReady();
+    }
+
+    static cv1::Bundle news(qint64 version)
+    {
+        cv1::Bundle b;
+        b.set_id("b1");
+        b.set_label("News");
+        b.set_lcn_start(100);
+        b.set_lcn_end(199);
+        b.set_version(version);
+        return b;
+    }
+
     std::unique_ptr<QMainWindow> window;
     ConsoleApp* app = nullptr;
 };

@@ -172,22 +172,9 @@ class SectionFocusTest : public ConsoleAppFixture, public ::testing::WithParamIn
 protected:
     void SetUp() override
     {
-        cv1::WhoAmIResponse me;
-        *me.mutable_user() = userNamed("ana", {cv1::ROLE_OWNER});
-        replies.set("whoAmI", me);
         cv1::ListChannelsResponse channels;
         channels.add_channels()->set_id("c1");
-        replies.set("listChannels", channels);
-        cv1::ListBundlesResponse bundles;
-        *bundles.add_bundles() = news(1);
-        replies.set("listBundles", bundles);
-        cv1::Bundle saved = news(2);
-        saved.set_label("News edited");
-        replies.set("updateBundle", saved);
-        keep({"ana", "tok-saved", false});
-        show();
-        ASSERT_EQ(page(), RootPage::shell);
-        feedReady();
+        showOwnerWithNews(channels);
 
         VelmoraSidebarRow* bundlesEntry = entry(Section::bundles);
         bundlesEntry->setFocus(Qt::TabFocusReason);
@@ -199,17 +186,6 @@ protected:
     }
 
     static constexpr int transitionMs = 20;
-
-    static cv1::Bundle news(qint64 version)
-    {
-        cv1::Bundle b;
-        b.set_id("b1");
-        b.set_label("News");
-        b.set_lcn_start(100);
-        b.set_lcn_end(199);
-        b.set_version(version);
-        return b;
-    }
 
     VelmoraSidebarRow* entry(Section section) const { return shell()->sidebar()->row(sectionName(section)); }
 

@@ -70,24 +70,11 @@ class SheetEditsTest : public ConsoleAppFixture, public ::testing::WithParamInte
 protected:
     void SetUp() override
     {
-        cv1::WhoAmIResponse me;
-        *me.mutable_user() = userNamed("ana", {cv1::ROLE_OWNER});
-        replies.set("whoAmI", me);
         cv1::ListChannelsResponse channels;
         *channels.add_channels() = channel("c1", 100, "b1", 1);
         *channels.add_channels() = channel("u1", 0, "", 4);
-        replies.set("listChannels", channels);
-        cv1::ListBundlesResponse bundles;
-        *bundles.add_bundles() = news(1);
-        replies.set("listBundles", bundles);
-        cv1::Bundle saved = news(2);
-        saved.set_label("News edited");
-        replies.set("updateBundle", saved);
         replies.set("assignChannel", channel("u1", 150, "b1", 5));
-        keep({"ana", "tok-saved", false});
-        show();
-        ASSERT_EQ(page(), RootPage::shell);
-        feedReady();
+        showOwnerWithNews(channels);
         app->navigation()->go(Section::bundles);
         settle();
         ASSERT_NE(screen(), nullptr);
@@ -101,17 +88,6 @@ protected:
         c.set_bundle_id(bundleId);
         c.set_version(version);
         return c;
-    }
-
-    static cv1::Bundle news(qint64 version)
-    {
-        cv1::Bundle b;
-        b.set_id("b1");
-        b.set_label("News");
-        b.set_lcn_start(100);
-        b.set_lcn_end(199);
-        b.set_version(version);
-        return b;
     }
 
     BundlesScreen* screen() const
