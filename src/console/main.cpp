@@ -61,6 +61,7 @@ QCoro::Task<> start(QPointer<QWidget> contentArea, QPointer<QLabel> placeholder,
                     FileChooserPlugin* chooser)
 {
     StartupSettings settings; // the product's
+    settings.session.settingsFile = ConsoleSettings::productFile();
     const QString caPath = settings.caPath;
     QPointer<QWidget> window = contentArea->window();
     SessionController* controller = co_await startSession(window, keychain, std::move(settings));

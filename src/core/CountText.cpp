@@ -22,4 +22,11 @@ QString formatCount(qint64 count)
     return groupDigits(QString::number(count));
 }
 
+QString countText(qint64 count, QStringView one, QStringView many)
+{
+    QString text = formatCount(count);
+    text.append(QLatin1Char(' ')).append(count == 1 ? one : many);
+    return text;
+}
+
 } // namespace quillane

@@ -240,7 +240,7 @@ QString describeRangeRulerBlock(const QList<RangeRulerBlock>& blocks, int index,
     qint64 inside = 0;
     for (qint64 n : b.numbers)
         inside += b.contains(n) ? 1 : 0;
-    const QString size = b.end != 0 ? formatCount(b.end - b.start + 1) + QStringLiteral(" numbers")
+    const QString size = b.end != 0 ? countText(b.end - b.start + 1, u"number", u"numbers")
                                     : QStringLiteral("open ended");
     text += sep + formatCount(inside) + QStringLiteral(" used (") + size + QStringLiteral(")");
     const qint64 outside = b.numbers.size() - inside;

@@ -77,6 +77,9 @@ public:
     VelmoraSplit(Side side, double initialWidth, Bounds bounds, QWidget* parent);
 
     VelmoraSplitDivider* divider() const { return m_divider; }
+    // Lays the panes out again, for a change of the bounds (what a pane
+    // wants may have changed).
+    void relayout();
     // The width the user chose for the sized pane, and the one shown now
     // (0 while the sized pane is hidden).
     double chosenWidth() const { return m_chosen; }
@@ -90,8 +93,6 @@ protected:
     QWidget* restPane() const { return m_rest; }
     // Hiding the sized pane hides the divider too; the rest takes it all.
     void setSizedShown(bool shown);
-    // Lays the panes out again, for a change of the bounds.
-    void relayout();
     // Lays the rest pane out from just after the divider's line, beneath
     // the strip's part after the line, instead of beside the strip.
     void setRestReachesLine(bool reaches);

@@ -198,6 +198,7 @@ void VelmoraTableView::configureView(ViewConfig config, Source source, const QSt
                                      const VelmoraKeySet& selection)
 {
     takeSortState(config);
+    m_contentWidths.reset(); // the cells may say something else now
     m_config = std::move(config);
     m_source = std::move(source);
     const bool newRows = shown != m_core.shown();
@@ -269,11 +270,55 @@ void VelmoraTableView::selectRowFor(int position, bool select)
 
 QList<VelmoraColumnSize> VelmoraTableView::columnSizes() const
 {
+    const QList<int>& content = contentWidths();
     QList<VelmoraColumnSize> sizes;
     sizes.reserve(m_config.columns.size());
-    for (const ColumnSpec& c : m_config.columns)
-        sizes.append({c.width, c.flex, c.minWidth});
+    for (qsizetype i = 0; i < m_config.columns.size(); ++i) {
+        const ColumnSpec& c = m_config.columns.at(i);
+        sizes.append({c.width, c.flex, c.minWidth, content.value(i)});
+    }
     return sizes;
+}
+
+int VelmoraTableView::cellWidth(const VelmoraCell& cell) const
+{
+    // As a row draws it: the text (or its badge), then each mark 8 px on.
+    // A text longer than any column shows is measured by its start.
+    constexpr qsizetype measuredLength = 256;
+    const QFont body = VelmoraText::body(this).font;
+    int width = cell.badge ? VelmoraBadge::sizeFor(this, {cell.text, *cell.badge}).width()
+                           : keptText(body, cell.text.left(measuredLength)).width;
+    const QFont secondary = VelmoraText::secondary(this).font;
+    for (const VelmoraCellMark& mark : cell.marks)
+        width += tokens::gap::tableMark + (mark.badge ? VelmoraBadge::sizeFor(this, {mark.text, *mark.badge}).width()
+                                                      : textWidth(secondary, mark.text.left(measuredLength)));
+    return width;
+}
+
+const QList<int>& VelmoraTableView::contentWidths() const
+{
+    const QFont body = VelmoraText::body(this).font;
+    if (m_contentWidths && body == m_contentFont)
+        return *m_contentWidths;
+    m_contentFont = body;
+    const QFont label = VelmoraTextRecipe{VelmoraTextRole::caption, {}, QFont::DemiBold}.resolve(this).font;
+    const int rows = std::min<int>(int(m_core.shown().size()), measuredRows);
+    QList<int> widths;
+    widths.reserve(m_config.columns.size());
+    for (int c = 0; c < int(m_config.columns.size()); ++c) {
+        const ColumnSpec& column = m_config.columns.at(c);
+        if (column.width) {
+            widths.append(0);
+            continue;
+        }
+        const bool sorted = column.id == m_sort.column;
+        int widest = textWidth(label, column.label) + (sorted ? tokens::gap::tableChevron + chevronSize : 0);
+        for (int at = 0; at < rows && m_source.cell; ++at)
+            widest = std::max(widest, cellWidth(m_source.cell(at, c)));
+        widths.append(widest + 2 * cellPadding);
+    }
+    m_contentWidths = std::move(widths);
+    return *m_contentWidths;
 }
 
 QList<int> VelmoraTableView::columnWidths() const
@@ -285,6 +330,11 @@ int VelmoraTableView::columnsMinimumWidth() const
 {
     // The vertical bar's room too: a long table shows it.
     return velmoraColumnsMinimumWidth(columnSizes()) + verticalScrollBar()->sizeHint().width();
+}
+
+int VelmoraTableView::columnsFittingWidth() const
+{
+    return velmoraColumnsFittingWidth(columnSizes()) + verticalScrollBar()->sizeHint().width();
 }
 
 QRect VelmoraTableView::headerRect(const QString& id) const
@@ -545,7 +595,7 @@ QSize VelmoraTableView::minimumSizeHint() const
     return {120, headerHeight + headerLine + m_config.rowHeight};
 }
 
-VelmoraTableView::KeptText& VelmoraTableView::keptText(const QFont& font, const QString& text)
+VelmoraTableView::KeptText& VelmoraTableView::keptText(const QFont& font, const QString& text) const
 {
     if (font != m_keptFont || m_keptTexts.size() >= keptWidths) {
         m_keptTexts.clear();

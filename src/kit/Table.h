@@ -172,6 +172,12 @@ public:
     // (the table then scrolls sideways); a split pane's detail gives way
     // before the table goes below it.
     int columnsMinimumWidth() const;
+    // The width under which some column's content is cut: the header labels
+    // and the cells of the first `measuredRows` shown rows, measured once
+    // for each configuration. Flexible columns share the width so that none
+    // is cut while another has room to spare.
+    int columnsFittingWidth() const;
+    static constexpr int measuredRows = 500;
     // The columns' widths as laid out now; wider in all than the view
     // while the table scrolls sideways.
     QList<int> columnWidths() const;
@@ -205,6 +211,10 @@ private:
     void updateScrollRange();
     int positionAt(QPoint viewportPoint) const;
     QList<VelmoraColumnSize> columnSizes() const;
+    // Per column, the width that shows its label and measured cells whole
+    // (0 for a fixed column), worked out once per configuration and font.
+    const QList<int>& contentWidths() const;
+    int cellWidth(const VelmoraCell& cell) const;
     void setHovered(int position);
     // A text the rows show, measured in the body font: its whole width and
     // the last cut of it ("…" ending) asked for, with the width it fits.
@@ -216,7 +226,7 @@ private:
     // `text` in `font` as measured once and kept while the font stays:
     // painting the rows again (a new selection, a hover) measures and cuts
     // none of their texts again.
-    KeptText& keptText(const QFont& font, const QString& text);
+    KeptText& keptText(const QFont& font, const QString& text) const;
     const QString& keptCut(const QFont& font, const QString& text, int width);
     void paintRow(QPainter& painter, int position, const QRect& rect, const QList<int>& widths);
     void paintMarks(QPainter& painter, const QList<VelmoraCellMark>& marks, const QList<VelmoraMarkPlace>& places,
@@ -232,8 +242,10 @@ private:
     int m_lastPainted = 0;
     std::function<qint64()> m_clock;
     quint64 m_shownRevision = 0;
-    QFont m_keptFont;
-    QHash<QString, KeptText> m_keptTexts;
+    mutable QFont m_keptFont;
+    mutable QHash<QString, KeptText> m_keptTexts;
+    mutable std::optional<QList<int>> m_contentWidths;
+    mutable QFont m_contentFont;
     VelmoraPaintedLife m_life;
 };
 

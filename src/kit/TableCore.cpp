@@ -299,48 +299,87 @@ VelmoraSortState velmoraSortBy(const VelmoraSortState& state, const QString& col
     return {column, true};
 }
 
+namespace {
+
+// The width a flexible column asks for: its content, never below its minimum.
+int wanted(const VelmoraColumnSize& c)
+{
+    return std::max(c.minimum, c.content);
+}
+
+} // namespace
+
 QList<int> velmoraColumnWidths(const QList<VelmoraColumnSize>& columns, int width)
 {
     int fixed = 0;
-    for (const VelmoraColumnSize& c : columns)
+    qint64 wantedTotal = 0;
+    for (const VelmoraColumnSize& c : columns) {
         fixed += c.fixed.value_or(0);
-    // Flexible columns held at their minimum, found one round at a time:
-    // holding one leaves less for the others, which may then fall short.
-    QList<bool> held(columns.size(), false);
+        if (!c.fixed)
+            wantedTotal += wanted(c);
+    }
+    const int room = std::max(0, width - fixed);
+    // Each flexible column's bounds: with room for all content, from its
+    // content up; without, from its minimum up to its content.
+    const bool allFit = room >= wantedTotal;
+    const auto lower = [&](const VelmoraColumnSize& c) { return allFit ? wanted(c) : c.minimum; };
+    const auto upper = [&](const VelmoraColumnSize& c) { return allFit ? std::numeric_limits<int>::max() : wanted(c); };
+    // The shares by flex, with the columns whose share falls outside their
+    // bounds held at the bound, found one round at a time: in each round
+    // the side that is off by more is held (holding a column at its lower
+    // bound leaves less for the others, at its upper bound more).
+    QList<std::optional<int>> held(columns.size());
     int free = 0;
-    int totalFlex = 0;
+    qint64 totalFlex = 0;
     for (bool changed = true; changed;) {
         changed = false;
-        free = std::max(0, width - fixed);
+        free = room;
         totalFlex = 0;
         for (qsizetype i = 0; i < columns.size(); ++i) {
             if (columns[i].fixed)
                 continue;
             if (held[i])
-                free = std::max(0, free - columns[i].minimum);
+                free -= *held[i];
             else
                 totalFlex += std::max(0, columns[i].flex);
         }
+        free = std::max(0, free);
+        qint64 under = 0, over = 0; // how far the shares fall outside
         for (qsizetype i = 0; i < columns.size(); ++i) {
             const VelmoraColumnSize& c = columns[i];
-            if (c.fixed || held[i] || c.minimum <= 0)
+            if (c.fixed || held[i])
                 continue;
-            const qint64 share = totalFlex == 0 ? 0 : qint64(free) * std::max(0, c.flex) / totalFlex;
-            if (share < c.minimum) {
-                held[i] = true;
-                changed = true;
-            }
+            const double share = totalFlex == 0 ? 0 : double(free) * std::max(0, c.flex) / double(totalFlex);
+            if (share < lower(c))
+                under += qint64(std::ceil(lower(c) - share));
+            else if (share > upper(c))
+                over += qint64(std::ceil(share - upper(c)));
+        }
+        if (under == 0 && over == 0)
+            break;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            const VelmoraColumnSize& c = columns[i];
+            if (c.fixed || held[i])
+                continue;
+            const double share = totalFlex == 0 ? 0 : double(free) * std::max(0, c.flex) / double(totalFlex);
+            if (under >= over && share < lower(c))
+                held[i] = lower(c);
+            else if (under < over && share > upper(c))
+                held[i] = upper(c);
+            else
+                continue;
+            changed = true;
         }
     }
     QList<int> out;
     out.reserve(columns.size());
-    int flexSoFar = 0;
+    qint64 flexSoFar = 0;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const VelmoraColumnSize& c = columns[i];
         if (c.fixed) {
             out.append(*c.fixed);
         } else if (held[i]) {
-            out.append(c.minimum);
+            out.append(*held[i]);
         } else if (totalFlex == 0) {
             out.append(0);
         } else {
@@ -359,6 +398,14 @@ int velmoraColumnsMinimumWidth(const QList<VelmoraColumnSize>& columns)
     for (const VelmoraColumnSize& c : columns)
         sum += c.fixed ? *c.fixed : std::max(0, c.minimum);
     return sum;
+}
+
+int velmoraColumnsFittingWidth(const QList<VelmoraColumnSize>& columns)
+{
+    qint64 sum = 0;
+    for (const VelmoraColumnSize& c : columns)
+        sum += c.fixed ? *c.fixed : std::max(0, wanted(c));
+    return int(std::min<qint64>(sum, std::numeric_limits<int>::max()));
 }
 
 // --- core ---

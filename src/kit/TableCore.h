@@ -107,15 +107,26 @@ VelmoraSortState velmoraSortBy(const VelmoraSortState& state, const QString& col
 // flexible column whose share would fall below its `minimum` keeps its
 // minimum and the others share what is left, so the widths may add up to
 // more than `width` (the table then scrolls sideways).
+//
+// A flexible column may also say how wide its content is (`content`, 0:
+// not known). No column is then cut while another has room to spare: with
+// room for every column's content, none gets less than its content and the
+// rest is shared by flex among those whose share is larger; without it,
+// none gets more than its content (nor less than its minimum) and the
+// columns still short share what is left by flex.
 struct VelmoraColumnSize {
     std::optional<int> fixed{};
     int flex = 1;
     int minimum = 0; // flexible columns only
+    int content = 0; // flexible columns only: the width that shows all of it
 };
 QList<int> velmoraColumnWidths(const QList<VelmoraColumnSize>& columns, int width);
 // The width under which some column is narrower than it wants: the fixed
 // widths and the flexible columns' minimums.
 int velmoraColumnsMinimumWidth(const QList<VelmoraColumnSize>& columns);
+// The width under which some column's content is cut: the fixed widths and
+// the flexible columns' content (their minimum where that is wider).
+int velmoraColumnsFittingWidth(const QList<VelmoraColumnSize>& columns);
 
 // Selection, anchor and cursor of a table, answered from explicit input.
 // Positions count shown rows from 0.

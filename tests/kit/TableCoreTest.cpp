@@ -197,6 +197,59 @@ TEST(TableKeys, columnWidthsKeepTheFlexibleMinimums)
     EXPECT_EQ(velmoraColumnsMinimumWidth(columns), 54 + 160 + 100 + 90);
 }
 
+// Columns that say how wide their content is: none is cut while another
+// has room to spare, and the widths still fill the table.
+TEST(TableKeys, columnWidthsGiveTheContentRoomBeforeTheShares)
+{
+    struct Case {
+        const char* name;
+        int width;
+        QList<int> widths;
+    };
+    // User flex 2 (content 300), Roles flex 3 (content 80), State 90,
+    // Second factor 90, Last sign-in flex 2 (content 120).
+    const QList<VelmoraColumnSize> users{{std::nullopt, 2, 0, 300}, {std::nullopt, 3, 0, 80}, {90}, {90},
+                                         {std::nullopt, 2, 0, 120}};
+    const Case cases[] = {
+        {"room for all: the name whole, the rest shared by flex", 800, {300, 192, 90, 90, 128}},
+        {"room to spare everywhere: the plain shares", 2000, {520, 780, 90, 90, 520}},
+        {"not enough: the short ones whole, the name takes the rest", 600, {220, 80, 90, 90, 120}},
+        {"below the least widths", 100, {0, 0, 90, 90, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<int> widths = velmoraColumnWidths(users, c.width);
+        EXPECT_EQ(widths, c.widths);
+    }
+    EXPECT_EQ(velmoraColumnsFittingWidth(users), 300 + 80 + 90 + 90 + 120);
+
+    // Audit: # 60, Time flex 3 (least 160), User flex 2 (least 90), Action
+    // flex 2 (least 110, content 166), Object flex 2 (least 80), Id flex 3
+    // (least 110): the action is whole as soon as the table is as wide as
+    // the columns' content, not only at their shares.
+    const QList<VelmoraColumnSize> audit{{60},
+                                         {std::nullopt, 3, 160, 126},
+                                         {std::nullopt, 2, 90, 40},
+                                         {std::nullopt, 2, 110, 166},
+                                         {std::nullopt, 2, 80, 66},
+                                         {std::nullopt, 3, 110, 76}};
+    for (const int width : {666, 700, 800, 1000}) {
+        SCOPED_TRACE(width);
+        const QList<int> widths = velmoraColumnWidths(audit, width);
+        EXPECT_GE(widths[3], 166) << "the action is cut";
+        int sum = 0;
+        for (int w : widths)
+            sum += w;
+        EXPECT_EQ(sum, width);
+        for (qsizetype i = 1; i < widths.size(); ++i)
+            EXPECT_GE(widths[i], audit[i].minimum);
+    }
+    EXPECT_EQ(velmoraColumnsFittingWidth(audit), 666);
+    // Narrower, every column keeps its least width and the action takes
+    // what the others leave.
+    EXPECT_EQ(velmoraColumnWidths(audit, 640), (QList<int>{60, 160, 90, 140, 80, 110}));
+}
+
 TEST(TableKeys, keySetKeepsItsOrder)
 {
     VelmoraKeySet set{"b", "a"};

@@ -293,7 +293,6 @@ QCoro::Task<bool> PublishStore::prepareExport()
 QCoro::Task<std::optional<cv1::Export>> PublishStore::settleExport(cv1::Export made, bool withRequests)
 {
     QPointer<PublishStore> self(this);
-    m_lastExport = std::move(made);
     std::optional<ApiError> reloadFailure;
     try {
         co_await loadList(m_exportLoads, m_exports, OnFailure::raise);
@@ -304,6 +303,10 @@ QCoro::Task<std::optional<cv1::Export>> PublishStore::settleExport(cv1::Export m
     }
     if (!self)
         co_return std::nullopt;
+    // Taken only now that the list holds it: a list asked for before the
+    // export may land while the reload runs, and any notification then
+    // would show the new export beside a history without it.
+    m_lastExport = std::move(made);
     if (reloadFailure) {
         // The export stands: show it before reporting the failed reload.
         notify();

@@ -84,8 +84,9 @@ public:
     void markStale();
 
     // Validates afresh and exports when the new validation allows it. The
-    // reloads after a successful export raise their ApiError (the new
-    // lastExport is shown first).
+    // new export becomes lastExport once the export list (and, for an
+    // approval, the request list) has been reloaded with it; a failed
+    // reload raises its ApiError after the new lastExport is shown.
     QCoro::Task<std::optional<cv1::Export>> export_(QString note);
     QCoro::Task<std::optional<cv1::PendingExport>> requestExport(QString note);
     QCoro::Task<std::optional<cv1::Export>> approve(cv1::PendingExport request);

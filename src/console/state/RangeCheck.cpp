@@ -27,7 +27,7 @@ QString span(qint64 a, qint64 b)
 
 QString count(qsizetype n, const char* one, const char* many)
 {
-    return formatCount(n) + u' ' + QLatin1String(n == 1 ? one : many);
+    return countText(n, QString::fromLatin1(one), QString::fromLatin1(many));
 }
 
 // The bound checks have fixed texts.

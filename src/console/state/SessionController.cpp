@@ -54,6 +54,8 @@ SessionController::SessionController(ApiFactory apiFactory, std::shared_ptr<Iden
     , m_identity(std::move(identity))
     , m_store(std::move(store))
     , m_options(std::move(options))
+    , m_settings(m_options.settingsFile)
+    , m_username(m_settings.lastUserName())
 {
 }
 
@@ -119,7 +121,7 @@ QCoro::Task<> SessionController::signInWithIdentityToken(QString username, QStri
         cv1::User user = co_await attempt.client->whoAmI();
         if (!self)
             throw storeGone();
-        m_username = username;
+        rememberUser(username);
         m_viaIdentity = true;
         keepSaved(SavedSession{username, token, true});
         m_notice.reset();
@@ -149,7 +151,7 @@ QCoro::Task<> SessionController::signInAtConsole(QString username, QString passw
             throw storeGone();
         const QString token = qs(reply.token());
         attempt.client->setToken(token);
-        m_username = username;
+        rememberUser(username);
         m_viaIdentity = false;
         keepSaved(SavedSession{username, token, false});
         m_notice.reset();
@@ -187,7 +189,7 @@ QCoro::Task<> SessionController::restore()
     if (!self)
         co_return;
     if (saved) {
-        m_username = saved->username;
+        rememberUser(saved->username);
         std::optional<ApiError> failure;
         Attempt attempt;
         try {
@@ -248,6 +250,12 @@ QCoro::Task<std::optional<SavedSession>> SessionController::readSaved()
 void SessionController::keepSaved(const SavedSession& session)
 {
     detach(m_store->write(session));
+}
+
+void SessionController::rememberUser(const QString& username)
+{
+    m_username = username;
+    m_settings.setLastUserName(username);
 }
 
 void SessionController::forgetSaved()

@@ -5,6 +5,7 @@
 // the session on sign-out or when the server no longer accepts the token.
 
 #include "console/api/ConsoleClient.h"
+#include "console/state/ConsoleSettings.h"
 #include "console/state/Permissions.h"
 #include "console/state/SavedSession.h"
 #include "console/state/Timers.h"
@@ -34,6 +35,9 @@ struct SessionOptions {
     std::chrono::milliseconds keychainWait{10'000};
     // For that wait; null: Qt timers. Must outlive the controller.
     TimerSource* timers = nullptr;
+    // Where the last user name is kept between runs (ConsoleSettings); empty:
+    // nowhere. The entry gives the user's settings file.
+    QString settingsFile;
 
     // The built-in console endpoint and the product's timings.
     static SessionOptions product();
@@ -76,7 +80,9 @@ public:
     Workspace* workspace() const { return m_workspace; }
     const std::optional<cv1::User>& user() const { return m_user; }
     bool signedIn() const { return m_workspace && m_user; }
-    // Of the last sign-in or restored session; kept after it ends.
+    // Of the last sign-in or restored session; kept after it ends, and
+    // between runs in the settings, so that it is known before (or without)
+    // the saved session.
     const QString& username() const { return m_username; }
     bool restoring() const { return m_restoring; }
     const std::optional<QString>& restoreError() const { return m_restoreError; }
@@ -98,6 +104,7 @@ private:
     void open(std::unique_ptr<ConsoleClient> client, cv1::User user, quint64 session);
     QCoro::Task<std::optional<SavedSession>> readSaved();
     void keepSaved(const SavedSession& session);
+    void rememberUser(const QString& username);
     void forgetSaved();
     QCoro::Task<> close();
     void expired(quint64 session);
@@ -107,6 +114,7 @@ private:
     std::shared_ptr<IdentitySignIn> m_identity;
     std::shared_ptr<SessionStore> m_store;
     SessionOptions m_options;
+    ConsoleSettings m_settings;
     QPointer<Workspace> m_workspace;
     std::optional<cv1::User> m_user;
     QString m_username;

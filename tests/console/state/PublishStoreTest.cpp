@@ -416,7 +416,6 @@ TEST_F(PublishStoreTest, ExportValidatesAfreshSendsTheReviewedHashAndTicksAndRel
         acknowledged.append(qs(id));
     EXPECT_EQ(acknowledged, (QStringList{"a2", "a1", "a2"}));
     api.next("export").reply(exportResponse("x-1"));
-    EXPECT_EQ(store.lastExport()->id(), "x-1");
     api.next("listExports").reply(exportsReply({"x-1", "x-0"}));
     api.next("diff").reply(diff("hash-2"));
     const auto made = await(std::move(exporting));
@@ -479,6 +478,46 @@ TEST_F(PublishStoreTest, WhenTheReloadAfterAnExportFailsTheNewExportIsShownBefor
         EXPECT_EQ(error.code(), grpc::StatusCode::UNAVAILABLE);
     }
     EXPECT_FALSE(store.error()) << "the reload's failure is raised, not recorded";
+}
+
+// A list asked for before the export (a change event's reload) may land
+// while the store reloads the list after it: whenever the store tells of
+// the new export, its list holds it already, newest first.
+TEST_F(PublishStoreTest, TheNewExportIsToldOfOnlyOnceTheExportListHoldsIt)
+{
+    struct Case {
+        const char* name;
+        bool approve;
+        const char* made;
+        const char* before;
+    };
+    for (const Case c : {Case{"a direct export", false, "x-2", "x-1"}, Case{"an approval", true, "x-3", "x-2"}}) {
+        SCOPED_TRACE(c.name);
+        validated(validation({}), diff("h"));
+        std::vector<std::string> firstListed; // at each notification that tells of the new export
+        const QMetaObject::Connection watching = QObject::connect(&store, &Observable::changed, [&] {
+            if (store.lastExport() && store.lastExport()->id() == c.made)
+                firstListed.push_back(store.exports()->empty() ? "" : store.exports()->front().id());
+        });
+        auto earlier = store.loadExports();
+        auto made = c.approve ? store.approve(request("r-1")) : store.export_("note");
+        if (!c.approve)
+            api.next("validate").reply(validation({}));
+        api.next(c.approve ? "approveExportRequest" : "export").reply(exportResponse(c.made));
+        api.next("listExports").reply(exportsReply({c.before})); // asked for before the export
+        await(std::move(earlier));
+        api.next("listExports").reply(exportsReply({c.made, c.before}));
+        if (c.approve)
+            api.next("listExportRequests").reply(requestsReply({request("r-1", cv1::EXPORT_REQUEST_STATE_APPROVED)}));
+        api.next("diff").reply(diff("after"));
+        const auto exported = await(std::move(made));
+        QObject::disconnect(watching);
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(store.exports()->front().id(), c.made);
+        ASSERT_FALSE(firstListed.empty());
+        for (const std::string& first : firstListed)
+            EXPECT_EQ(first, c.made) << "the export was shown beside a history without it";
+    }
 }
 
 TEST_F(PublishStoreTest, RequestExportSendsTheReviewedHashAndReloadsTheRequests)

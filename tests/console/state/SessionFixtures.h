@@ -100,10 +100,19 @@ protected:
         replies.set("login", login);
         answerIdentity(IdentityAnswer::refusedWith(grpc::StatusCode::UNAVAILABLE, "connection refused"));
 
+        makeController();
+    }
+
+    // A new controller on the same fakes, as at a new start of the console,
+    // keeping the last user name in `settingsFile` (none: nowhere).
+    void makeController(const QString& settingsFile = {})
+    {
+        controller.reset();
         SessionOptions options;
         options.endpoint = endpoint;
         options.workspace.timers = &timers;
         options.timers = &keychainTimers;
+        options.settingsFile = settingsFile;
         controller = std::make_unique<SessionController>(clients.factory(), identitySignIn, store, options);
         QObject::connect(controller.get(), &SessionController::changed, [this] { ++notifications; });
     }

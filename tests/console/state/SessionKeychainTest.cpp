@@ -5,6 +5,9 @@
 
 #include "console/state/SessionFixtures.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace quillane {
 namespace {
 
@@ -16,6 +19,52 @@ class SessionKeychainTest : public test::SessionControllerFixture {
 protected:
     using Kinds = std::vector<QString>;
 };
+
+// The user name of the last sign-in is kept in the settings, so that a
+// start whose saved session cannot be read (the keyring's prompt cancelled,
+// the keyring locked) still knows it; the password and the tokens never go
+// there.
+TEST_F(SessionKeychainTest, TheLastUserNameIsKeptInTheSettingsWithoutTheSecrets)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("settings.ini");
+    for (const bool viaIdentity : {true, false}) {
+        SCOPED_TRACE(viaIdentity ? "identity sign-in" : "console sign-in");
+        QFile::remove(file);
+        keychain.failReads = false;
+        makeController(file);
+        EXPECT_EQ(controller->username(), "");
+        answerIdentity(viaIdentity ? IdentityAnswer::accepted() : IdentityAnswer::refusedWith(14));
+        signIn("  olivia ", "s3cret-Pass", " 123456 ");
+        ASSERT_TRUE(controller->signedIn());
+        test::await(controller->signOut());
+        ASSERT_TRUE(waitUntil([&] { return keychain.unanswered() == 0; }));
+
+        QFile kept(file);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const QByteArray text = kept.readAll();
+        EXPECT_TRUE(text.contains("olivia")) << text.toStdString();
+        for (const char* secret : {"s3cret-Pass", "123456", identityToken, consoleToken})
+            EXPECT_FALSE(text.contains(secret)) << secret;
+
+        // The next start: the keychain refuses to read (its prompt cancelled).
+        keep(SavedSession{"olivia", consoleToken, false});
+        keychain.failReads = true;
+        makeController(file);
+        EXPECT_EQ(controller->username(), "olivia");
+        test::await(controller->restore());
+        EXPECT_FALSE(controller->signedIn());
+        EXPECT_FALSE(controller->restoreError());
+        EXPECT_EQ(controller->username(), "olivia") << "the sign-in page offers it";
+        keychain.items.clear();
+    }
+    // Without settings nothing is kept between runs.
+    keychain.failReads = true;
+    makeController();
+    test::await(controller->restore());
+    EXPECT_EQ(controller->username(), "");
+}
 
 TEST_F(SessionKeychainTest, TheSessionOpensWhileTheKeychainHasNotAnswered)
 {

@@ -172,7 +172,8 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     column->addWidget(new SeparatorLine);
     m_banner = addErrorBanner(column, QStringLiteral("audit-error"));
 
-    auto* pane = new VelmoraSplitPane({.initialDetailWidth = detailWidth, .minDetailWidth = minDetailWidth});
+    m_pane = new VelmoraSplitPane({.initialDetailWidth = detailWidth, .minDetailWidth = minDetailWidth});
+    VelmoraSplitPane* pane = m_pane;
     auto* main = new QWidget;
     auto* mainColumn = new QVBoxLayout(main);
     mainColumn->setContentsMargins(0, 0, 0, 0);
@@ -194,10 +195,17 @@ AuditScreen::AuditScreen(AuditStore* store, AppCommands* commands, QWidget* pare
     moreRow->addStretch(1);
     mainColumn->addLayout(moreRow);
     pane->setMain(main);
-    pane->setMainMinimum([table = QPointer(m_table)] { return table ? table->columnsMinimumWidth() : 0; });
-
     m_detailStack = new QStackedWidget;
     m_empty = new VelmoraEmpty({.message = QStringLiteral("Select an entry to see before and after")});
+    // An empty detail gives way (down to its minimum) before any column of
+    // the table is cut; one that shows an entry keeps its width until the
+    // table would go below its columns' least width.
+    pane->setMainMinimum([table = QPointer(m_table), stack = QPointer(m_detailStack), empty = QPointer(m_empty)] {
+        if (!table)
+            return 0;
+        const bool shown = stack && stack->currentWidget() != empty;
+        return shown ? table->columnsMinimumWidth() : table->columnsFittingWidth();
+    });
     m_detail = new AuditDetail;
     m_detailStack->addWidget(m_empty);
     m_detailStack->addWidget(m_detail);
@@ -285,7 +293,8 @@ void AuditScreen::refresh()
 {
     const bool loading = m_store && m_store->loading();
     const qsizetype count = m_store ? qsizetype(m_store->entries()->size()) : 0;
-    navBar()->configure({.title = QStringLiteral("Audit"), .subtitle = formatCount(count) + " entries loaded"});
+    navBar()->configure(
+        {.title = QStringLiteral("Audit"), .subtitle = countText(count, u"entry", u"entries") + " loaded"});
     m_refresh->setOnPressed(loading ? std::function<void()>() : [this] { apply(); });
 
     m_typeSelect->configure({.options = objectTypes(),
@@ -325,6 +334,8 @@ void AuditScreen::refresh()
     } else {
         m_detailStack->setCurrentWidget(m_empty);
     }
+    // The entries and the detail decide how wide the table may want to be.
+    m_pane->relayout();
 }
 
 } // namespace quillane

@@ -87,6 +87,7 @@ private:
     VelmoraBanner* m_banner;
     VelmoraTable<cv1::AuditEntry>* m_table;
     VelmoraButton* m_more;
+    VelmoraSplitPane* m_pane;
     QStackedWidget* m_detailStack;
     AuditDetail* m_detail;
     VelmoraEmpty* m_empty;

@@ -236,8 +236,7 @@ QList<VelmoraColumn<cv1::User>> UsersScreen::columns() const
 void UsersScreen::refresh()
 {
     const qsizetype count = m_store ? qsizetype(m_store->users()->size()) : 0;
-    // Never singular: one user gives "1 accounts".
-    navBar()->configure({.title = QStringLiteral("Users"), .subtitle = formatCount(count) + " accounts"});
+    navBar()->configure({.title = QStringLiteral("Users"), .subtitle = countText(count, u"account", u"accounts")});
 
     const std::optional<cv1::User> selected = selectedUser();
     const bool identity = selected && managedByIdentity(*selected);

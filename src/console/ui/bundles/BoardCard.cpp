@@ -42,7 +42,7 @@ QString bundleSubtitle(const cv1::Bundle& bundle)
 
 QString unbundledSubtitle(qsizetype count)
 {
-    return formatCount(count) + QStringLiteral(" channels");
+    return countText(count, u"channel", u"channels");
 }
 
 bool planOrderLess(const cv1::Channel* a, const cv1::Channel* b)

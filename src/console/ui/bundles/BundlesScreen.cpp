@@ -411,8 +411,8 @@ void BundlesScreen::rebuild()
 
 void BundlesScreen::showSubtitle()
 {
-    QString subtitle = formatCount(m_model.inBundle) + QStringLiteral(" of ") + formatCount(m_model.channelCount)
-                       + QStringLiteral(" channels in a bundle");
+    QString subtitle = formatCount(m_model.inBundle) + QStringLiteral(" of ")
+                       + countText(m_model.channelCount, u"channel", u"channels") + QStringLiteral(" in a bundle");
     if (!m_selected.isEmpty())
         subtitle += QStringLiteral("  ·  ") + formatCount(m_selected.size()) + QStringLiteral(" selected");
     navBar()->configure({.title = QStringLiteral("Bundles"), .subtitle = subtitle});

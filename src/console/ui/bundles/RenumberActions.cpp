@@ -85,9 +85,7 @@ QString renumberCountText(qsizetype changes)
 {
     if (changes == 0)
         return QStringLiteral("Already numbered in order.");
-    return formatCount(qint64(changes)) + QStringLiteral(" ")
-        + (changes == 1 ? QStringLiteral("channel") : QStringLiteral("channels"))
-        + QStringLiteral(" will change number");
+    return countText(qint64(changes), u"channel", u"channels") + QStringLiteral(" will change number");
 }
 
 namespace {

@@ -242,7 +242,7 @@ void PackageEditor::rebuildBundles()
         const QString& id = ids[i];
         boxes[i]->configure({.value = m_bundles.contains(id),
                              .label = isolatedName(bundle.label()) + "  (" + bundleKindText(bundle.kind()) + ", " +
-                                      formatCount(bundle.channel_count()) + " channels)",
+                                      countText(bundle.channel_count(), u"channel", u"channels") + ")",
                              .onChanged = [this, id](bool on) {
                                  m_bundles.removeAll(id);
                                  if (on)
@@ -454,7 +454,7 @@ void PackagesScreen::whenLeft(std::function<void(PackagesScreen&)> then)
 void PackagesScreen::refresh()
 {
     const qsizetype count = m_store ? qsizetype(m_store->packages()->size()) : 0;
-    navBar()->configure({.title = QStringLiteral("Packages"), .subtitle = formatCount(count) + " templates"});
+    navBar()->configure({.title = QStringLiteral("Packages"), .subtitle = countText(count, u"template", u"templates")});
     m_new->setVisible(rightsOf(m_session).editCatalogue());
 
     QList<QWidget*> rows;
@@ -465,7 +465,7 @@ void PackagesScreen::refresh()
             const QString id = qs(package.id());
             auto* row = new VelmoraRow({.title = isolatedName(package.label()),
                                         .subtitle = packageKindText(package.kind()) + "  ·  " +
-                                                    formatCount(package.bundle_ids_size()) + " bundles",
+                                                    countText(package.bundle_ids_size(), u"bundle", u"bundles"),
                                         .selected = m_selectedId == id,
                                         .onTap = [this, id] {
                                             if (m_selectedId == id && !m_creating)

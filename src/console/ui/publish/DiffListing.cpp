@@ -49,12 +49,12 @@ const char* kindWord(int kind)
     }
 }
 
-// The heading of a change: its object's type and id, each an isolated run,
-// in the listing's own words.
+// The heading of a change: its object's type and id, each an isolated run
+// with its direction controls marked, in the listing's own words.
 std::string title(const cv1::ObjectChange& change)
 {
-    return isolatedUtf8(change.object_type()) + ' ' + isolatedUtf8(change.object_id()) + "  ("
-           + kindWord(change.kind()) + ')';
+    return isolatedUtf8(markedControlsUtf8(change.object_type())) + ' '
+           + isolatedUtf8(markedControlsUtf8(change.object_id())) + "  (" + kindWord(change.kind()) + ')';
 }
 
 std::string_view value(const std::string& v)
@@ -62,10 +62,11 @@ std::string_view value(const std::string& v)
     return v.empty() ? std::string_view("(empty)") : std::string_view(v);
 }
 
-// A field's name or value, whole, as an isolated run.
+// A field's name or value, whole, as an isolated run with its direction
+// controls marked.
 QString part(std::string_view text)
 {
-    return isolate(qs(text));
+    return isolate(markedControls(qs(text)));
 }
 
 // A field line as one text, its values whole: its tool tip, and what
@@ -242,10 +243,10 @@ void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index
 {
     const cv1::ObjectChange& change = changes()[index];
     const VelmoraPalette& palette = VelmoraTheme::of(this);
-    // Every server text is an isolated run: its letters and direction
-    // characters order it alone, never the listing's own words. The heading
-    // isolates its type and id itself; a field's name and values are each
-    // one run.
+    // Every server text is an isolated run: its letters order it alone,
+    // never the listing's own words, and its direction controls show as
+    // marks instead of turning it. The heading isolates and marks its type
+    // and id itself; a field's name and values are each one run.
     constexpr int flags = Qt::AlignLeft | Qt::AlignVCenter;
     const auto shown = [&](const VelmoraTextStyle& style, const QRect& r, std::string_view text) {
         painter.setFont(style.font);
@@ -253,7 +254,7 @@ void DiffListing::paintChange(QPainter& painter, const Styles& styles, int index
         return elidedLine(painter.fontMetrics(), text, r.width());
     };
     const auto cell = [&](const VelmoraTextStyle& style, const QRect& r, std::string_view text) {
-        painter.drawText(r, flags, isolate(shown(style, r, text)));
+        painter.drawText(r, flags, isolate(shown(style, r, markedControlsUtf8(text))));
     };
     const QRect heading(titleIndent, m_tops[size_t(index)], width() - titleIndent, m_metrics.title);
     painter.drawText(heading, flags, shown(styles.heading, heading, title(change)));

@@ -52,6 +52,7 @@ public:
     // What change `index` shows, top to bottom and left to right: the title
     // (its type and id isolated), then per field line the name, before, "→"
     // and after (each server text one isolated run), or "No field changes.".
+    // Direction controls in server text show as marks (markedControls).
     QStringList texts(int index) const;
     // Change `index` as one text, as a person reads it: the title, then each
     // field line as "name: before → after" with the values whole, or "No

@@ -7,6 +7,7 @@
 #include "console/ui/publish/PublishText.h"
 #include "console/ui/widgets/Format.h"
 #include "console/ui/widgets/MonospaceText.h"
+#include "console/ui/widgets/ServerText.h"
 #include "core/Async.h"
 #include "kit/Button.h"
 #include "kit/FormRow.h"
@@ -100,7 +101,7 @@ public:
             const QString ackId = qs(finding.ack_id());
             m_lines.find(ackId)->findChild<VelmoraCheckbox*>()->configure(
                 {.value = store.isAcknowledged(ackId),
-                 .label = qs(finding.message()),
+                 .label = serverSentence(finding.message()),
                  .onChanged = [guarded, ackId](bool on) {
                      // Copies: the store's notification configures this
                      // box again, which replaces this action.

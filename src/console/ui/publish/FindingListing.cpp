@@ -28,10 +28,11 @@ constexpr int separatorInset = tokens::space::large;
 // server's text would otherwise spill into the row below.
 constexpr int lineFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
-// A server's text, whole, as an isolated run; empty stays empty.
-QString isolatedLine(const std::string& text)
+// A server's name, whole, as an isolated run with its direction controls
+// marked; empty stays empty.
+QString markedLine(const std::string& text)
 {
-    return text.empty() ? QString() : isolate(qs(text));
+    return text.empty() ? QString() : isolate(markedControls(qs(text)));
 }
 
 } // namespace
@@ -43,19 +44,20 @@ std::vector<FindingRow> findingRows(const FindingGroup& group)
     rows.reserve(shown);
     for (size_t i = 0; i < shown; ++i) {
         const cv1::Finding& finding = group.findings[i];
-        // The message is the server's text as a whole, shown as one isolated
-        // run so that it never reorders the row; so are the object's type,
-        // its id and the catalogue source.
+        // The message is a sentence of the server's, laid out left to right
+        // whatever names it holds; the object's type, its id and the
+        // catalogue source are isolated runs. Direction controls in any of
+        // them show as marks.
         FindingRow row{.identifier = "finding-" + group.code + "-" + qs(finding.object_id()),
-                       .title = isolatedLine(finding.message()),
+                       .title = serverSentence(finding.message()),
                        .subtitle = {},
                        .objectType = qs(finding.object_type()),
                        .objectId = qs(finding.object_id())};
         if (!row.objectType.isEmpty())
             row.subtitle =
-                isolatedLine(finding.object_type()) + QLatin1Char(' ') + isolatedLine(finding.object_id());
+                markedLine(finding.object_type()) + QLatin1Char(' ') + markedLine(finding.object_id());
         else if (!finding.catalog_source().empty())
-            row.subtitle = isolatedLine(finding.catalog_source());
+            row.subtitle = markedLine(finding.catalog_source());
         rows.push_back(std::move(row));
     }
     return rows;

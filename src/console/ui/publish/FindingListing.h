@@ -28,8 +28,8 @@ namespace quillane {
 // One row of an open group, as it shows.
 struct FindingRow {
     QString identifier; // "finding-", the group's code, "-" and the object id
-    QString title;      // the message, isolated
-    QString subtitle;   // "type id", else the catalogue source (each isolated), else empty (none)
+    QString title;      // the message, a left-to-right sentence (serverSentence)
+    QString subtitle;   // "type id", else the catalogue source (each isolated and marked), else empty (none)
     QString objectType;
     QString objectId;
 

@@ -82,8 +82,8 @@ QWidget* ImpactView::accessSection(const AccessChanges& accessChanges) const
                                                   + formatCount(qint64(accessChanges.size())) + QLatin1Char(')')});
     QList<QWidget*> lines;
     for (const cv1::AccessChange& change : accessChanges)
-        lines.append(padded(
-            text(qs(change.message()), {}, m_prefix + "-access-" + qs(change.code()) + "-" + qs(change.object_id()))));
+        lines.append(padded(text(serverSentence(change.message()), {},
+                                 m_prefix + "-access-" + qs(change.code()) + "-" + qs(change.object_id()))));
     section->setChildren(lines);
     return section;
 }

@@ -38,8 +38,8 @@ std::optional<QString> exportBlock(bool validated, int errorCount)
     if (!validated)
         return QStringLiteral("Validate first.");
     if (errorCount > 0)
-        return QStringLiteral("Export is blocked: ") + formatCount(errorCount)
-               + " errors. Fix them on the Validate tab.";
+        return QStringLiteral("Export is blocked: ") + countText(errorCount, u"error", u"errors")
+               + (errorCount == 1 ? ". Fix it on the Validate tab." : ". Fix them on the Validate tab.");
     return std::nullopt;
 }
 

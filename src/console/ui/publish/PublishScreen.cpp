@@ -113,8 +113,8 @@ void PublishScreen::refresh()
 {
     QString subtitle;
     if (m_store && m_store->validation()) {
-        subtitle = formatCount(m_store->errorCount()) + " errors, "
-                   + formatCount(m_store->validation()->warning_count()) + " warnings";
+        subtitle = countText(m_store->errorCount(), u"error", u"errors") + ", "
+                   + countText(m_store->validation()->warning_count(), u"warning", u"warnings");
         if (m_store->pendingCount() > 0)
             subtitle += ", " + formatCount(m_store->pendingCount()) + " awaiting approval";
     }

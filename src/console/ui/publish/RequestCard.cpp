@@ -87,7 +87,7 @@ QWidget* RequestCard::header(const Config& config, const RequestOffer& offer)
 {
     const cv1::PendingExport& request = config.request;
     m_state->configure({.text = stateLabel(request.state()), .tone = stateTone(request.state())});
-    m_by->setText(QStringLiteral("Requested by ") + isolatedName(request.requested_by()) + ", "
+    m_by->setText(QStringLiteral("Requested by ") + markedName(request.requested_by()) + ", "
                   + formatTime(request.requested_at()));
     auto* toggle = partIf(offer.toggles, m_toggle, [this] {
         auto* button = new VelmoraButton;
@@ -108,7 +108,7 @@ QWidget* RequestCard::note(const cv1::PendingExport& request)
     auto* label = partIf(!request.note().empty(), m_note,
                          [] { return text(QString(), {VelmoraTextRole::secondary}); });
     if (label)
-        label->setText(qs(request.note()));
+        label->setText(serverSentence(request.note()));
     return label;
 }
 
@@ -119,9 +119,9 @@ QWidget* RequestCard::decision(const cv1::PendingExport& request)
                          [this] { return text(QString(), {VelmoraTextRole::caption}, "request-decision-" + m_id); });
     if (!label)
         return nullptr;
-    QString caption = stateLabel(request.state()) + " by " + isolatedName(request.decided_by());
+    QString caption = stateLabel(request.state()) + " by " + markedName(request.decided_by());
     if (!request.decision_reason().empty())
-        caption += ": " + qs(request.decision_reason());
+        caption += ": " + serverSentence(request.decision_reason());
     if (!request.export_id().empty())
         caption += " (export " + qs(request.export_id()) + ")";
     label->setText(caption);
@@ -155,7 +155,7 @@ QWidget* RequestCard::approvers(const Config& config, const RequestOffer& offer)
     });
     if (caption)
         caption->setText(line == ApproversLine::named
-                             ? QStringLiteral("Can approve: ") + isolatedNames(names).join(QStringLiteral(", "))
+                             ? QStringLiteral("Can approve: ") + markedNames(names).join(QStringLiteral(", "))
                              : QStringLiteral("Waiting for a second person: an Owner or Engineer who did not make "
                                               "these edits."));
     return banner ? static_cast<QWidget*>(banner) : caption;

@@ -83,8 +83,8 @@ void ValidateTab::showStatus(const cv1::ValidateResponse& validation)
     // Both from the server's fields, not from counting findings.
     m_verdict->configure({.text = validation.ok() ? QStringLiteral("Ready to export") : QStringLiteral("Blocked"),
                           .tone = validation.ok() ? VelmoraTone::success : VelmoraTone::danger});
-    m_counts->setText(formatCount(validation.error_count()) + " errors, "
-                      + formatCount(validation.warning_count()) + " warnings");
+    m_counts->setText(countText(validation.error_count(), u"error", u"errors") + ", "
+                      + countText(validation.warning_count(), u"warning", u"warnings"));
 }
 
 void ValidateTab::syncGroups()

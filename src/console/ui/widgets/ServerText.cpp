@@ -8,6 +8,7 @@ namespace quillane {
 
 namespace {
 
+constexpr QChar leftToRightIsolate(0x2066);
 constexpr QChar firstStrongIsolate(0x2068);
 constexpr QChar popDirectionalIsolate(0x2069);
 const QString ellipsis = QStringLiteral("\u2026");
@@ -46,7 +47,96 @@ std::string_view utf8Start(std::string_view utf8, qsizetype length)
     return utf8.substr(0, bytes);
 }
 
+// The mark of direction control `c`: "<U+202E>" as a left-to-right isolate.
+QString controlMark(char32_t c)
+{
+    return leftToRightIsolate + QStringLiteral("<U+") + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0')
+           + QLatin1Char('>') + popDirectionalIsolate;
+}
+
+// The code point of the direction control whose UTF-8 starts at `at`, or 0.
+char32_t controlAt(std::string_view utf8, size_t at)
+{
+    const auto byte = [&](size_t i) { return i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : 0u; };
+    const unsigned lead = byte(at);
+    if (lead == 0xD8 && byte(at + 1) == 0x9C)
+        return 0x061C;
+    if (lead != 0xE2 || (byte(at + 1) & 0xC0) != 0x80 || (byte(at + 2) & 0xC0) != 0x80)
+        return 0;
+    const char32_t c = ((lead & 0x0Fu) << 12) | ((byte(at + 1) & 0x3Fu) << 6) | (byte(at + 2) & 0x3Fu);
+    return isDirectionControl(c) ? c : 0;
+}
+
 } // namespace
+
+bool isDirectionControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString markedControls(const QString& text)
+{
+    const auto first = std::find_if(text.begin(), text.end(), [](QChar c) { return isDirectionControl(c.unicode()); });
+    if (first == text.end())
+        return text;
+    QString out = text.first(first - text.begin());
+    for (auto it = first; it != text.end(); ++it) {
+        if (isDirectionControl(it->unicode()))
+            out += controlMark(it->unicode());
+        else
+            out += *it;
+    }
+    return out;
+}
+
+std::string markedControlsUtf8(std::string_view utf8)
+{
+    std::string out;
+    size_t copied = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const char32_t c = controlAt(utf8, i);
+        if (c == 0)
+            continue;
+        if (out.empty())
+            out.reserve(utf8.size() + 32);
+        out.append(utf8.substr(copied, i - copied)).append(controlMark(c).toStdString());
+        i += c == 0x061C ? 1 : 2;
+        copied = i + 1;
+    }
+    if (copied == 0)
+        return std::string(utf8);
+    return out.append(utf8.substr(copied));
+}
+
+QString markedName(const QString& name)
+{
+    const QString shown = markedControls(boundedText(name));
+    return isBlankName(shown) ? QString() : isolate(shown);
+}
+
+QString markedName(std::string_view utf8)
+{
+    return markedName(boundedText(utf8));
+}
+
+QStringList markedNames(const QStringList& names)
+{
+    QStringList out;
+    out.reserve(names.size());
+    for (const QString& name : names)
+        out.append(markedName(name));
+    return out;
+}
+
+QString serverSentence(const QString& text)
+{
+    return text.isEmpty() ? QString() : leftToRightIsolate + markedControls(text) + popDirectionalIsolate;
+}
+
+QString serverSentence(std::string_view utf8)
+{
+    return serverSentence(qs(utf8));
+}
 
 bool isBlankName(const QString& name)
 {

@@ -55,4 +55,31 @@ QStringList isolatedNames(const QStringList& names);
 // The same, or `fallback` (isolated too) when `name` is blank.
 QString isolatedNameOr(std::string_view utf8, std::string_view fallback);
 
+// Where a person checks server text before approving it (the diff, the
+// findings, the requests), an isolate is not enough: an override inside a
+// name still turns the name itself ("Invoice" + U+202E + "gpj.exe" reads
+// "Invoiceexe.jpg"). There each direction control (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069) is shown as a mark such as
+// "<U+202E>", itself a left-to-right isolate, and acts on nothing.
+
+// Whether `c` is one of those direction controls.
+bool isDirectionControl(char32_t c);
+// `text` with its direction controls marked.
+QString markedControls(const QString& text);
+// The same for a server's UTF-8 text; text without any is returned as it is.
+std::string markedControlsUtf8(std::string_view utf8);
+
+// `name` bounded, marked and isolated; empty for a blank name.
+QString markedName(const QString& name);
+QString markedName(std::string_view utf8);
+QStringList markedNames(const QStringList& names);
+
+// A sentence the server wrote (a finding's or an access change's message, a
+// note, a reason): marked, and laid out left to right whatever names it
+// holds, as a LEFT-TO-RIGHT ISOLATE, so that neither an override nor a name
+// that starts in a right-to-left script reorders or flips it. Empty text
+// stays empty.
+QString serverSentence(const QString& text);
+QString serverSentence(std::string_view utf8);
+
 } // namespace quillane

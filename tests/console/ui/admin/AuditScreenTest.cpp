@@ -8,6 +8,8 @@
 #include "kit/Badge.h"
 #include "kit/Button.h"
 #include "kit/List.h"
+#include "kit/SplitView.h"
+#include "kit/Text.h"
 #include "kit/TextField.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +183,41 @@ TEST_F(AuditScreenTest, SortsBySequenceAsANumberHighestFirst)
     *reply.add_entries() = entry(std::numeric_limits<qint64>::max());
     api.next("listAudit").reply(reply);
     EXPECT_EQ(screen->table()->shownKeys(), (QStringList{"9223372036854775807", "100", "10", "9"}));
+}
+
+// An empty detail gives way, down to its least width, before any column of
+// the table is cut; an entry shown takes the detail's width back.
+TEST_F(AuditScreenTest, AnEmptyDetailGivesWayBeforeAColumnIsCut)
+{
+    window.resize(QSize(1040, 700));
+    open();
+    ASSERT_TRUE(waitUntil([&] { return api.count("listAudit") == 1; }));
+    cv1::ListAuditResponse reply;
+    for (qint64 seq = 1; seq <= 3; ++seq) {
+        *reply.add_entries() = entry(seq);
+        reply.mutable_entries()->rbegin()->set_action("channel.profile.update");
+    }
+    api.next("listAudit").reply(reply);
+    pumpEvents();
+    auto* pane = screen->findChild<VelmoraSplitPane*>();
+    ASSERT_NE(pane, nullptr);
+    VelmoraTableView* table = screen->table();
+    ASSERT_LE(table->columnsFittingWidth() + 7 + 320, pane->width()) << "room for the columns and a least detail";
+    const int empty = pane->shownDetailWidth();
+    EXPECT_GE(empty, 320);
+    const QList<int> widths = table->columnWidths();
+    const QFontMetrics body(VelmoraText::body(table).font);
+    for (int c = 0; c < int(widths.size()); ++c) {
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(testing::Message() << table->viewConfig().columns[c].id.toStdString() << ", row " << row);
+            EXPECT_GE(widths[c], 16 + body.horizontalAdvance(table->cell(row, c).text)) << "cut";
+        }
+    }
+
+    clickRow(table, "1");
+    pumpEvents();
+    EXPECT_GT(pane->shownDetailWidth(), empty) << "an entry shown takes its width back";
+    EXPECT_GE(table->width(), table->columnsMinimumWidth());
 }
 
 TEST_F(AuditScreenTest, DetailShowsTheJsonAsStoredOrNone)

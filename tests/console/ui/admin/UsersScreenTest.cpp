@@ -9,8 +9,11 @@
 #include "console/ui/widgets/ServerText.h"
 #include "kit/Badge.h"
 #include "kit/Button.h"
+#include "kit/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace quillane::test {
 namespace {
@@ -190,6 +193,49 @@ TEST_F(UsersScreenTest, HostileDisplayNamesKeepTheUserNameInView)
     }
 }
 
+// The width a cell takes to show whole, as a row lays it out: its text,
+// then each mark 8 px on, inside 8 px of padding on each side.
+int wholeWidth(const VelmoraTableView* table, const VelmoraCell& cell)
+{
+    const QFontMetricsF body(VelmoraText::body(table).font);
+    const QFontMetricsF secondary(VelmoraText::secondary(table).font);
+    int width = 16 + (cell.badge ? VelmoraBadge::sizeFor(table, {cell.text, *cell.badge}).width()
+                                 : int(std::ceil(body.horizontalAdvance(cell.text))));
+    for (const VelmoraCellMark& mark : cell.marks)
+        width += 8 + (mark.badge ? VelmoraBadge::sizeFor(table, {mark.text, *mark.badge}).width()
+                                 : int(std::ceil(secondary.horizontalAdvance(mark.text))));
+    return width;
+}
+
+// A short display name with the marks after it is not cut while the other
+// columns have room to spare: the columns share the width by what they
+// hold, not only by their shares.
+TEST_F(UsersScreenTest, ANameIsNotCutWhileAnotherColumnHasRoomToSpare)
+{
+    cv1::User maria = userNamed("maria.santos", {cv1::ROLE_OWNER});
+    maria.set_display_name("Maria Santos");
+    maria.set_source("identity");
+    maria.set_local_login_off(true);
+    openWith({maria, person("bob")});
+    pumpEvents();
+    VelmoraTableView* table = screen->table();
+    ASSERT_LE(table->columnsFittingWidth(), table->width()) << "room for every column's content";
+    const QList<int> widths = table->columnWidths();
+    const auto& columns = table->viewConfig().columns;
+    for (int c = 0; c < int(columns.size()); ++c) {
+        if (columns[c].width)
+            continue;
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(testing::Message() << columns[c].id.toStdString() << ", row " << row);
+            EXPECT_GE(widths[c], wholeWidth(table, table->cell(row, c)));
+        }
+    }
+    int sum = 0;
+    for (int w : widths)
+        sum += w;
+    EXPECT_EQ(sum, table->viewport()->width()) << "the columns still fill the table";
+}
+
 TEST_F(UsersScreenTest, ColumnsShowAndSortTheAccounts)
 {
     cv1::User ana = userNamed("ana", {cv1::ROLE_OWNER, cv1::ROLE_ENGINEER});
@@ -243,10 +289,10 @@ TEST_F(UsersScreenTest, ColumnsShowAndSortTheAccounts)
     EXPECT_EQ(table->shownKeys(), (QStringList{"lee", "kim", "ana"})) << "never signed in counts as 0";
 }
 
-TEST_F(UsersScreenTest, OneUserIsStillAccounts)
+TEST_F(UsersScreenTest, OneUserIsOneAccount)
 {
     openWith({person("bob")});
-    EXPECT_EQ(screen->navBar()->config().subtitle, "1 accounts");
+    EXPECT_EQ(screen->navBar()->config().subtitle, "1 account");
     EXPECT_EQ(screen->table()->viewConfig().emptyText, "No users");
 }
 

@@ -64,7 +64,8 @@ TEST(BoardRules, subtitles)
     addon.set_price_centavos(123456);
     EXPECT_EQ(bundleSubtitle(addon), "Add-on  ·  LCN 1-9  ·  ₱1,234.56 / sub / month");
     EXPECT_EQ(bundleSubtitle(bundleOf("n", "N", 1, 9)).left(7), "Not set");
-    EXPECT_EQ(unbundledSubtitle(1), "1 channels");
+    EXPECT_EQ(unbundledSubtitle(1), "1 channel");
+    EXPECT_EQ(unbundledSubtitle(2), "2 channels");
 }
 
 // --- the screen ---

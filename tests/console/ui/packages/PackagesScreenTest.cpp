@@ -163,7 +163,7 @@ TEST_F(PackagesScreenTest, ListsTemplatesAndSelectsOne)
     auto* row = in<VelmoraRow>("package-plus");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->config().subtitle, "Not set  ·  0 bundles");
-    EXPECT_EQ(in<VelmoraRow>("package-basic")->config().subtitle, "Base  ·  1 bundles");
+    EXPECT_EQ(in<VelmoraRow>("package-basic")->config().subtitle, "Base  ·  1 bundle");
     EXPECT_TRUE(showsEmpty("Select a package"));
 
     click("package-plus");

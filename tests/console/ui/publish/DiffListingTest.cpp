@@ -186,22 +186,26 @@ TEST_F(DiffListingTest, AssistiveToolsSeeOneItemPerChange)
 
 // A name with direction overrides or in a right-to-left script, as the
 // object's id and a value: drawn, shown in the tool tip and read by
-// assistive tools as an isolated run, the listing's own words in place.
-TEST_F(DiffListingTest, ServerNamesShowAsIsolatedRuns)
+// assistive tools as an isolated run whose direction controls show as
+// marks, the listing's own words in place.
+TEST_F(DiffListingTest, ServerNamesShowAsIsolatedRunsWithTheirControlsMarked)
 {
     for (const HostileName& h : hostileNames) {
         SCOPED_TRACE(h.what);
         delete listing.data();
         show(diffOf({change("channel", utf8(h.name), cv1::CHANGE_KIND_CHANGED, {{"name", utf8(h.name), "Plain"}})}));
-        const QStringList shown = listing->texts(0);
-        ASSERT_EQ(shown.size(), 5);
-        const QString heading = shown[0];
-        EXPECT_TRUE(isolatedIn(heading, h.name));
+        const QString shown = shownName(h.name);
+        const QStringList texts = listing->texts(0);
+        ASSERT_EQ(texts.size(), 5);
+        const QString heading = texts[0];
+        EXPECT_TRUE(isolatedIn(heading, shown));
         EXPECT_TRUE(readsLeftToRight(heading));
+        EXPECT_TRUE(actsOnNothing(heading));
         EXPECT_TRUE(heading.endsWith("  (changed)")) << "the listing's own words stay in place";
-        EXPECT_EQ(shown[2], isolate(h.name)) << "a value is drawn as one run";
+        EXPECT_EQ(texts[2], isolate(shown)) << "a value is drawn as one run";
+        EXPECT_TRUE(actsOnNothing(texts[2]));
 
-        const QString line = isolate("name") + ": " + isolate(h.name) + " → " + isolate("Plain");
+        const QString line = isolate("name") + ": " + isolate(shown) + " → " + isolate("Plain");
         EXPECT_EQ(toolTipAt(listing->fieldLine(0, 0).before.center()),
                   Qt::convertFromPlainText(line, Qt::WhiteSpaceNoWrap));
 
@@ -209,9 +213,37 @@ TEST_F(DiffListingTest, ServerNamesShowAsIsolatedRuns)
         ASSERT_NE(item, nullptr);
         const QString spoken = item->text(QAccessible::Name);
         EXPECT_EQ(spoken, heading + "\n" + line);
-        EXPECT_TRUE(isolatedIn(spoken, h.name));
+        EXPECT_TRUE(isolatedIn(spoken, shown));
         EXPECT_TRUE(readsLeftToRight(spoken));
+        EXPECT_TRUE(actsOnNothing(spoken));
     }
+}
+
+// A value with an override is drawn with its mark, not turned around: it
+// takes the room of its marked text, where the turned name would take that
+// of the name alone.
+TEST_F(DiffListingTest, AnOverrideIsDrawnWithItsMark)
+{
+    // The x past the last drawn pixel of the value before the change.
+    const auto inkEnd = [this] {
+        QImage out(listing->size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::white);
+        listing->render(&out);
+        const QRect cell = listing->fieldLine(0, 0).before;
+        const QRgb background = out.pixel(cell.right(), cell.top());
+        int end = cell.left();
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (out.pixel(x, y) != background)
+                    end = x + 1;
+        return end - cell.left();
+    };
+    show(diffOf({change("channel", "c1", cv1::CHANGE_KIND_CHANGED, {{"name", "Invoice\u202Egpj.exe", "Plain"}})}));
+    const int hostile = inkEnd();
+    load(diffOf({change("channel", "c1", cv1::CHANGE_KIND_CHANGED, {{"name", "Invoicegpj.exe", "Plain"}})}));
+    const int plain = inkEnd();
+    const QFontMetrics body(VelmoraText::body(listing).font);
+    EXPECT_GE(hostile - plain, body.horizontalAdvance(QStringLiteral("<U+202E>")) - 2) << "the mark is drawn";
 }
 
 } // namespace

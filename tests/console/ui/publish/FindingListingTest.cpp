@@ -49,7 +49,7 @@ TEST(FindingRowsTest, SubtitleAndOpeningFollowWhatTheFindingNames)
         const std::vector<FindingRow> rows = findingRows(group);
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].identifier, c.identifier);
-        EXPECT_EQ(rows[0].title, isolate("the message"));
+        EXPECT_EQ(rows[0].title, serverSentence(QStringLiteral("the message")));
         EXPECT_EQ(rows[0].subtitle, c.subtitle);
         EXPECT_EQ(rows[0].opens(), c.opens);
     }
@@ -92,9 +92,10 @@ TEST_F(FindingListingTest, AMessageOverSeveralLinesStaysOnItsOwnLine)
 }
 
 // A message and an object id with direction overrides or in a
-// right-to-left script: each drawn and read by assistive tools as an
-// isolated run, so that the message never flips its row.
-TEST_F(FindingListingTest, ServerTextShowsAsIsolatedRuns)
+// right-to-left script: the message drawn and read as a left-to-right
+// sentence, the id as an isolated run, each with its direction controls
+// shown as marks, so that nothing turns or flips the row.
+TEST_F(FindingListingTest, ServerTextShowsMarkedAndTheMessageLeftToRight)
 {
     for (const HostileName& h : hostileNames) {
         SCOPED_TRACE(h.what);
@@ -102,14 +103,22 @@ TEST_F(FindingListingTest, ServerTextShowsAsIsolatedRuns)
         finding.set_code("dup");
         finding.set_object_type("channel");
         finding.set_object_id(utf8(h.name));
-        finding.set_message(utf8(h.name));
+        finding.set_message(utf8(h.name + " has no number"));
         FindingListing* listing =
             add(findingRows({.code = "dup", .severity = cv1::SEVERITY_WARNING, .findings = {finding}}));
         // The row as it is drawn, and as assistive tools read it.
         const FindingRow& row = listing->row(0);
-        EXPECT_EQ(row.title, isolate(h.name)) << "the message is one run";
+        EXPECT_EQ(row.title, serverSentence(h.name + " has no number"));
         EXPECT_TRUE(readsLeftToRight(row.title));
-        EXPECT_TRUE(isolatedIn(row.subtitle, h.name));
+        EXPECT_TRUE(actsOnNothing(row.title));
+        const qsizetype tail = row.title.indexOf(QStringLiteral(" has no number"));
+        ASSERT_GT(tail, 0);
+        const QList<qreal> xs = drawnAt(row.title);
+        for (qsizetype i = 1; i < tail; ++i)
+            EXPECT_LT(xs[i], xs[tail + 1]) << "the name stays before the words after it, at " << i;
+        EXPECT_TRUE(drawnInOrder(row.title, tail));
+        EXPECT_TRUE(isolatedIn(row.subtitle, shownName(h.name)));
+        EXPECT_TRUE(actsOnNothing(row.subtitle));
         EXPECT_TRUE(row.subtitle.startsWith(isolate("channel") + " ")) << "the type stays before the id";
 
         QAccessibleInterface* item = QAccessible::queryAccessibleInterface(listing)->child(0);

@@ -141,8 +141,8 @@ TEST_F(PublishScreenTest, ValidatesAfterTheFirstFrameAndShowsTheServersCounts)
     }
     // The counts come from the server's fields, not from the findings.
     answer(validation(1, 0), {}, {}, requests);
-    EXPECT_EQ(subtitle(), "1 errors, 0 warnings, 2 awaiting approval");
-    EXPECT_EQ(in<VelmoraLabel>("validate-counts")->text(), "1 errors, 0 warnings");
+    EXPECT_EQ(subtitle(), "1 error, 0 warnings, 2 awaiting approval");
+    EXPECT_EQ(in<VelmoraLabel>("validate-counts")->text(), "1 error, 0 warnings");
     EXPECT_TRUE(labels(screen).contains("No findings. The catalogue is clean."));
     EXPECT_TRUE(in<VelmoraButton>("publish-validate")->isEnabled());
 
@@ -242,7 +242,7 @@ TEST_F(PublishScreenTest, GroupsOpenOnAClickListAtMost300RowsAndCloseWhenTheTabI
     EXPECT_EQ(many->row(299).identifier, "finding-many-c299");
     const int c7 = many->indexOf("finding-many-c7");
     ASSERT_EQ(c7, 7);
-    EXPECT_EQ(many->row(c7).title, isolate("many on c7"));
+    EXPECT_EQ(many->row(c7).title, serverSentence(QStringLiteral("many on c7")));
     EXPECT_EQ(many->row(c7).subtitle, isolate("channel") + " " + isolate("c7"));
     QTest::mouseClick(many, Qt::LeftButton, {}, many->rowRect(c7).center());
     EXPECT_EQ(navigation.section(), Section::channels);
@@ -551,9 +551,10 @@ TEST_F(FindingGroupTest, AssistiveToolsSeeOneItemPerRow)
         QString description;
         const char* opens; // the object pressing it opens
     };
-    // The message, the type and the id are each read as an isolated run.
-    const Case cases[] = {{8, isolate("many on c8"), isolate("channel") + " " + isolate("c8"), "c8"},
-                          {9, isolate("many on c9"), "", nullptr}};
+    // The message is read as a left-to-right sentence, the type and the id
+    // each as an isolated run.
+    const Case cases[] = {{8, serverSentence(QStringLiteral("many on c8")), isolate("channel") + " " + isolate("c8"), "c8"},
+                          {9, serverSentence(QStringLiteral("many on c9")), "", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         navigation.go(Section::publish);
@@ -657,7 +658,7 @@ TEST_F(PublishScreenTest, DiffAndImpactShowEveryCase)
     EXPECT_TRUE(shown.contains(isolate("L0") + ", " + isolate("L1") + ", " + isolate("L2") + ", " + isolate("L3") + ", "
                                 + isolate("L4") + ", " + isolate("L5") + ", " + isolate("L6") + ", " + isolate("L7")
                                 + " and 1 more"));
-    EXPECT_EQ(in<VelmoraLabel>("impact-access-gain-p1")->text(), "Package p1 gains News");
+    EXPECT_EQ(in<VelmoraLabel>("impact-access-gain-p1")->text(), serverSentence(QStringLiteral("Package p1 gains News")));
 }
 
 TEST_F(PublishScreenTest, UnknownUsageAndAccessChangesWithoutImpact)
@@ -934,7 +935,8 @@ TEST_F(ExportTabTest, ApprovalsByRoleAndState)
     pumpEvents();
     EXPECT_TRUE(at<VelmoraBanner>("export-error")->config().text.contains("Already decided."));
 
-    EXPECT_EQ(at<QLabel>("request-decision-done")->text(), "Rejected by " + isolate("bo") + ": not now");
+    EXPECT_EQ(at<QLabel>("request-decision-done")->text(),
+              "Rejected by " + isolate("bo") + ": " + serverSentence(QStringLiteral("not now")));
     EXPECT_EQ(at<QWidget>("req-done"), nullptr);
     at<VelmoraButton>("request-show-done")->click();
     pumpEvents();
@@ -1148,7 +1150,7 @@ TEST_F(PublishScreenTest, AStoreChangeKeepsTheGroupHeadersAndTheFocus)
     EXPECT_EQ(in<QWidget>("group-many"), header.data());
     EXPECT_TRUE(header->hasFocus());
     EXPECT_EQ(in<QWidget>("validate-counts"), counts.data());
-    EXPECT_EQ(in<VelmoraLabel>("validate-counts")->text(), "1 errors, 3 warnings");
+    EXPECT_EQ(in<VelmoraLabel>("validate-counts")->text(), "1 error, 3 warnings");
     QStringList badges;
     for (auto* b : header->findChildren<VelmoraBadge*>())
         badges.append(b->config().text);

@@ -1,10 +1,10 @@
 #include "console/ui/widgets/ServerText.h"
 
+#include "console/ui/publish/HostileNames.h"
+
 #include "kit/KitTestSupport.h"
 #include "kit/Text.h"
 #include "wire/Text.h"
-
-#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -14,26 +14,6 @@ namespace quillane::test {
 namespace {
 
 using ServerTextTest = KitTest;
-
-// Where each character of `text` is drawn on one line, as a label lays it
-// out (the direction taken from the text).
-QList<qreal> drawnAt(const QString& text)
-{
-    QFont font = VelmoraText::base();
-    font.setPixelSize(13);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(10000);
-    layout.endLayout();
-    QList<qreal> xs;
-    for (int i = 0; i < text.size(); ++i)
-        xs.append(line.cursorToX(i));
-    return xs;
-}
 
 // Names that read as something else, or turn the line around them, when
 // put into a sentence as they are.
@@ -70,6 +50,62 @@ TEST_F(ServerTextTest, AHostileNameOrdersOnlyItselfInTheSentence)
     // right.
     EXPECT_TRUE(QStringLiteral("\u0642\u0646\u0627\u0629").isRightToLeft());
     EXPECT_FALSE(isolatedName(QStringLiteral("\u0642\u0646\u0627\u0629")).isRightToLeft());
+}
+
+// Every direction control shows as a mark that acts on nothing: the name
+// is drawn in the order it is written, in a name and in a sentence alike.
+TEST_F(ServerTextTest, DirectionControlsShowAsMarksThatActOnNothing)
+{
+    struct Case {
+        char16_t control;
+        const char* mark;
+    } cases[] = {
+        {0x202A, "<U+202A>"}, {0x202B, "<U+202B>"}, {0x202C, "<U+202C>"}, {0x202D, "<U+202D>"},
+        {0x202E, "<U+202E>"}, {0x2066, "<U+2066>"}, {0x2067, "<U+2067>"}, {0x2068, "<U+2068>"},
+        {0x2069, "<U+2069>"}, {0x200E, "<U+200E>"}, {0x200F, "<U+200F>"}, {0x061C, "<U+061C>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mark);
+        const QString name = QStringLiteral("Invoice") + QChar(c.control) + QStringLiteral("gpj.exe");
+        const QString mark = QChar(0x2066) + QString::fromLatin1(c.mark) + QChar(0x2069);
+        EXPECT_EQ(markedControls(name), "Invoice" + mark + "gpj.exe");
+        EXPECT_EQ(markedControlsUtf8(utf8(name)), utf8(markedControls(name))) << "UTF-8 and UTF-16 agree";
+        EXPECT_EQ(markedName(utf8(name)), isolate(markedControls(name)));
+        for (const QString& shown : {"Move " + markedName(name) + " to News", serverSentence(name + " is late"),
+                                     serverSentence(QStringLiteral("Sports ") + QChar(c.control) + "ppa")}) {
+            EXPECT_TRUE(actsOnNothing(shown));
+            EXPECT_TRUE(readsLeftToRight(shown));
+            EXPECT_TRUE(drawnInOrder(shown));
+        }
+    }
+    // Several in a row, at the ends, and none.
+    EXPECT_EQ(markedControls(QStringLiteral("\u202E\u202C")),
+              QStringLiteral("\u2066<U+202E>\u2069\u2066<U+202C>\u2069"));
+    EXPECT_EQ(markedControlsUtf8("\u061Cab\u200F"), "\u2066<U+061C>\u2069ab\u2066<U+200F>\u2069");
+    EXPECT_EQ(markedControls("plain \u00E9 \u0627"), "plain \u00E9 \u0627");
+    EXPECT_EQ(markedControlsUtf8("plain \u2060 \u2070"), "plain \u2060 \u2070") << "other characters stay";
+    EXPECT_EQ(serverSentence(std::string_view()), QString());
+}
+
+// A sentence the server wrote stays left to right whatever its first word:
+// a name that starts in Arabic stays where the sentence puts it.
+TEST_F(ServerTextTest, ASentenceIsLaidOutLeftToRightWhateverItsFirstName)
+{
+    const QString arabic = QStringLiteral("\u0642\u0646\u0627\u0629");
+    for (const QString& message : {arabic + " News 24 has no number", "\u202E" + arabic + " has no number",
+                                   "Package " + arabic + " has no price"}) {
+        SCOPED_TRACE(message.toStdString());
+        const QString shown = serverSentence(message);
+        EXPECT_TRUE(readsLeftToRight(shown));
+        const QList<qreal> xs = drawnAt(shown);
+        const qsizetype words = shown.indexOf(QStringLiteral(" has"));
+        const qsizetype first = shown.indexOf(arabic.front());
+        ASSERT_GE(words, 0);
+        ASSERT_GE(first, 0);
+        for (qsizetype i = first; i < first + arabic.size(); ++i)
+            EXPECT_LT(xs[i], xs[words + 1]) << "the Arabic word stays before the words after it";
+        EXPECT_TRUE(drawnInOrder(shown, words)) << "the words after it run left to right";
+    }
 }
 
 TEST_F(ServerTextTest, ANameOfInvisibleCharactersShowsAsAnEmptyOne)
