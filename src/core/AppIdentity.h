@@ -24,6 +24,13 @@ struct AppIdentity {
         return QString("Version %1 %2 (%3)").arg(version, channel).arg(build);
     }
 
+    // The folder under `home` where the console keeps its own files (the
+    // update staging, its settings), as the platform lays it out.
+    static QString supportDirFor(const QString& home)
+    {
+        return home + QStringLiteral("/Library/Application Support/") + QLatin1String(bundleId);
+    }
+
     // The application header's value: "quillane/1.0.0+10".
     static QString headerValue()
     {

@@ -6,8 +6,7 @@ namespace quillane {
 
 QString updateDirFor(const QString& home)
 {
-    return home + QStringLiteral("/Library/Application Support/") + QLatin1String(AppIdentity::bundleId)
-        + QStringLiteral("/update");
+    return AppIdentity::supportDirFor(home) + QStringLiteral("/update");
 }
 
 QString updateDirFor()

@@ -25,8 +25,7 @@ QString ConsoleSettings::productFile()
     const QString home = qEnvironmentVariable("HOME");
     if (home.isEmpty())
         return {};
-    return home + QStringLiteral("/Library/Application Support/") + QLatin1String(AppIdentity::bundleId)
-           + QStringLiteral("/settings.ini");
+    return AppIdentity::supportDirFor(home) + QStringLiteral("/settings.ini");
 }
 
 QString ConsoleSettings::lastUserName() const
