@@ -238,7 +238,12 @@ TEST_F(AccessibleTest, aSegmentedControlIsOneTabStopOnItsChosenSegment)
         asked.clear();
         QTest::keyClick(segmented, k.key);
         pumpEvents();
-        EXPECT_EQ(asked, k.asks ? QList<int>{*k.asks} : QList<int>{});
+        // Two empty lists are not compared: Qt's == hands their null data to
+        // memcmp, which the undefined-behaviour checker refuses.
+        if (k.asks)
+            EXPECT_EQ(asked, QList<int>{*k.asks});
+        else
+            EXPECT_TRUE(asked.isEmpty()) << asked.size();
         expectFocusOn(k.focused);
     }
 
