@@ -67,6 +67,17 @@ char32_t controlAt(std::string_view utf8, size_t at)
     return isDirectionControl(c) ? c : 0;
 }
 
+// Each of `names` as `show` shows it.
+template <class Show>
+QStringList eachName(const QStringList& names, Show show)
+{
+    QStringList out;
+    out.reserve(names.size());
+    for (const QString& name : names)
+        out.append(show(name));
+    return out;
+}
+
 } // namespace
 
 bool isDirectionControl(char32_t c)
@@ -121,11 +132,7 @@ QString markedName(std::string_view utf8)
 
 QStringList markedNames(const QStringList& names)
 {
-    QStringList out;
-    out.reserve(names.size());
-    for (const QString& name : names)
-        out.append(markedName(name));
-    return out;
+    return eachName(names, [](const QString& name) { return markedName(name); });
 }
 
 QString serverSentence(const QString& text)
@@ -210,11 +217,7 @@ QString isolatedName(std::string_view utf8)
 
 QStringList isolatedNames(const QStringList& names)
 {
-    QStringList out;
-    out.reserve(names.size());
-    for (const QString& name : names)
-        out.append(isolatedName(name));
-    return out;
+    return eachName(names, [](const QString& name) { return isolatedName(name); });
 }
 
 QString isolatedNameOr(std::string_view utf8, std::string_view fallback)
