@@ -185,14 +185,21 @@ void ConsoleMenuBar::reclaimTitles()
     // the bar's overflow menu, which keeps them after the bar has room
     // again: once a tool has listed that menu, those titles report places
     // in a hidden menu at the screen's origin, not on the bar. They are
-    // dropped, so that the bar makes its own when next asked.
+    // dropped, so that the bar makes its own when next asked. So is the
+    // interface of a title shown or hidden since: the desktop's bridge keeps,
+    // under the interface's id, what it first read of the title, and a title
+    // met while hidden (File, Edit and View before sign-in) would stay
+    // without a place for good.
     bool dropped = false;
     for (QAction* title : actions()) {
+        const bool shown = title->isVisible();
+        const bool shownChanged = m_titlesShown.value(title, shown) != shown;
+        m_titlesShown.insert(title, shown);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(title);
         if (!iface)
             continue;
         QAccessibleInterface* holder = iface->parent();
-        if (holder && holder->object() == this)
+        if (!shownChanged && holder && holder->object() == this)
             continue;
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
         dropped = true;

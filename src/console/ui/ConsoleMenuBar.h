@@ -22,6 +22,7 @@
 #include "console/state/SessionController.h"
 #include "console/ui/ConsoleMenuModel.h"
 
+#include <QHash>
 #include <QMenuBar>
 #include <QPointer>
 
@@ -88,6 +89,8 @@ private:
     QPointer<QWidget> m_window;
     std::vector<MenuSlot> m_menus;
     std::map<MenuCommand, QAction*> m_actions;
+    // Whether each title was shown when the bar last looked (reclaimTitles).
+    QHash<QAction*, bool> m_titlesShown;
 };
 
 } // namespace quillane

@@ -15,6 +15,7 @@
 #include "support/AccessibilityRecorder.h"
 
 #include <QAccessible>
+#include <QHash>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -105,6 +106,37 @@ TEST_F(MenuBarTest, EveryTitleReportsItsPlaceOnTheBarToAssistiveTools)
         EXPECT_EQ(item->parent(), bar);
     }
     EXPECT_EQ(seen, QStringList({"Quillane", "File", "Edit", "View", "Window"}));
+}
+
+// A title that a tool met while hidden (File, Edit and View before sign-in)
+// is a new item to it once shown: the desktop's bridge keeps what it first
+// read of an item under the item's id, and would keep the hidden title
+// without a place on the bar.
+TEST_F(MenuBarTest, ATitleMetWhileHiddenIsANewItemWithItsPlaceOnceShown)
+{
+    AccessibilityRecorder tool;
+    show();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&menuBar());
+    ASSERT_TRUE(bar);
+    QHash<QAction*, QAccessible::Id> met;
+    for (int i = 0; i < bar->childCount(); ++i)
+        met.insert(menuBar().actions().at(i), QAccessible::uniqueId(bar->child(i)));
+    signInThroughTheScreen("ana", "pw");
+
+    QStringList renewed;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAction* title = menuBar().actions().at(i);
+        if (!title->isVisible())
+            continue;
+        QAccessibleInterface* item = bar->child(i);
+        ASSERT_TRUE(item);
+        SCOPED_TRACE(item->text(QAccessible::Name).toStdString());
+        const QRect onBar = menuBar().actionGeometry(title);
+        EXPECT_EQ(item->rect(), QRect(menuBar().mapToGlobal(onBar.topLeft()), onBar.size()));
+        if (QAccessible::uniqueId(item) != met.value(title))
+            renewed << item->text(QAccessible::Name);
+    }
+    EXPECT_EQ(renewed, QStringList({"File", "Edit", "View"})) << "the titles shown by sign-in, and only those";
 }
 
 TEST_F(MenuBarTest, TheBarAndItsMenusFollowTheAppearance)
