@@ -38,7 +38,32 @@ double contrastOf(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-class MenuBarTest : public ConsoleAppFixture {};
+class MenuBarTest : public ConsoleAppFixture {
+protected:
+    struct Title {
+        QAction* action;
+        QAccessibleInterface* item; // as assistive tools find it on the bar
+    };
+
+    // The titles shown on the bar, each as `bar` hands it to a tool.
+    QList<Title> shownTitles(QAccessibleInterface* bar) const
+    {
+        QList<Title> titles;
+        for (int i = 0; i < bar->childCount(); ++i) {
+            QAction* action = menuBar().actions().at(i);
+            if (action->isVisible())
+                titles.append({action, bar->child(i)});
+        }
+        return titles;
+    }
+
+    // Where `title` is on the bar, in screen coordinates.
+    QRect placeOnTheBar(QAction* title) const
+    {
+        const QRect onBar = menuBar().actionGeometry(title);
+        return {menuBar().mapToGlobal(onBar.topLeft()), onBar.size()};
+    }
+};
 
 TEST_F(MenuBarTest, TheWindowHoldsTheBarAndItFollowsSignInAndOut)
 {
@@ -92,18 +117,13 @@ TEST_F(MenuBarTest, EveryTitleReportsItsPlaceOnTheBarToAssistiveTools)
     QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&menuBar());
     ASSERT_TRUE(bar);
     QStringList seen;
-    for (int i = 0; i < bar->childCount(); ++i) {
-        QAction* title = menuBar().actions().at(i);
-        if (!title->isVisible())
-            continue;
-        QAccessibleInterface* item = bar->child(i);
-        ASSERT_TRUE(item);
-        SCOPED_TRACE(item->text(QAccessible::Name).toStdString());
-        seen << item->text(QAccessible::Name);
-        const QRect onBar = menuBar().actionGeometry(title);
-        EXPECT_FALSE(item->rect().isEmpty());
-        EXPECT_EQ(item->rect(), QRect(menuBar().mapToGlobal(onBar.topLeft()), onBar.size()));
-        EXPECT_EQ(item->parent(), bar);
+    for (const Title& title : shownTitles(bar)) {
+        ASSERT_TRUE(title.item);
+        SCOPED_TRACE(title.item->text(QAccessible::Name).toStdString());
+        seen << title.item->text(QAccessible::Name);
+        EXPECT_FALSE(title.item->rect().isEmpty());
+        EXPECT_EQ(title.item->rect(), placeOnTheBar(title.action));
+        EXPECT_EQ(title.item->parent(), bar);
     }
     EXPECT_EQ(seen, QStringList({"Quillane", "File", "Edit", "View", "Window"}));
 }
@@ -124,17 +144,12 @@ TEST_F(MenuBarTest, ATitleMetWhileHiddenIsANewItemWithItsPlaceOnceShown)
     signInThroughTheScreen("ana", "pw");
 
     QStringList renewed;
-    for (int i = 0; i < bar->childCount(); ++i) {
-        QAction* title = menuBar().actions().at(i);
-        if (!title->isVisible())
-            continue;
-        QAccessibleInterface* item = bar->child(i);
-        ASSERT_TRUE(item);
-        SCOPED_TRACE(item->text(QAccessible::Name).toStdString());
-        const QRect onBar = menuBar().actionGeometry(title);
-        EXPECT_EQ(item->rect(), QRect(menuBar().mapToGlobal(onBar.topLeft()), onBar.size()));
-        if (QAccessible::uniqueId(item) != met.value(title))
-            renewed << item->text(QAccessible::Name);
+    for (const Title& title : shownTitles(bar)) {
+        ASSERT_TRUE(title.item);
+        SCOPED_TRACE(title.item->text(QAccessible::Name).toStdString());
+        EXPECT_EQ(title.item->rect(), placeOnTheBar(title.action));
+        if (QAccessible::uniqueId(title.item) != met.value(title.action))
+            renewed << title.item->text(QAccessible::Name);
     }
     EXPECT_EQ(renewed, QStringList({"File", "Edit", "View"})) << "the titles shown by sign-in, and only those";
 }
