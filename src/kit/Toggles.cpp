@@ -4,6 +4,7 @@
 #include "kit/FocusRing.h"
 #include "kit/Icon.h"
 #include "kit/Paint.h"
+#include "kit/RovingStep.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -290,24 +291,12 @@ void VelmoraSegmentedControl::mouseReleaseEvent(QMouseEvent* event)
 
 int VelmoraSegmentedControl::segmentForKey(int key) const
 {
-    const int n = int(m_config.segments.size());
-    const int current = m_config.selected;
-    if (n == 0)
-        return -1;
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-        return current < 0 ? 0 : std::max(0, current - 1);
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-        return current < 0 ? 0 : std::min(n - 1, current + 1);
-    case Qt::Key_Home:
-        return 0;
-    case Qt::Key_End:
-        return n - 1;
-    default:
-        return -1;
-    }
+    // Either pair of arrows moves the choice, as in a radio group.
+    const qsizetype n = m_config.segments.size();
+    std::optional<qsizetype> to = velmoraRovingStep(key, m_config.selected, n, Qt::Horizontal);
+    if (!to)
+        to = velmoraRovingStep(key, m_config.selected, n, Qt::Vertical);
+    return to ? int(*to) : -1;
 }
 
 void VelmoraSegmentedControl::keyPressEvent(QKeyEvent* event)
