@@ -1,5 +1,6 @@
 #include "kit/ScrollArea.h"
 
+#include "kit/FocusRing.h"
 #include "kit/ScrollBar.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace quillane {
 
@@ -54,12 +56,28 @@ private:
         return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     }
 
+    // What shows the focus: the ring where the control has one (within a
+    // tall control, such as a long list of cards, it lies round the current
+    // item alone), else the whole control. Revealing the whole of a control
+    // taller than the area would centre it and leave its ring out of sight.
+    static std::pair<QWidget*, QRect> focusShown(QWidget* focus)
+    {
+        QWidget* ringed = VelmoraFocusRing::ringedControl();
+        if (ringed && (ringed == focus || ringed->focusProxy() == focus))
+            return {ringed, VelmoraFocusRing::outerRect().toAlignedRect()};
+        return {focus, focus->rect()};
+    }
+
     static void reveal(QWidget* focus)
     {
-        for (QWidget* w = focus->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+        const auto [shown, part] = focusShown(focus);
+        for (QWidget* w = shown->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
             auto* area = qobject_cast<VelmoraScrollArea*>(w);
-            if (area && area->content() && area->content()->isAncestorOf(focus))
-                area->ensureWidgetVisible(focus, focusMargin, focusMargin);
+            if (!area || !area->content() || !area->content()->isAncestorOf(shown))
+                continue;
+            const QRect inContent(shown->mapTo(area->content(), part.topLeft()), part.size());
+            area->ensureVisible(inContent.center().x(), inContent.center().y(), inContent.width() / 2 + focusMargin,
+                                inContent.height() / 2 + focusMargin);
         }
     }
 };

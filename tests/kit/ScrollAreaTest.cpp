@@ -1,5 +1,6 @@
 #include "KitTestSupport.h"
 
+#include "kit/FocusRing.h"
 #include "kit/ScrollArea.h"
 #include "kit/TextField.h"
 
@@ -150,6 +151,44 @@ TEST_F(ScrollAreaTest, aControlReachedByTheKeyboardIsScrolledIntoView)
             EXPECT_TRUE(shown()) << "scrolled from " << scrolled << " to " << area->verticalScrollBar()->value();
         delete pane;
     }
+}
+
+// A control taller than its area (a long list of cards) that Tab reaches
+// shows its focus ring round one part (the current card): that part is
+// brought into view, not the whole control, which would scroll to its far
+// end and leave the ring out of sight.
+TEST_F(ScrollAreaTest, aTallControlReachedByTabShowsThePartItsRingIsRound)
+{
+    auto* pane = new QWidget(window.home());
+    pane->setGeometry(0, 0, 400, 300);
+    auto* before = new QLineEdit(pane);
+    before->setGeometry(0, 0, 200, 24);
+    auto* area = new VelmoraScrollArea(pane);
+    area->setGeometry(0, 40, 400, 200);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QWidget* list = block(900);
+    list->setFocusPolicy(Qt::StrongFocus);
+    const QRectF current(8, 40, 180, 30);
+    VelmoraFocusRing::attach(list, [current] { return VelmoraFocusRing::Shape{current, 4}; });
+    column->addWidget(list);
+    area->setContent(content);
+    QWidget::setTabOrder(before, list);
+    pane->show();
+    pumpEvents();
+    ASSERT_EQ(area->verticalScrollBar()->value(), 0) << "the current part shows before the Tab";
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    pumpEvents();
+
+    ASSERT_TRUE(list->hasFocus());
+    const QRect ringed(list->mapTo(area->viewport(), current.topLeft().toPoint()), current.size().toSize());
+    EXPECT_TRUE(area->viewport()->rect().contains(ringed))
+        << "the current part lies at " << ringed.y() << " in a view " << area->viewport()->height() << " high";
+    delete pane;
 }
 
 } // namespace
