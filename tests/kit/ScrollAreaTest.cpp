@@ -20,6 +20,30 @@ QWidget* block(int height)
 
 using ScrollAreaTest = KitWindowTest;
 
+// A pane with a field above a 400 x 200 area whose content is a column.
+struct FocusScene {
+    QWidget* pane;
+    QLineEdit* before;
+    VelmoraScrollArea* area;
+    QWidget* content;
+    QVBoxLayout* column;
+};
+
+FocusScene focusScene(QWidget* parent)
+{
+    auto* pane = new QWidget(parent);
+    pane->setGeometry(0, 0, 400, 300);
+    auto* before = new QLineEdit(pane);
+    before->setGeometry(0, 0, 200, 24);
+    auto* area = new VelmoraScrollArea(pane);
+    area->setGeometry(0, 40, 400, 200);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return {pane, before, area, content, column};
+}
+
 // Content that changes while its area is hidden (hidden itself, or in a
 // pane that is) is sized when the area shows again: to the width the area
 // then has and the height that width needs, with the scroll bar set for it.
@@ -78,18 +102,9 @@ TEST_F(ScrollAreaTest, aControlReachedByTheKeyboardIsScrolledIntoView)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* pane = new QWidget(window.home());
-        pane->setGeometry(0, 0, 400, 300);
-        auto* before = new QLineEdit(pane);
-        before->setGeometry(0, 0, 200, 24);
-        auto* area = new VelmoraScrollArea(pane);
-        area->setGeometry(0, 40, 400, 200);
+        const auto [pane, before, area, content, column] = focusScene(window.home());
         auto* after = new QLineEdit(pane);
         after->setGeometry(0, 260, 200, 24);
-        auto* content = new QWidget;
-        auto* column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
         auto* topField = new VelmoraTextField;
         column->addWidget(topField);
         column->addWidget(block(300));
@@ -159,16 +174,7 @@ TEST_F(ScrollAreaTest, aControlReachedByTheKeyboardIsScrolledIntoView)
 // end and leave the ring out of sight.
 TEST_F(ScrollAreaTest, aTallControlReachedByTabShowsThePartItsRingIsRound)
 {
-    auto* pane = new QWidget(window.home());
-    pane->setGeometry(0, 0, 400, 300);
-    auto* before = new QLineEdit(pane);
-    before->setGeometry(0, 0, 200, 24);
-    auto* area = new VelmoraScrollArea(pane);
-    area->setGeometry(0, 40, 400, 200);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    const auto [pane, before, area, content, column] = focusScene(window.home());
     QWidget* list = block(900);
     list->setFocusPolicy(Qt::StrongFocus);
     const QRectF current(8, 40, 180, 30);
